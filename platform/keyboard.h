@@ -1,0 +1,59 @@
+#pragma once
+// Keyboard, beep and sleep stand-ins. A keystroke is a character byte and a scan byte, as a PC
+// keyboard gives it: (character, 0) for a typed character, (0, scan) for an extended key such as
+// F1 (scan 0x3B) or Left (scan 0x4B). The terminal back end decodes what the terminal sends
+// (escape sequences, UTF-8) into keystrokes; the headless back end takes a scripted list and
+// runs on a virtual clock, so that sleeps and key waits cost no real time in tests.
+//
+// Interruption: Ctrl+C typed at the terminal and the signal SIGINT set one pending flag. The
+// keyboard look, the sleep and every video call then call the interrupt handler that a higher
+// layer set (never re-entered while it runs).
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace platform {
+
+struct KeyInfo {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+inline constexpr uint8_t kKbdFinalCharacter = 0x40;  // status bit: a complete keystroke waits
+
+// Takes the next keystroke, waiting for it (wait 0) or not (wait 1: returns 1 when none).
+uint16_t KbdCharIn(KeyInfo& key, uint16_t wait = 0, uint16_t handle = 0);
+// Looks at the next keystroke without taking it; status gets kKbdFinalCharacter when one waits.
+uint16_t KbdPeek(KeyInfo& key, uint8_t& status, uint16_t handle = 0);
+// Drops every waiting keystroke.
+uint16_t KbdFlushBuffer(uint16_t handle = 0);
+
+// Sounds a tone (the terminal bell, or nothing).
+void DosBeep(uint16_t frequency, uint16_t duration_ms);
+// Sleeps; on the headless back end only the virtual clock moves.
+void DosSleep(uint32_t duration_ms);
+
+// Interruption.
+using InterruptHandler = void (*)();
+void SetInterruptHandler(InterruptHandler handler);
+// Marks an interruption as pending (what SIGINT and a typed Ctrl+C do).
+void RaiseInterrupt();
+// Calls the interrupt handler when an interruption is pending and the handler is not running.
+void PollInterrupt();
+
+// Headless back end, for tests.
+// Appends keystrokes to the script.
+void HeadlessPushKey(KeyInfo key);
+void HeadlessPushKeys(std::initializer_list<uint16_t> key_codes);  // KeyCodes: char or scan*256
+void HeadlessPushText(std::string_view text);  // each byte as a typed character
+// Milliseconds the virtual clock has advanced since the headless back end was opened.
+uint64_t HeadlessClockMs();
+// Called when a key is waited for with an empty script for more than a virtual minute; the
+// default ends the process with a message, so a test that forgot a key fails instead of hanging.
+using StarvedHandler = void (*)();
+void SetHeadlessStarvedHandler(StarvedHandler handler);
+// Drops the script and resets the clock.
+void HeadlessResetKeyboard();
+
+}  // namespace platform

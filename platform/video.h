@@ -1,0 +1,71 @@
+#pragma once
+// Video stand-in: an 80 x 25 buffer of cells (character byte, PC attribute byte) with the calls
+// the user interface draws through. Rows and columns are 0-based, lengths are in bytes (two
+// per cell), the video handle is always 0. A run of cells that reaches the end of a row goes on
+// at the start of the next row and is cut at the end of the screen, as on a PC text screen.
+// Return codes are 0 (the user interface never looks at them).
+//
+// Two back ends show the buffer: the terminal (ncursesw; updates reach it in batches, at every
+// key look, sleep or explicit VideoFlush) and a headless one for tests, whose cells can be
+// dumped as text.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr uint16_t kScreenRows = 25;
+inline constexpr uint16_t kScreenColumns = 80;
+inline constexpr uint16_t kCellBytes = 2;
+inline constexpr uint16_t kScreenBytes = kScreenRows * kScreenColumns * kCellBytes;
+
+enum class VideoBackend { kHeadless, kTerminal };
+
+// Brings the video and keyboard stand-ins up. The terminal back end switches to the alternate
+// screen; the screen buffer starts blank (blanks in attribute 0x07), the cursor at 0,0, visible.
+void VideoOpen(VideoBackend backend);
+// Gives the terminal back as it was (main screen, cursor, modes). Safe to call more than once.
+void VideoClose();
+// Pushes pending changes to the terminal now. Nothing for the headless back end.
+void VideoFlush();
+VideoBackend CurrentVideoBackend();
+
+struct CursorInfo {
+  uint16_t start = 0;       // first scan line
+  uint16_t end = 0;         // last scan line
+  uint16_t width = 0;       // 0: default
+  uint16_t attribute = 0;   // 0xFFFF hides the cursor
+};
+
+// Size of the screen buffer in bytes (rows x columns x 2).
+uint16_t VioGetBuf(uint16_t& size_bytes, uint16_t handle = 0);
+// Reads length bytes of cells from row, column on; length comes back as the bytes read.
+uint16_t VioReadCellStr(uint8_t* cells, uint16_t& length, uint16_t row, uint16_t column,
+                        uint16_t handle = 0);
+// Writes length bytes of cells from row, column on.
+uint16_t VioWrtCellStr(const uint8_t* cells, uint16_t length, uint16_t row, uint16_t column,
+                       uint16_t handle = 0);
+// Writes one cell (character, attribute) times times from row, column on.
+uint16_t VioWrtNCell(const uint8_t* cell, uint16_t times, uint16_t row, uint16_t column,
+                     uint16_t handle = 0);
+// Scrolls the rectangle top..bottom, left..right (inclusive) up by lines rows, filling the rows
+// freed at the bottom with cell. lines above the rectangle's height clears it.
+uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines,
+                     const uint8_t* cell, uint16_t handle = 0);
+uint16_t VioGetCurPos(uint16_t& row, uint16_t& column, uint16_t handle = 0);
+uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t handle = 0);
+uint16_t VioSetCurType(const CursorInfo& info, uint16_t handle = 0);
+
+// Headless back end, for tests.
+// The 25 rows of characters as UTF-8 text (code-page glyphs), one line per row.
+std::string HeadlessText();
+// The 25 rows of attributes, two hexadecimal digits per cell, one line per row.
+std::string HeadlessAttributes();
+// One row's characters as code-page bytes (80 bytes).
+std::string HeadlessRowBytes(uint16_t row);
+// Fills the headless screen with blanks in attribute and puts the cursor at 0,0.
+void HeadlessClear(uint8_t attribute = 0x07);
+// The cursor as the headless screen shows it.
+CursorInfo HeadlessCursorType();
+
+}  // namespace platform
