@@ -25,7 +25,8 @@ void BuildCodeLists();
 void BuildDecodeTables(DecoderWork& work);
 
 // Decodes one entry of work.BytesRemaining bytes. Returns 0 when the entry is complete, -1
-// when read or write reported failure (or the packed data ran out, see decoder_work.h).
+// when read or write reported failure, or when damaged data made the decoder consume more than
+// a small allowance past the packed data that read delivered (the overrun guard, bit_input.h).
 int32_t DecodeEntry(DecoderWork& work, ReadPackedFn read, WriteOutputFn write, void* context,
                     uint8_t solid);
 

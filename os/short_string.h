@@ -51,6 +51,9 @@ struct ShortString {
     return a.view() == b.view();
   }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const ShortString& a, const char* b) {
+    return a.view() == std::string_view(b);
+  }
 };
 
 inline ShortString operator+(ShortString a, std::string_view b) { return a.Append(b); }

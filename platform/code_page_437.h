@@ -4,14 +4,22 @@
 // a blank) and the reverse lookup for typed characters and UTF-8 sources.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
-// The Unicode character shown for a code-page byte.
+// The Unicode character shown for a code-page byte. 0x00 shows as a blank (U+0020); every other
+// byte has a character of its own, so Cp437FromUnicode(Cp437ToUnicode(b)) == b for b in 1..255.
 char32_t Cp437ToUnicode(uint8_t byte);
 
 // The code-page byte for a Unicode character, or -1 when the code page has none. Printable
 // ASCII maps to itself; U+0000 maps to 0x00.
 int Cp437FromUnicode(char32_t character);
+
+// Code-page bytes as the UTF-8 text of their glyphs (0x00 as a blank).
+std::string Cp437ToUtf8(std::string_view bytes);
+// Appends one character as UTF-8 (a surrogate or a value above U+10FFFF as U+FFFD).
+void AppendUtf8(std::string& text, char32_t character);
 
 }  // namespace platform

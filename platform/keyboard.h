@@ -5,10 +5,13 @@
 // (escape sequences, UTF-8) into keystrokes; the headless back end takes a scripted list and
 // runs on a virtual clock, so that sleeps and key waits cost no real time in tests.
 //
-// Interruption: Ctrl+C typed at the terminal and the signal SIGINT set one pending flag. The
-// keyboard look, the sleep and every video call then call the interrupt handler that a higher
-// layer set (never re-entered while it runs).
+// Interruption: Ctrl+C typed at the terminal and the signal SIGINT set one pending flag (a
+// volatile sig_atomic_t, the only thing the signal handler touches). The keyboard look, the
+// sleep and every video call then call the interrupt handler that a higher layer set (never
+// re-entered while it runs; an interruption raised while it runs is dropped, since the user is
+// answering the question it asks).
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -22,7 +25,9 @@ struct KeyInfo {
 
 inline constexpr uint8_t kKbdFinalCharacter = 0x40;  // status bit: a complete keystroke waits
 
-// Takes the next keystroke, waiting for it (wait 0) or not (wait 1: returns 1 when none).
+// Takes the next keystroke, waiting for it (wait 0) or not (wait 1: returns 1 when none). A
+// headless wait with an empty script calls the starved handler; if that handler returns with
+// the script still empty, the call returns 1 with an empty key.
 uint16_t KbdCharIn(KeyInfo& key, uint16_t wait = 0, uint16_t handle = 0);
 // Looks at the next keystroke without taking it; status gets kKbdFinalCharacter when one waits.
 uint16_t KbdPeek(KeyInfo& key, uint8_t& status, uint16_t handle = 0);
@@ -46,14 +51,19 @@ void PollInterrupt();
 // Appends keystrokes to the script.
 void HeadlessPushKey(KeyInfo key);
 void HeadlessPushKeys(std::initializer_list<uint16_t> key_codes);  // KeyCodes: char or scan*256
-void HeadlessPushText(std::string_view text);  // each byte as a typed character
+void HeadlessPushText(std::string_view text);                      // each byte as a typed character
+// Appends an interruption (Ctrl+C) to the script: it is raised when the keyboard reaches it.
+void HeadlessPushInterrupt();
+// Keystrokes still in the script (or decoded from the terminal and not yet taken).
+std::size_t HeadlessPendingKeys();
 // Milliseconds the virtual clock has advanced since the headless back end was opened.
 uint64_t HeadlessClockMs();
-// Called when a key is waited for with an empty script for more than a virtual minute; the
-// default ends the process with a message, so a test that forgot a key fails instead of hanging.
+// Called when a key is waited for with an empty script for more than a virtual minute (looks
+// and sleeps with no drawing in between); the default ends the process (abort) with a message,
+// so a test that forgot a key fails instead of hanging. nullptr puts the default back.
 using StarvedHandler = void (*)();
 void SetHeadlessStarvedHandler(StarvedHandler handler);
-// Drops the script and resets the clock.
+// Drops the script and a pending interruption, and resets the clock.
 void HeadlessResetKeyboard();
 
 }  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+// The inner archive: one archive in the RAR 1.5 block layout, read from a file on disk.
+//
+//   offset 0   marker block, the 7 bytes 52 61 72 21 1A 07 00; nothing may precede it
+//   offset 7   main header; its first 13 bytes are read:
+//                0 checksum (2, not verified)  2 type (1)  3 flags (2, bit 3 = solid)
+//                5 header size (2)  7 reserved (6)
+//              the first block starts at 7 + header size
+//   then       blocks up to the end of the file. Each is read as a 32-byte file block header:
+//                0 checksum (2)  2 type (1, 0x74 = file block)  3 flags (2)  5 header size (2)
+//                7 packed size (4)  11 unpacked size (4)  15 host system (1)  16 file CRC (4)
+//                20 DosStamp (4)  24 version (1)  25 method (1)  26 name size (2)
+//                28 attributes (4)  32 name (name size bytes)
+//              the data area follows at block start + header size, packed size bytes long
+//
+// The reader checks that every size leads forward and stays inside the file; anything else is
+// damage, which the extraction engine reports as result 2.
+
+#include <array>
+#include <cstdint>
+
+#include "os/file_services.h"
+#include "os/short_string.h"
+
+namespace archive {
+
+inline constexpr std::array<uint8_t, 7> kMarkerBlock = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+inline constexpr int32_t kMarkerSize = static_cast<int32_t>(kMarkerBlock.size());
+inline constexpr int32_t kMainHeaderSize = 13;      // bytes of the main header read
+inline constexpr uint16_t kMainFlagSolid = 0x0008;  // SolidArchive
+inline constexpr int32_t kBlockPrefixSize = 7;      // checksum, type, flags, header size
+inline constexpr int32_t kFileBlockFixedSize = 32;  // fixed part of a file block
+inline constexpr uint8_t kFileBlockType = 0x74;
+
+// FileBlockHeader flags.
+inline constexpr uint16_t kFileContinuedFromPrevious = 0x0001;
+inline constexpr uint16_t kFileContinuedInNext = 0x0002;
+inline constexpr uint16_t kFileEncrypted = 0x0004;
+inline constexpr uint16_t kBlockHasData = 0x8000;
+
+inline constexpr uint8_t kExtractVersion = 15;  // the only version the engine extracts
+inline constexpr uint8_t kMethodStored = 0x30;  // "0"; every other method is version-15 packing
+inline constexpr uint32_t kAttrDirectoryEntry = 0x10;
+
+inline constexpr std::size_t kEntryNameCapacity = os::kShortStringCapacity;
+
+// The fixed part of a block, as read at the block start (all 0 before a read).
+struct FileBlockHeader {
+  uint16_t header_crc = 0;
+  uint8_t block_type = 0;
+  uint16_t flags = 0;
+  uint16_t header_size = 0;
+  uint32_t packed_size = 0;
+  uint32_t unpacked_size = 0;
+  uint8_t host_system = 0;
+  uint32_t file_crc = 0;
+  os::DosStamp stamp = 0;
+  uint8_t version = 0;
+  uint8_t method = 0;
+  uint16_t name_size = 0;
+  uint32_t attributes = 0;
+};
+
+// Interprets 32 bytes as a FileBlockHeader.
+FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes);
+
+// Reading state over one open inner archive file.
+struct ArchiveReader {
+  os::FileHandle file = -1;
+  int64_t file_size = 0;
+  int64_t position = 0;        // where the next read starts
+  bool solid = false;          // SolidArchive, from the main header
+  FileBlockHeader header;      // the current block
+  os::ShortString entry_name;  // EntryName: the stored name with every "/" turned into "\"
+  int64_t block_start = 0;     // where the current block starts
+  int64_t next_block_pos = 0;  // NextBlockPos of the current block
+};
+
+// Results of ReadFileBlock besides a positive byte count.
+inline constexpr int32_t kArchiveEnd = 0;
+inline constexpr int32_t kBlockDamaged = -1;
+
+// Reads the marker and the main header of reader.file from its start. Returns true, sets
+// reader.solid and positions the file at 7 plus the main header's size when the marker matches
+// in every byte, 13 main-header bytes follow, the main header size is at least 13 and the first
+// block position lies inside the file. Returns false otherwise (not an archive, or damaged).
+// A system error while reading or positioning is fatal runtime error kErrorFileRead or
+// kErrorFileSeek (platform/runtime.h).
+// REQUIRES: reader.file open; reader.file_size set to the file's size.
+bool ReadArchiveStart(ArchiveReader& reader);
+
+// Reads the next file block at reader.position (the file is first moved there), passing over blocks
+// of other types. Returns the bytes read for it (32 plus the name size) with the file positioned
+// just behind the name, kArchiveEnd when no byte at all is left where the block should start, or
+// kBlockDamaged when the block is damaged: fewer than 7 header bytes, a header size below 7, a
+// block that runs past the end of the file, or a file block whose fixed part or name runs past its
+// header size or the end of the file, or whose name is longer than an EntryName can hold. A file
+// block's data area may run past the end of the file (a truncated entry); the engine finds that
+// when it reads the data or moves past it. System errors as for ReadArchiveStart.
+int32_t ReadFileBlock(ArchiveReader& reader);
+
+}  // namespace archive

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cstring>
+
+#include "archive/archive_format.h"
+#include "archive/byte_order.h"
+#include "platform/runtime.h"
+
+namespace archive {
+
+FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes) {
+  FileBlockHeader h;
+  h.header_crc = LoadLe16(bytes + 0);
+  h.block_type = bytes[2];
+  h.flags = LoadLe16(bytes + 3);
+  h.header_size = LoadLe16(bytes + 5);
+  h.packed_size = LoadLe32(bytes + 7);
+  h.unpacked_size = LoadLe32(bytes + 11);
+  h.host_system = bytes[15];
+  h.file_crc = LoadLe32(bytes + 16);
+  h.stamp = LoadLe32(bytes + 20);
+  h.version = bytes[24];
+  h.method = bytes[25];
+  h.name_size = LoadLe16(bytes + 26);
+  h.attributes = LoadLe32(bytes + 28);
+  return h;
+}
+
+namespace {
+
+// The one place where a header read meets the system: a system error is fatal, a short count
+// (end of file) is the caller's to judge.
+int32_t ReadHeaderBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count) {
+  int32_t n = os::FileRead(reader.file, buffer, count);
+  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
+  reader.position += n;
+  return n;
+}
+
+void MoveTo(ArchiveReader& reader, int64_t position) {
+  if (os::FileSeek(reader.file, static_cast<int32_t>(position)) < 0) {
+    QV_RUN_ERROR(platform::kErrorFileSeek);
+  }
+  reader.position = position;
+}
+
+}  // namespace
+
+bool ReadArchiveStart(ArchiveReader& reader) {
+  reader.solid = false;
+  MoveTo(reader, 0);
+  uint8_t marker[kMarkerSize];
+  if (ReadHeaderBytes(reader, marker, kMarkerSize) != kMarkerSize) return false;
+  if (!std::equal(kMarkerBlock.begin(), kMarkerBlock.end(), marker)) return false;
+  uint8_t main[kMainHeaderSize];
+  if (ReadHeaderBytes(reader, main, kMainHeaderSize) != kMainHeaderSize) return false;
+  uint16_t flags = LoadLe16(main + 3);
+  uint16_t header_size = LoadLe16(main + 5);
+  // A main header shorter than the part that was read, or one that reaches past the end of the
+  // file, is not something a writer produces.
+  int64_t first_block = kMarkerSize + static_cast<int64_t>(header_size);
+  if (header_size < kMainHeaderSize || first_block > reader.file_size) return false;
+  reader.solid = (flags & kMainFlagSolid) != 0;
+  MoveTo(reader, first_block);
+  return true;
+}
+
+int32_t ReadFileBlock(ArchiveReader& reader) {
+  for (;;) {
+    reader.header = FileBlockHeader{};
+    reader.entry_name = os::ShortString();
+    MoveTo(reader, reader.position);
+    reader.block_start = reader.position;
+    uint8_t bytes[kFileBlockFixedSize] = {};
+    int32_t n = ReadHeaderBytes(reader, bytes, kFileBlockFixedSize);
+    if (n == 0) {
+      reader.next_block_pos = reader.block_start;
+      return kArchiveEnd;
+    }
+    reader.header = ParseFileBlockHeader(bytes);
+    const FileBlockHeader& h = reader.header;
+    if (n < kBlockPrefixSize || h.header_size < kBlockPrefixSize) return kBlockDamaged;
+    // Clear what the short read did not deliver, so that no field holds a guess.
+    if (n < kFileBlockFixedSize) {
+      std::memset(bytes + n, 0, kFileBlockFixedSize - n);
+      reader.header = ParseFileBlockHeader(bytes);
+    }
+    int64_t header_end = reader.block_start + h.header_size;
+    reader.next_block_pos = header_end + ((h.flags & kBlockHasData) ? int64_t{h.packed_size} : 0);
+    if (header_end > reader.file_size) return kBlockDamaged;
+    if (h.block_type != kFileBlockType) {
+      // Another kind of block is passed over whole; it must end inside the file.
+      if (reader.next_block_pos > reader.file_size) return kBlockDamaged;
+      reader.position = reader.next_block_pos;
+      continue;
+    }
+    int64_t name_end = reader.block_start + kFileBlockFixedSize + int64_t{h.name_size};
+    if (n < kFileBlockFixedSize || name_end > header_end) return kBlockDamaged;
+    if (h.name_size > kEntryNameCapacity) return kBlockDamaged;
+    char name[kEntryNameCapacity];
+    if (ReadHeaderBytes(reader, reinterpret_cast<uint8_t*>(name), h.name_size) != h.name_size) {
+      return kBlockDamaged;
+    }
+    std::replace(name, name + h.name_size, '/', '\\');
+    reader.entry_name = os::ShortString(std::string_view(name, h.name_size));
+    return n + h.name_size;
+  }
+}
+
+}  // namespace archive

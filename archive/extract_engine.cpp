@@ -1,0 +1,343 @@
+#include "archive/extract_engine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "archive/crc32.h"
+#include "archive/name_match.h"
+#include "platform/runtime.h"
+
+namespace archive {
+
+namespace {
+
+constexpr uint32_t kArchiveOpenMode = os::kOpenReadShared;
+constexpr uint32_t kOutputOpenMode = os::kOpenReadWriteShared;
+constexpr std::string_view kSelectAll = "*.*";
+
+decode::DecoderWork* ObtainWorkFromHeap() {
+  return new (std::nothrow) decode::DecoderWork;
+}
+
+void GiveWorkBack(ExtractContext& ctx) {
+  delete ctx.work;
+  ctx.work = nullptr;
+}
+
+// Closing at the regular end of a run or an entry: a system error is fatal.
+void CloseOrFail(os::FileHandle& handle) {
+  os::FileHandle h = handle;
+  handle = -1;
+  if (os::FileClose(h) < 0) QV_RUN_ERROR(platform::kErrorFileClose);
+}
+
+void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool written) {
+  if (ctx.report == nullptr) return;
+  EntryReport report;
+  report.header = &ctx.reader.header;
+  report.name = &ctx.reader.entry_name;
+  report.outcome = outcome;
+  report.reason = reason;
+  report.written = written;
+  report.crc = ~ctx.entry_crc;
+  ctx.report(ctx.report_context, report);
+}
+
+// Ends the run at once with code: files that are open are closed (errors there are ignored), the
+// work block is given back. A file cut short stays on disk without its date and time.
+void FatalStop(ExtractContext& ctx, int32_t code) {
+  ctx.extract_result = code;
+  if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
+  ctx.reader.file = -1;
+  if (ctx.output >= 0) os::FileClose(ctx.output);
+  ctx.output = -1;
+  GiveWorkBack(ctx);
+}
+
+// The run ends during the current entry: its report says so, then FatalStop.
+void FailEntry(ExtractContext& ctx, int32_t code) {
+  bool written = ctx.output >= 0;
+  Report(ctx, EntryOutcome::kFailed, EntryOutcome::kFailed, written);
+  FatalStop(ctx, code);
+}
+
+// The last component of an EntryName: everything behind its last ":" or "\".
+std::string_view LastComponent(std::string_view name) {
+  SplitName split = SplitFileName(name);
+  return name.substr(split.directory.size());
+}
+
+// A component that names no file of its own in the destination directory (the directory
+// itself, its parent) or that the system would read differently (a NUL byte ends its copy).
+bool IsWritableComponent(std::string_view component) {
+  if (component.empty() || component == "." || component == "..") return false;
+  return component.find('\0') == std::string_view::npos;
+}
+
+// Copies a stored entry through the copy buffer, driven by the packed size alone. Returns false
+// after a FatalStop.
+bool CopyStored(ExtractContext& ctx) {
+  uint8_t* buffer = ctx.copy_buffer->data();
+  for (;;) {
+    int32_t k = ReadPacked(&ctx, buffer, kStoredChunk);
+    if (k < 0) break;
+    if (k == 0) return true;
+    if (WriteUnpacked(&ctx, buffer, k) < 0) break;
+  }
+  FailEntry(ctx, kExtractDataError);
+  return false;
+}
+
+enum class EntryStep { kNext, kStopped };
+
+// Deals with the entry ReadFileBlock has just read. kStopped after a FatalStop.
+EntryStep DealWithEntry(ExtractContext& ctx) {
+  ArchiveReader& reader = ctx.reader;
+  const FileBlockHeader& h = reader.header;
+  const bool solid = reader.solid;
+
+  // No next volume can be reached: such an entry can never be whole.
+  if (h.flags & kFileContinuedInNext) {
+    FailEntry(ctx, kExtractDamaged);
+    return EntryStep::kStopped;
+  }
+  if (solid && (h.flags & kFileContinuedFromPrevious)) {
+    FailEntry(ctx, kExtractDamaged);
+    return EntryStep::kStopped;
+  }
+  if (os::FileSeek(reader.file, static_cast<int32_t>(reader.block_start + h.header_size)) < 0) {
+    QV_RUN_ERROR(platform::kErrorFileSeek);
+  }
+  ctx.skip_solid = false;
+  ctx.write_off = false;
+  ctx.entry_crc = kCrc32Start;
+  EntryOutcome reason = EntryOutcome::kStreamOnly;  // why an entry is not written
+
+  const std::string_view name = reader.entry_name.view();
+  bool selected = ctx.test_only || IsSelected(name, ctx.mask.view());
+  if (h.flags & kFileContinuedFromPrevious) {
+    selected = false;
+    reason = EntryOutcome::kContinued;
+  } else if (!selected) {
+    reason = EntryOutcome::kNotSelected;
+  }
+  if (!selected) {
+    if (!solid) {
+      Report(ctx, reason, reason, false);
+      return EntryStep::kNext;
+    }
+    ctx.skip_solid = true;
+  }
+
+  const std::string_view component = LastComponent(name);
+  bool to_extract = !ctx.skip_solid;
+  if (to_extract && h.version != kExtractVersion) {
+    to_extract = false;
+    reason = EntryOutcome::kOtherVersion;
+  }
+  if (h.flags & kFileEncrypted) {
+    if (solid) {
+      FailEntry(ctx, kExtractDamaged);
+      return EntryStep::kStopped;
+    }
+    if (to_extract) reason = EntryOutcome::kEncrypted;
+    to_extract = false;
+  }
+  if (h.attributes & kAttrDirectoryEntry) {
+    Report(ctx, EntryOutcome::kDirectory, EntryOutcome::kDirectory, false);
+    return EntryStep::kNext;
+  }
+  if (to_extract && ctx.test_only) {
+    // A test run writes nothing, so the name does not matter: the bytes are checked.
+    ctx.write_off = true;
+  } else if (to_extract && !IsWritableComponent(component)) {
+    to_extract = false;
+    reason = EntryOutcome::kBadName;
+  } else if (to_extract) {
+    // The engine holds destination names of 80 characters; a cut name would be another file.
+    if (ctx.destination.size() + component.size() > kEngineNameLimit) {
+      FailEntry(ctx, kExtractDamaged);
+      return EntryStep::kStopped;
+    }
+    ctx.destination_name = ctx.destination;
+    ctx.destination_name += component;
+    ctx.output = os::FileCreate(ctx.destination_name, kOutputOpenMode);
+    if (ctx.output < 0) {
+      to_extract = false;
+      reason = EntryOutcome::kCannotCreate;
+    }
+  }
+  if (!to_extract && !ctx.write_off) {
+    if (!solid) {
+      Report(ctx, reason, reason, false);
+      return EntryStep::kNext;
+    }
+    ctx.skip_solid = true;
+    ctx.write_off = true;
+  }
+
+  // Decode.
+  ctx.entry_crc = kCrc32Start;
+  ctx.packed_remaining = h.packed_size;
+  ctx.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
+  if (h.method == kMethodStored) {
+    if (!CopyStored(ctx)) return EntryStep::kStopped;
+  } else if (decode::DecodeEntry(*ctx.work, ReadPacked, WriteUnpacked, &ctx,
+                                 ctx.continue_stream ? 1 : 0) < 0) {
+    FailEntry(ctx, kExtractDataError);
+    return EntryStep::kStopped;
+  }
+  if (solid) ctx.continue_stream = true;
+
+  const bool written = ctx.output >= 0;
+  if (written) {
+    os::FileSetStamp(ctx.output, h.stamp);
+    CloseOrFail(ctx.output);
+  }
+  EntryOutcome outcome;
+  // An entry of another version decoded only to keep the stream going cannot be expected to
+  // reproduce its checksum; every other decoded entry must.
+  const bool checked = !(ctx.write_off && h.version != kExtractVersion);
+  if (checked && ctx.entry_crc != static_cast<uint32_t>(~h.file_crc)) {
+    outcome = EntryOutcome::kChecksumMismatch;
+    if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
+  } else if (written) {
+    outcome = EntryOutcome::kWritten;
+  } else if (ctx.test_only && !ctx.skip_solid) {
+    outcome = EntryOutcome::kTested;
+  } else {
+    outcome = EntryOutcome::kStreamOnly;
+  }
+  Report(ctx, outcome, ctx.skip_solid ? reason : outcome, written);
+  return EntryStep::kNext;
+}
+
+void RunEntries(ExtractContext& ctx) {
+  ArchiveReader& reader = ctx.reader;
+  for (;;) {
+    int32_t n = ReadFileBlock(reader);
+    if (n == kBlockDamaged) return FatalStop(ctx, kExtractDamaged);
+    if (n == kArchiveEnd) break;
+    if (DealWithEntry(ctx) == EntryStep::kStopped) return;
+    // A data area that runs past the end of the file is a truncated entry, also when it was
+    // passed over.
+    if (reader.next_block_pos > reader.file_size) return FatalStop(ctx, kExtractDataError);
+    reader.position = reader.next_block_pos;
+  }
+  CloseOrFail(reader.file);
+  GiveWorkBack(ctx);
+}
+
+}  // namespace
+
+ExtractContext& Extraction() {
+  static ExtractContext context;
+  return context;
+}
+
+int32_t ExtractResult() {
+  return Extraction().extract_result;
+}
+
+void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
+                    const os::ShortString& mask, const os::ShortString& destination) {
+  ExtractContext& ctx = Extraction();
+  ctx.extract_result = kExtractOk;
+  ctx.reader = ArchiveReader{};
+  ctx.output = -1;
+  ctx.continue_stream = false;
+  ctx.skip_solid = false;
+  ctx.write_off = false;
+  ctx.archive_path = archive_path;
+  ctx.mask = mask;
+  ctx.destination = destination;
+  if (!ctx.destination.empty()) {
+    char last = ctx.destination[ctx.destination.size() - 1];
+    if (last != '\\' && last != '/' && last != ':') ctx.destination += '\\';
+  }
+  if (command != kCommandExtract || archive_path.size() > kEngineNameLimit ||
+      ctx.destination.size() > kEngineNameLimit) {
+    return FatalStop(ctx, kExtractDamaged);
+  }
+
+  ctx.work = (ctx.obtain_work != nullptr) ? ctx.obtain_work() : ObtainWorkFromHeap();
+  if (ctx.work == nullptr) QV_RUN_ERROR(platform::kErrorDecoderWork);
+  if (!ctx.copy_buffer) ctx.copy_buffer = std::make_unique<std::array<uint8_t, kStoredChunk>>();
+  decode::BuildCodeLists();
+
+  ctx.reader.file = os::FileOpenRead(ctx.archive_path, kArchiveOpenMode);
+  if (ctx.reader.file < 0) return FatalStop(ctx, kExtractDamaged);
+  // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
+  int32_t size = os::FileSize(ctx.reader.file);
+  if (size < 0) return FatalStop(ctx, kExtractDamaged);
+  ctx.reader.file_size = size;
+  if (!ReadArchiveStart(ctx.reader)) return FatalStop(ctx, kExtractDamaged);
+
+  decode::BuildDecodeTables(*ctx.work);
+  ctx.continue_stream = false;
+  RunEntries(ctx);
+}
+
+void TestArchive(const os::ShortString& archive_path) {
+  ExtractContext& ctx = Extraction();
+  bool was_test = ctx.test_only;
+  ctx.test_only = true;
+  ExtractArchive(kCommandExtract, archive_path, kSelectAll, "");
+  ctx.test_only = was_test;
+}
+
+int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
+  auto& ctx = *static_cast<ExtractContext*>(context);
+  if (count <= 0 || ctx.packed_remaining == 0) return 0;
+  int32_t k =
+      static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), ctx.packed_remaining));
+  int32_t n = os::FileRead(ctx.reader.file, buffer, k);
+  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
+  if (n < k) return -1;
+  ctx.packed_remaining -= static_cast<uint32_t>(k);
+  return k;
+}
+
+int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count) {
+  auto& ctx = *static_cast<ExtractContext*>(context);
+  if (count <= 0) return count < 0 ? -1 : 0;
+  if (!ctx.write_off) {
+    int32_t n = os::FileWrite(ctx.output, buffer, count);
+    if (n < 0) QV_RUN_ERROR(platform::kErrorFileWrite);
+    if (n < count) return -1;
+  }
+  ctx.entry_crc = Crc32Update(ctx.entry_crc, buffer, count);
+  return count;
+}
+
+std::string_view EntryOutcomeText(EntryOutcome outcome) {
+  switch (outcome) {
+    case EntryOutcome::kWritten:
+      return "extracted";
+    case EntryOutcome::kTested:
+      return "ok";
+    case EntryOutcome::kStreamOnly:
+      return "decoded, not written";
+    case EntryOutcome::kChecksumMismatch:
+      return "CRC mismatch";
+    case EntryOutcome::kNotSelected:
+      return "not selected";
+    case EntryOutcome::kOtherVersion:
+      return "skipped: version not 15";
+    case EntryOutcome::kEncrypted:
+      return "skipped: encrypted";
+    case EntryOutcome::kContinued:
+      return "skipped: continued from previous volume";
+    case EntryOutcome::kDirectory:
+      return "directory, not created";
+    case EntryOutcome::kBadName:
+      return "skipped: unusable name";
+    case EntryOutcome::kCannotCreate:
+      return "skipped: cannot create file";
+    case EntryOutcome::kFailed:
+      return "failed";
+  }
+  return "?";
+}
+
+}  // namespace archive

@@ -1,0 +1,146 @@
+#pragma once
+// The extraction engine: unpacks one inner archive from a file on disk into a directory.
+//
+// ExtractArchive selects the entries by the mask, writes each selected file into the
+// destination directory under the last component of its stored name (no directories are made),
+// copies stored entries itself, hands compressed ones to the decoder, keeps a CRC-32 of every
+// entry's output and gives every written file the entry's date and time. In a solid archive
+// every entry is decoded, the ones that are not written included, so that the stream stays
+// whole. The outcome is ExtractResult().
+//
+// The run's state is process-wide (Extraction()); runs are strictly one after another. Nothing
+// is printed: a caller that wants to know what happened to each entry sets a report function.
+//
+// Results:
+//   0  every selected entry was dealt with and every decoded entry's checksum matched
+//   2  the archive is missing, not an archive, damaged, or holds entries the engine does not
+//      follow: an entry continued in a next volume, an encrypted or continued entry in a solid
+//      archive, a stored name longer than 255 characters, an archive file whose size the
+//      32-bit file services cannot tell (2 GiB and more); also an archive path, destination
+//      directory or destination name longer than the 80 characters the engine holds (a cut
+//      name would name another file)
+//   5  packed data ended early (truncated archive), an output file was not written in full,
+//      the decoder failed, or a decoded entry's checksum differs from the stored one (the
+//      written file stays on disk, and the run goes on with the next entry)
+// A run that meets a checksum mismatch and later ends on damage reports 2.
+//
+// Fatal runtime errors (the program ends, platform/runtime.h): kErrorDecoderWork when the
+// decoder's work block cannot be obtained; kErrorFileRead, kErrorFileWrite, kErrorFileSeek and
+// kErrorFileClose when the system reports an error (not a short count) while reading the archive,
+// writing an output file, positioning the archive or closing a file.
+//
+// Safety: a file is only ever created as destination directory + last name component, and a
+// component that is empty, "." or "..", or holds a NUL byte, is never written; so whatever the
+// stored names hold, nothing is written outside the destination directory.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "archive/archive_format.h"
+#include "decode/decoder.h"
+#include "os/file_services.h"
+#include "os/short_string.h"
+
+namespace archive {
+
+inline constexpr uint8_t kCommandExtract = 'E';      // extract, dropping every stored directory
+inline constexpr std::size_t kEngineNameLimit = 80;  // archive path and destination names
+inline constexpr int32_t kStoredChunk =              // stored data moves in chunks of this size
+    static_cast<int32_t>(decode::kStoredCopyBufferSize);
+
+inline constexpr int32_t kExtractOk = 0;
+inline constexpr int32_t kExtractDamaged = 2;
+inline constexpr int32_t kExtractDataError = 5;
+
+// What happened to one entry.
+enum class EntryOutcome : uint8_t {
+  kWritten,           // decoded and written; checksum matches
+  kTested,            // decoded without writing in a test run; checksum matches
+  kStreamOnly,        // solid archive: decoded without writing to keep the stream whole
+  kChecksumMismatch,  // decoded (and written, see EntryReport::written); checksum differs
+  kNotSelected,       // passed over: the mask does not select it
+  kOtherVersion,      // passed over: version needed to extract is not 15
+  kEncrypted,         // passed over: encrypted
+  kContinued,         // passed over: continued from a previous volume
+  kDirectory,         // passed over: a directory entry (directories are never made)
+  kBadName,           // never written: last name component empty, ".", ".." or holds NUL
+  kCannotCreate,      // passed over: the output file cannot be created
+  kFailed,            // the run ended during this entry; ExtractResult() says why
+};
+
+struct EntryReport {
+  const FileBlockHeader* header = nullptr;
+  const os::ShortString* name = nullptr;  // EntryName
+  EntryOutcome outcome = EntryOutcome::kFailed;
+  // Why the entry was decoded without writing, for kStreamOnly (kNotSelected, kOtherVersion,
+  // kBadName or kCannotCreate); kStreamOnly otherwise.
+  EntryOutcome reason = EntryOutcome::kStreamOnly;
+  bool written = false;  // an output file was created for it
+  uint32_t crc = 0;      // CRC-32 of the bytes handed over (final form, like header->file_crc)
+};
+
+// Called once for every file block of the run, after it has been dealt with (or when the run
+// ends during it). The references are valid only during the call.
+using EntryReportFn = void (*)(void* context, const EntryReport& report);
+
+// Returns a new decoder work block, or nullptr when none can be had.
+using ObtainWorkFn = decode::DecoderWork* (*)();
+
+// The process-wide state of the engine.
+struct ExtractContext {
+  // Set by the caller; kept from run to run.
+  EntryReportFn report = nullptr;
+  void* report_context = nullptr;
+  // A test run: every entry that is not a directory is decoded without writing (write-off) and
+  // its checksum checked; the mask is not consulted and no output file is created.
+  bool test_only = false;
+  // Where the work block comes from; nullptr means the heap. Tests put a failing source here.
+  ObtainWorkFn obtain_work = nullptr;
+
+  // The run's state, from the start of ExtractArchive to its end.
+  os::ShortString archive_path;
+  os::ShortString mask;
+  os::ShortString destination;  // ends with a separator unless empty
+  decode::DecoderWork* work = nullptr;
+  ArchiveReader reader;
+  os::FileHandle output = -1;
+  bool continue_stream = false;
+  bool skip_solid = false;
+  bool write_off = false;
+  uint32_t packed_remaining = 0;  // PackedRemaining
+  uint32_t entry_crc = 0;         // EntryCrc
+  os::ShortString destination_name;
+  std::unique_ptr<std::array<uint8_t, kStoredChunk>> copy_buffer;
+
+  int32_t extract_result = kExtractOk;  // ExtractResult; keeps its value after the run
+};
+
+// The engine's process-wide state.
+ExtractContext& Extraction();
+
+// Unpacks the archive at archive_path into destination: command kCommandExtract, the entries
+// that mask selects. destination is a directory name; a separator is added when it has none at
+// its end, and an empty one means the current directory. The outcome is ExtractResult().
+void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
+                    const os::ShortString& mask, const os::ShortString& destination);
+
+// Decodes every entry of the archive without writing anything and checks every checksum, on
+// the same path as ExtractArchive. The outcome is ExtractResult(): 0 only when all match.
+void TestArchive(const os::ShortString& archive_path);
+
+// The result of the last run.
+int32_t ExtractResult();
+
+// The decoder's callbacks during a run (context: the ExtractContext). ReadPacked reads at most
+// PackedRemaining bytes of the current entry and returns the count, 0 when none are left, -1
+// when the file ends early. WriteUnpacked writes (unless write-off is set), runs the CRC over
+// the bytes and returns count, or -1 when fewer bytes were written.
+int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count);
+int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count);
+
+// A short name for an outcome, for listings.
+std::string_view EntryOutcomeText(EntryOutcome outcome);
+
+}  // namespace archive

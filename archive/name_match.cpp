@@ -1,0 +1,67 @@
+#include "archive/name_match.h"
+
+#include <cstddef>
+#include <string>
+
+namespace archive {
+
+namespace {
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+SplitName SplitFileName(std::string_view path) {
+  std::size_t dir_end = path.find_last_of(":\\");
+  dir_end = (dir_end == std::string_view::npos) ? 0 : dir_end + 1;
+  std::size_t dot = path.rfind('.');
+  std::size_t ext_start = (dot == std::string_view::npos || dot < dir_end) ? path.size() : dot;
+  return SplitName{path.substr(0, dir_end), path.substr(dir_end, ext_start - dir_end),
+                   path.substr(ext_start)};
+}
+
+bool MatchWildcard(std::string_view mask, std::string_view name) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i < mask.size() && mask[i] == '*') {
+      while (i < mask.size() && mask[i] != '.')
+        ++i;
+      while (j < name.size() && name[j] != '.')
+        ++j;
+    }
+    if (i >= mask.size()) return j >= name.size();
+    if (j >= name.size()) {
+      if (mask[i] != '.') return false;
+      ++i;
+      continue;
+    }
+    if (mask[i] != '?' && UpperAscii(mask[i]) != UpperAscii(name[j])) return false;
+    ++i;
+    ++j;
+  }
+}
+
+bool CompareNoCase(std::string_view a, std::string_view b, bool prefix) {
+  if (prefix ? a.size() > b.size() : a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
+  }
+  return true;
+}
+
+bool IsSelected(std::string_view entry_name, std::string_view mask) {
+  SplitName entry = SplitFileName(entry_name);
+  SplitName wanted = SplitFileName(mask);
+  std::string mask_last(wanted.name);
+  mask_last += wanted.extension;
+  std::string entry_last(entry.name);
+  entry_last += entry.extension;
+  if (!MatchWildcard(mask_last, entry_last)) return false;
+  bool wild = mask.find_first_of("?*") != std::string_view::npos;
+  return CompareNoCase(wanted.directory, entry.directory, wild);
+}
+
+}  // namespace archive

@@ -1,0 +1,74 @@
+#include "archive/package_check.h"
+
+namespace archive {
+
+namespace {
+
+constexpr uint8_t kFirstPrintable = 0x20;
+
+// The name fields as they stand in the header, read without the length check of
+// ReadPackageGroup, so that a refused group can still be named in a message.
+void ReadNamesLoosely(const uint8_t* image, int32_t size, int32_t offset, PackageGroup& group) {
+  if (size - offset < kGroupUnreadOffset) return;
+  for (int32_t field : {kGroupFirstNameOffset, kGroupSecondNameOffset}) {
+    const uint8_t* p = image + offset + field;
+    int length = p[0] < kGroupNameChars ? p[0] : kGroupNameChars;
+    os::ShortString name(std::string_view(reinterpret_cast<const char*>(p + 1), length));
+    (field == kGroupFirstNameOffset ? group.first_name : group.second_name) = name;
+  }
+}
+
+}  // namespace
+
+bool IsSafeGroupName(const os::ShortString& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name.view()) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+    if (static_cast<uint8_t>(c) < kFirstPrintable) return false;
+  }
+  return true;
+}
+
+PackageCheck CheckPackageGroups(const uint8_t* image, int32_t size) {
+  PackageCheck check;
+  int32_t offset = kPackageSignatureSize;
+  int32_t number = 0;
+  while (offset < size) {
+    ++number;
+    PackageGroup group;
+    PackageFault fault = PackageFault::kNone;
+    if (!ReadPackageGroup(image, size, offset, group)) {
+      fault = PackageFault::kGroupDamaged;
+      ReadNamesLoosely(image, size, offset, group);
+    } else if (!IsSafeGroupName(group.first_name)) {
+      fault = PackageFault::kUnsafeFirstName;
+    } else if (!IsSafeGroupName(group.second_name)) {
+      fault = PackageFault::kUnsafeSecondName;
+    }
+    if (fault != PackageFault::kNone) {
+      check.fault = fault;
+      check.group_number = number;
+      check.offset = offset;
+      check.group = group;
+      return check;
+    }
+    offset = group.next_offset;
+  }
+  return check;
+}
+
+const char* DescribePackageFault(PackageFault fault) {
+  switch (fault) {
+    case PackageFault::kNone:
+      return "sound";
+    case PackageFault::kGroupDamaged:
+      return "its header or data runs past the end of the package, or a field is out of range";
+    case PackageFault::kUnsafeFirstName:
+      return "its archive file name is empty, \".\", \"..\" or holds a path, drive or control byte";
+    case PackageFault::kUnsafeSecondName:
+      return "its lead file name is empty, \".\", \"..\" or holds a path, drive or control byte";
+  }
+  return "unknown fault";
+}
+
+}  // namespace archive

@@ -1,0 +1,42 @@
+#pragma once
+// The package archive comes from outside, and its group names become file names inside the
+// target directory. Before anything is written, the installer (and qpack) walk the whole outer
+// layer once and refuse an image in which
+//   - a group header or its data runs past the end of the image, a data size is negative, or a
+//     name's length byte does not fit its 12-character field (ReadPackageGroup);
+//   - a first or second name is empty, ".", "..", holds a path separator ("\" or "/"), a drive
+//     (":"), or a control byte below 0x20 (a NUL would cut the name the system sees).
+// Such names would write outside the group directory or name another file than the one shown.
+
+#include <cstdint>
+
+#include "archive/package_format.h"
+#include "os/short_string.h"
+
+namespace archive {
+
+enum class PackageFault : uint8_t {
+  kNone,
+  kGroupDamaged,      // header or data past the end, negative size, name length over 12
+  kUnsafeFirstName,   // the archive file name would leave the group directory
+  kUnsafeSecondName,  // the lead file name would leave the group directory
+};
+
+struct PackageCheck {
+  PackageFault fault = PackageFault::kNone;
+  int32_t group_number = 0;  // 1-based number of the refused group; 0 when sound
+  int32_t offset = 0;        // where the refused group's header starts
+  PackageGroup group;        // the refused group as far as it could be read (names may be empty)
+};
+
+// True when name may stand as a file name inside a group directory (rules above).
+bool IsSafeGroupName(const os::ShortString& name);
+
+// Walks the groups from behind the signature to the end of the image and returns the first
+// fault, or kNone when every group is sound. The signature itself is not looked at.
+PackageCheck CheckPackageGroups(const uint8_t* image, int32_t size);
+
+// A short English phrase for a fault, for qpack's messages.
+const char* DescribePackageFault(PackageFault fault);
+
+}  // namespace archive

@@ -1,0 +1,121 @@
+#include "control/control_file.h"
+
+#include <cstdio>
+
+#include "control/byte_buffer.h"
+#include "decode/scrambler.h"
+#include "os/file_services.h"
+#include "platform/runtime.h"
+
+namespace control {
+namespace {
+
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kLF = 0x0A;
+
+void ReleaseFile(ControlFile& file) {
+  if (file.data != nullptr) os::MemFree(file.data);
+  file = ControlFile{};
+}
+
+}  // namespace
+
+ControlContext& Control() {
+  static ControlContext context{ControlFile{}, &ReportMissingSectionAndHalt};
+  return context;
+}
+
+void ReportMissingSectionAndHalt(const os::ShortString& name) {
+  std::fprintf(stderr, "Controlfile is corrupt: no section {%s}. Can't continue\n",
+               name.str().c_str());
+  platform::Halt(0);
+}
+
+ControlLoadResult LoadControlFile(const os::ShortString& name) {
+  ReleaseFile(Control().file);
+  uint8_t* block = nullptr;
+  const int32_t size = os::LoadWholeFile(name, block);
+  // An empty file is read into an empty block; like a missing one it holds no control file.
+  if (size <= 0) {
+    if (block != nullptr) os::MemFree(block);
+    return ControlLoadResult::kCannotRead;
+  }
+  decode::ScramblerSeed();
+  decode::ScramblerApply(block, size);
+  int32_t remaining = size;  // a copy: the file keeps its full extent
+  if (ReadBufferLine(block, remaining) != kControlVersion) {
+    os::MemFree(block);
+    return ControlLoadResult::kWrongVersion;
+  }
+  Control().file = ControlFile{block, size};
+  return ControlLoadResult::kLoaded;
+}
+
+void AdoptControlFile(uint8_t* block, int32_t size) {
+  ReleaseFile(Control().file);
+  Control().file = ControlFile{block, size < 0 ? 0 : size};
+}
+
+int32_t LineLength(const uint8_t* position, int32_t count) {
+  if (count <= 0) return 0;
+  int32_t end = FindByte(position, count, kCR);
+  if (end < 0) end = FindByte(position, count, kLF);
+  return end < 0 ? count : end;
+}
+
+int32_t LineEndLength(const uint8_t* position, int32_t line_length, int32_t count) {
+  int32_t length = 0;
+  int32_t i = line_length;
+  if (i < count && position[i] == kCR) {
+    ++length;
+    ++i;
+  }
+  if (i < count && position[i] == kLF) ++length;
+  return length;
+}
+
+os::ShortString ReadBufferLine(const uint8_t* position, int32_t& remaining) {
+  if (remaining <= 0) {
+    remaining = 0;
+    return {};
+  }
+  const int32_t line_length = LineLength(position, remaining);
+  const int32_t taken = line_length < kMaxLineLength ? line_length : kMaxLineLength;
+  const int32_t end_length = taken == line_length ? LineEndLength(position, taken, remaining) : 0;
+  os::ShortString line(
+      std::string_view(reinterpret_cast<const char*>(position), static_cast<std::size_t>(taken)));
+  remaining -= taken + end_length;
+  if (remaining < 0) remaining = 0;
+  return line;
+}
+
+os::ShortString ReadTextLine(const uint8_t* buffer, int32_t size, int32_t& offset) {
+  if (offset < 0 || offset >= size) return {};
+  const int32_t window = size - offset < kMaxLineLength ? size - offset : kMaxLineLength;
+  int32_t remaining = window;
+  os::ShortString line = ReadBufferLine(buffer + offset, remaining);
+  offset += window - remaining;
+  while (!line.empty()) {
+    const char last = line[line.size() - 1];
+    if (last != '\t' && last != ' ' && last != ';') break;
+    --line.length;
+  }
+  return line;
+}
+
+os::ShortString ReadControlLine(int32_t& offset) {
+  const ControlFile& file = Control().file;
+  return ReadTextLine(file.data, file.size, offset);
+}
+
+os::ShortString StripMarkup(const os::ShortString& line) {
+  os::ShortString result;
+  for (char c : line.view()) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == '{' || byte == '}' || byte == '~' || byte == 0x7F || byte == 0xED) continue;
+    result += c;
+  }
+  return result;
+}
+
+}  // namespace control

@@ -1,0 +1,116 @@
+#pragma once
+// Bit input: the packed data of an entry read as one stream of bits, the bits of each byte
+// from the most significant to the least significant.
+//
+// Reader state (in Decoder, stored back into DecoderWork as InPos/InBit):
+//
+//   BitPos = InPos * 8 + InBit
+//   InPos  byte position in InputBuffer of the next unconsumed bit
+//   InBit  0-7, that bit's offset in its byte, counted from the most significant bit
+//
+// PeekBits returns the 16 bits from that bit on without consuming them, built from the bytes
+// InPos, InPos+1 and InPos+2 (it loads four bytes; the fourth is shifted out). SkipBits moves
+// BitPos forward. Both start at 0 for every entry.
+//
+// Refill margin: DecodeEntry refills at the start of any decoding step that finds InPos at
+// kRefillThreshold (8192 - 12) or more. One decoding step, flag byte included, consumes at most
+// kMaxStepBits bits, so InPos stays at or below 8185 within a step and a peek never reads past
+// byte 8188: the buffer's 16 spare bytes are more than enough. A sliding refill moves the
+// unconsumed tail to the front and asks the read function for exactly as many bytes as were
+// consumed; bytes it does not deliver keep their previous contents (a well-formed stream never
+// consumes them, and InputBuffer is cleared when the tables are built so that damaged data that
+// does is at least deterministic). InPos therefore never exceeds 8191, so keeping it within
+// 16 bits needs no masking.
+
+#include <cstdint>
+#include <cstring>
+
+#include "decode/decoder_context.h"
+
+namespace decode {
+
+inline constexpr uint32_t kPeekBits = 16;
+inline constexpr uint32_t kBitsPerByte = 8;
+// The widest decoding step: a flag byte (10 bits), the repeat bit (1), the short symbol of a
+// far match (8), its length (12) and its 15 distance bits.
+inline constexpr uint32_t kMaxStepBits = 46;
+static_assert((kRefillThreshold * kBitsPerByte - 1 + kMaxStepBits) / kBitsPerByte +
+                      sizeof(uint32_t) <=
+                  kInputBufferSize + kInputSpareBytes,
+              "a peek inside a decoding step must stay inside InputBuffer and its spare bytes");
+
+// Overrun guard against endless decoding of damaged data. A well-formed stream ends inside the
+// packed data it was given: every bit the decoder consumes was written by the packer, and the
+// decoder stops as soon as the unpacked size is reached. Damaged data can instead go on
+// yielding tokens that produce nothing (repeats of a zero-length match, switches of the short
+// code pair, literal-mode escapes) and, once the packed data is exhausted, keep decoding stale
+// buffer bytes for as long as BytesRemaining allows. So DecodeEntry checks at every sliding
+// refill whether the bytes consumed so far exceed the bytes the read function delivered by more
+// than kOverrunAllowance, and if so ends the entry with -1, as if the read had failed. Every
+// decoding step consumes at least one bit, so a damaged entry stops within about one buffer
+// (8 KB) of packed data past its end.
+inline constexpr uint64_t kOverrunAllowance = 64;
+
+QV_DECODER_INLINE uint32_t InPos(const Decoder& d) {
+  return d.BitPos / kBitsPerByte;
+}
+QV_DECODER_INLINE uint32_t InBit(const Decoder& d) {
+  return d.BitPos % kBitsPerByte;
+}
+
+// The next 16 bits of the stream, the first in bit 15. Consumes nothing.
+QV_DECODER_INLINE uint32_t PeekBits(const Decoder& d) {
+  uint32_t word;
+  std::memcpy(&word, d.Input + InPos(d), sizeof word);
+  word = __builtin_bswap32(word);  // the bytes at InPos.. as a big-endian number
+  return (word << InBit(d)) >> (32 - kPeekBits);
+}
+
+// Consumes n bits, 1 to 16.
+QV_DECODER_INLINE void SkipBits(Decoder& d, uint32_t n) {
+  d.BitPos += n;
+}
+
+// Reads one symbol of a code: its table is indexed with the top W bits of the next 16 stream
+// bits (W from the table's size), and the length stored for the symbol found is consumed.
+template <uint32_t TableSize>
+QV_DECODER_INLINE uint32_t ReadSymbol(Decoder& d, const uint8_t (&table)[TableSize],
+                                      const uint8_t* lengths) {
+  constexpr uint32_t width = __builtin_ctz(TableSize);
+  static_assert(TableSize == (1u << width) && width <= kPeekBits);
+  const uint32_t s = table[PeekBits(d) >> (kPeekBits - width)];
+  SkipBits(d, lengths[s]);
+  return s;
+}
+
+QV_DECODER_INLINE uint32_t Delivered(int32_t result, int32_t count) {
+  return result < 0 ? 0 : static_cast<uint32_t>(result < count ? result : count);
+}
+
+// First fill (first = true): asks for a whole buffer. Sliding refill: moves the 8192 - InPos
+// unconsumed bytes to the front and asks for InPos bytes behind them. Either way InPos becomes
+// 0 (also on failure) and InBit stays. Returns 0, or -1 when the read function returned -1; the
+// count it reports otherwise only feeds the overrun guard.
+QV_DECODER_INLINE int32_t RefillInput(Decoder& d, bool first) {
+  int32_t result;
+  uint32_t asked;
+  if (first) {
+    asked = kInputBufferSize;
+    result = d.Read(d.Context, d.Input, static_cast<int32_t>(asked));
+  } else {
+    asked = InPos(d);
+    std::memmove(d.Input, d.Input + asked, kInputBufferSize - asked);
+    d.PackedConsumed += asked;
+    result = d.Read(d.Context, d.Input + (kInputBufferSize - asked), static_cast<int32_t>(asked));
+  }
+  d.BitPos = InBit(d);
+  d.PackedDelivered += Delivered(result, static_cast<int32_t>(asked));
+  return result == -1 ? -1 : 0;
+}
+
+// True when the entry has consumed more packed data than it was given, beyond the allowance.
+QV_DECODER_INLINE bool PackedDataOverrun(const Decoder& d) {
+  return d.PackedConsumed > d.PackedDelivered + kOverrunAllowance;
+}
+
+}  // namespace decode

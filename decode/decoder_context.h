@@ -1,0 +1,82 @@
+#pragma once
+// Decoder: the working view of one DecodeEntry call.
+//
+// DecodeEntry notes where the HistoryRing, the DecoderState, the tables and the InputBuffer lie
+// in the work block, remembers the caller's two functions, and copies the per-entry variables
+// of DecoderWork (BytesRemaining, OutPos, the bit position, the flag byte, the repeat counter,
+// the overrun-guard counters) into this local record; they are stored back when the call
+// returns. Kept in a local whose address never escapes, they stay in registers across the
+// byte stores into the ring, which the compiler would otherwise have to assume alias them.
+//
+// Every operation that takes a Decoder& is defined inline (always inlined) for that reason.
+
+#include <cstdint>
+
+#include "decode/decoder.h"
+#include "decode/decoder_work.h"
+
+#define QV_DECODER_INLINE [[gnu::always_inline]] inline
+
+namespace decode {
+
+struct Decoder {
+  uint8_t* Ring;  // DecoderWork::HistoryRing
+  DecoderState* State;
+  const DecodeTables* Tables;
+  uint8_t* Input;  // DecoderWork::InputBuffer
+  ReadPackedFn Read;
+  WriteOutputFn Write;
+  void* Context;  // handed to Read and Write
+
+  // Bit position in the InputBuffer: InPos * 8 + InBit (see bit_input.h).
+  uint32_t BitPos;
+  uint32_t OutPos;
+  int32_t BytesRemaining;
+  uint32_t FlagByte;  // 8 bits used
+  int32_t FlagBitsLeft;
+  uint32_t RepeatCount;
+  uint64_t PackedDelivered;
+  uint64_t PackedConsumed;
+};
+
+QV_DECODER_INLINE Decoder OpenDecoder(DecoderWork& work, ReadPackedFn read, WriteOutputFn write,
+                                      void* context) {
+  Decoder d;
+  d.Ring = work.HistoryRing;
+  d.State = &work.State;
+  d.Tables = &work.Tables;
+  d.Input = work.InputBuffer;
+  d.Read = read;
+  d.Write = write;
+  d.Context = context;
+  d.BitPos = work.InPos * 8 + work.InBit;
+  d.OutPos = work.OutPos;
+  d.BytesRemaining = work.BytesRemaining;
+  d.FlagByte = work.FlagByte;
+  d.FlagBitsLeft = work.FlagBitsLeft;
+  d.RepeatCount = work.RepeatCount;
+  d.PackedDelivered = work.PackedDelivered;
+  d.PackedConsumed = work.PackedConsumed;
+  return d;
+}
+
+QV_DECODER_INLINE void StoreDecoder(const Decoder& d, DecoderWork& work) {
+  work.InPos = d.BitPos / 8;
+  work.InBit = d.BitPos % 8;
+  work.OutPos = d.OutPos;
+  work.BytesRemaining = d.BytesRemaining;
+  work.FlagByte = static_cast<uint8_t>(d.FlagByte);
+  work.FlagBitsLeft = d.FlagBitsLeft;
+  work.RepeatCount = d.RepeatCount;
+  work.PackedDelivered = d.PackedDelivered;
+  work.PackedConsumed = d.PackedConsumed;
+}
+
+// BytesRemaining is a 32-bit signed count that wraps like the machine register it stands for:
+// an unpacked size of exactly 2^31 reads as -2^31 and becomes 2^31 - 1 after the first
+// decrement. The arithmetic goes through uint32_t so that the wrap is well defined.
+QV_DECODER_INLINE int32_t CountOff(int32_t remaining, uint32_t count) {
+  return static_cast<int32_t>(static_cast<uint32_t>(remaining) - count);
+}
+
+}  // namespace decode

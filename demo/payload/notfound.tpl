@@ -1,0 +1,3 @@
+Hello @CALLER,
+
+the file @FILE is not available on @SYSTEM.

@@ -1,0 +1,1 @@
+Requests today: @COUNT   Bytes sent: @BYTES

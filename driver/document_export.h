@@ -1,0 +1,18 @@
+#pragma once
+// The documentation export: after a documentation group has been unpacked while component 5 is
+// on, its lead file (a scrambled documentation source) is written out as a plain .DOC file in
+// DOCUMENT\ below the target directory, while the notice of section DoX is on screen. The
+// conversion itself is control/document_file.h. Failures are not reported: a source that
+// cannot be read closes the notice at once; an output that cannot be created is skipped.
+
+#include <cstdint>
+
+#include "os/short_string.h"
+
+namespace driver {
+
+inline constexpr int32_t kExportBytesPerMs = 150;  // the notice stays size / 150 ms
+
+void ExportDocument(const os::ShortString& source_path);
+
+}  // namespace driver

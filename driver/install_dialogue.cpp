@@ -1,0 +1,76 @@
+#include "driver/install_dialogue.h"
+
+#include "archive/package_check.h"
+#include "archive/package_format.h"
+#include "control/sections.h"
+#include "decode/scrambler.h"
+#include "driver/button_definitions.h"
+#include "driver/install_state.h"
+#include "driver/installation_run.h"
+#include "driver/licence_screen.h"
+#include "driver/path_form.h"
+#include "driver/section_texts.h"
+#include "os/file_services.h"
+#include "os/text_utils.h"
+#include "platform/executable_path.h"
+#include "ui/buttons.h"
+#include "ui/colour_schemes.h"
+#include "ui/markup_text.h"
+
+namespace driver {
+
+namespace {
+
+constexpr char kPackageExtension[] = ".BIN";
+
+void ShowLogo() {
+  control::SectionCursor cursor = control::FindSection("Logo");
+  const int32_t lines = control::NextNumber(cursor);
+  for (int32_t i = 1; i <= lines; ++i) {
+    const auto column = static_cast<int16_t>(control::NextNumber(cursor));
+    ui::WriteTextAt(column, static_cast<int16_t>(i), control::NextToken(cursor));
+  }
+}
+
+// Loads, descrambles and checks the package archive; ends the run with NoBin or BadBin.
+void LoadPackage() {
+  InstallState& state = Install();
+  os::ShortString executable = state.executable_path.empty()
+                                   ? os::ShortString(platform::ExecutablePath())
+                                   : state.executable_path;
+  const os::ShortString name = os::StripExtension(executable) + kPackageExtension;
+  const ui::ButtonSet ok = ui::OkButtons();
+  uint8_t* block = nullptr;
+  const int32_t size = os::LoadWholeFile(name, block);
+  if (size <= 0) {
+    if (block != nullptr) os::MemFree(block);
+    SectionBox("NoBin", ui::kSchemeError, &ok, 0);
+    EndRun();
+  }
+  decode::ScramblerSeed();
+  decode::ScramblerApply(block, size);
+  state.package = block;
+  state.package_size = size;
+  const bool sound =
+      archive::HasPackageSignature(block, size) &&
+      archive::CheckPackageGroups(block, size).fault == archive::PackageFault::kNone;
+  if (!sound) {
+    SectionBox("BadBin", ui::kSchemeError, &ok, 0);
+    EndRun();
+  }
+  state.read_offset = archive::kPackageSignatureSize;
+}
+
+}  // namespace
+
+void RunInstallation() {
+  ShowStatusSection("RdBin");
+  ShowLogo();
+  LoadButtonDefinitions();
+  LoadPackage();
+  ShowLicence();
+  RunPathForm();
+  RunInstallationRun();
+}
+
+}  // namespace driver

@@ -1,0 +1,102 @@
+#include "driver/installation_run.h"
+
+#include "control/sections.h"
+#include "driver/document_export.h"
+#include "driver/install_state.h"
+#include "driver/progress_bar.h"
+#include "driver/section_texts.h"
+#include "driver/window_placement.h"
+#include "os/text_utils.h"
+#include "ui/buttons.h"
+#include "ui/colour_schemes.h"
+#include "ui/markup_text.h"
+#include "ui/screen_keyboard.h"
+#include "ui/window.h"
+
+namespace driver {
+
+namespace {
+
+struct RunWindow {
+  ProgressBar bar;
+  int16_t name_column = 0;  // line 1's value position and width: the group being installed
+  int16_t name_row = 0;
+  int16_t name_width = 0;
+};
+
+RunWindow OpenRunWindow() {
+  RunWindow run;
+  control::SectionCursor cursor = control::FindSection("Run");
+  const int32_t width = control::NextNumber(cursor);
+  const int32_t height = control::NextNumber(cursor);
+  const int32_t lines = control::NextNumber(cursor);
+  ui::OpenWindow(DialogueRect(width, height, kLowerRowBase), ui::kStyleFrameShadow,
+                 ui::kSchemeTitle);
+  ui::WriteTextAt(0, 0, control::NextToken(cursor));
+  run.bar.column = static_cast<int16_t>(control::NextNumber(cursor));
+  run.bar.row = static_cast<int16_t>(control::NextNumber(cursor));
+  run.bar.width = static_cast<int16_t>(control::NextNumber(cursor));
+  for (int32_t i = 1; i <= lines; ++i) {
+    const auto column = static_cast<int16_t>(control::NextNumber(cursor));
+    const auto row = static_cast<int16_t>(control::NextNumber(cursor));
+    const auto field_width = static_cast<int16_t>(control::NextNumber(cursor));
+    ui::WriteTextAt(column, row, control::NextToken(cursor));
+    if (i == 1) {
+      const ui::CursorPosition value = ui::GetCursor();
+      run.name_column = value.column;
+      run.name_row = value.row;
+      run.name_width = field_width;
+    }
+  }
+  return run;
+}
+
+void GroupStarted(void* context, const archive::PackageGroup& group, uint16_t /*code*/) {
+  const auto* run = static_cast<const RunWindow*>(context);
+  os::ShortString text(std::string_view(&kGroupNameMark, 1));
+  text += os::PadText(group.second_name, ' ', static_cast<uint16_t>(run->name_width)).view();
+  ui::WriteTextAt(run->name_column, run->name_row, text);
+  ui::Delay(kShowGroupPauseMs);
+}
+
+void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
+  ui::Delay(kBeforeUnpackPauseMs);
+}
+
+void ExportLead(void* /*context*/, const os::ShortString& lead_path) { ExportDocument(lead_path); }
+
+void Progress(void* context, int32_t offset, int32_t size) {
+  DrawProgressBar(static_cast<const RunWindow*>(context)->bar, offset, size);
+  ui::Delay(kProgressPauseMs);
+}
+
+const char* FailureSection(archive::InstallFailure failure) {
+  switch (failure) {
+    case archive::InstallFailure::kCreate: return "CrErr";
+    case archive::InstallFailure::kWrite: return "WrErr";
+    case archive::InstallFailure::kUnpack: return "UnpErr";
+    default: return "BadBin";
+  }
+}
+
+}  // namespace
+
+void RunInstallationRun() {
+  ShowStatusSection("DoIt");
+  RunWindow run = OpenRunWindow();
+  InstallState& state = Install();
+  const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
+  const archive::InstallOutcome outcome = archive::InstallPackageGroups(
+      state.package, state.package_size, state.read_offset, state.target_directory,
+      state.components, hooks);
+  state.read_offset = outcome.offset;
+  if (outcome.failure != archive::InstallFailure::kNone) FailWithBox(FailureSection(outcome.failure));
+
+  ui::Delay(kRunEndPauseMs);
+  ui::CloseWindow();
+  ShowStatusSection("Reg");
+  const ui::ButtonSet ok = ui::OkButtons();
+  SectionBox("Done", ui::kSchemeNotice, &ok, 0);
+}
+
+}  // namespace driver

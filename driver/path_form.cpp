@@ -1,0 +1,140 @@
+#include "driver/path_form.h"
+
+#include <algorithm>
+
+#include "control/sections.h"
+#include "driver/button_definitions.h"
+#include "driver/install_state.h"
+#include "driver/section_texts.h"
+#include "driver/window_placement.h"
+#include "ui/colour_schemes.h"
+#include "ui/edit_line.h"
+#include "ui/markup_text.h"
+#include "ui/message_box.h"
+#include "ui/screen_keyboard.h"
+#include "ui/window.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int16_t kWholeLabel = -1;  // HighlightBar: up to the first blank
+constexpr int16_t kInCanDefault = 1;  // No
+constexpr int16_t kAnswerYes = 0;
+
+FormField& Field(PathForm& form, int number) { return form.fields[static_cast<size_t>(number - 1)]; }
+
+void ShowToggle(const FormField& field) {
+  const DefinedTexts& texts = DriverTexts();
+  ui::WriteTextAt(field.value_column, field.value_row, field.on ? texts.toggle_on : texts.toggle_off);
+}
+
+void Highlight(const FormField& field) { ui::HighlightBar(field.column, field.row, kWholeLabel); }
+
+void SetUp(PathForm& form) {
+  control::SectionCursor cursor = control::FindSection("IPath");
+  ShowStatus(control::NextToken(cursor));
+  const int32_t width = control::NextNumber(cursor);
+  const int32_t height = control::NextNumber(cursor);
+  const int32_t count = control::NextNumber(cursor);
+  ui::OpenWindow(DialogueRect(width, height, kLowerRowBase), ui::kStyleFrameShadow,
+                 ui::kSchemeTitle);
+  ui::WriteTextAt(0, 0, control::NextToken(cursor));
+  ui::Scheme(ui::kSchemeInputLine).attr[0] = kInputTextAttribute;
+  form.count = std::clamp<int32_t>(count, 0, kMaxFormFields);
+  for (int i = 1; i <= form.count; ++i) {
+    FormField& field = Field(form, i);
+    field.column = static_cast<int16_t>(control::NextNumber(cursor));
+    field.row = static_cast<int16_t>(control::NextNumber(cursor));
+    const auto high = static_cast<uint8_t>(control::NextNumber(cursor));
+    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
+    field.code = static_cast<uint16_t>(high << 8 | low);
+    field.label = control::NextToken(cursor);
+    field.topic = os::ShortString(control::NextToken(cursor).view().substr(0, kHelpTopicLength));
+    ui::WriteTextAt(field.column, field.row, field.label);
+    const ui::CursorPosition value = ui::GetCursor();
+    field.value_column = value.column;
+    field.value_row = value.row;
+    field.on = (low & 1) != 0;
+    if (i <= kLastToggleShownAtStart) ShowToggle(field);
+  }
+  InstallState& state = Install();
+  state.components[0] = true;
+  state.target_directory = os::ShortString();
+  form.current = 1;
+  if (form.count > 0) {
+    state.help_topic = Field(form, 1).topic;
+    Highlight(Field(form, 1));
+  }
+}
+
+// Reads keys until the current field changes or Enter, Esc or F10 comes; returns that key.
+ui::KeyCode Navigate(PathForm& form) {
+  for (;;) {
+    const ui::KeyCode key = ui::ReadKey();
+    if (key == ui::kKeyEnter || key == ui::kKeyEsc || key == ui::kKeyF10) return key;
+    int next = form.current;
+    switch (key) {
+      case ui::kKeyUp: next = std::max(1, form.current - 1); break;
+      case ui::kKeyDown: next = std::min(form.count, form.current + 1); break;
+      case ui::kKeyHome:
+      case ui::kKeyPgUp: next = 1; break;
+      case ui::kKeyEnd:
+      case ui::kKeyPgDn: next = form.count; break;
+      default: break;
+    }
+    if (next != form.current && next >= 1) {
+      ui::RemoveHighlight();
+      form.current = next;
+      Install().help_topic = Field(form, next).topic;
+      Highlight(Field(form, next));
+    }
+  }
+}
+
+void EditDirectory(PathForm& form) {
+  FormField& field = Field(form, kDirectoryField);
+  ui::RemoveHighlight();
+  InstallState& state = Install();
+  state.target_directory =
+      ui::EditLine(static_cast<int16_t>(field.value_column - 1), field.value_row,
+                   state.target_directory, field.code, kDirectoryEditOptions);
+  Highlight(field);
+}
+
+}  // namespace
+
+void RunPathForm() {
+  PathForm form;
+  SetUp(form);
+  InstallState& state = Install();
+  for (;;) {
+    const ui::KeyCode key = Navigate(form);
+    if (key == ui::kKeyEnter && form.count > 0) {
+      if (form.current == kDirectoryField) {
+        EditDirectory(form);
+      } else {
+        FormField& field = Field(form, form.current);
+        field.on = !field.on;
+        ShowToggle(field);
+      }
+    } else if (key == ui::kKeyF10) {
+      if (!state.target_directory.empty()) break;
+      const ui::ButtonSet ok = ui::OkButtons();
+      SectionBox("NoPth", ui::kSchemeQuestion, &ok, 0);
+    } else if (key == ui::kKeyEsc) {
+      ui::HideWindow();
+      const ui::ButtonSet yes_no = ui::YesNoButtons();
+      if (SectionBox("InCan", ui::kSchemeQuestion, &yes_no, kInCanDefault) == kAnswerYes) EndRun();
+      ui::ReshowWindow();
+    }
+  }
+  for (int i = 1; i <= form.count && i < archive::kComponentCount; ++i) {
+    state.components[static_cast<size_t>(i)] = Field(form, i).on;
+  }
+  state.components[0] = true;
+  ui::CloseWindow();
+  state.help_topic = os::ShortString();
+}
+
+}  // namespace driver

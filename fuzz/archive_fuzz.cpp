@@ -1,0 +1,95 @@
+// Fuzz target: arbitrary bytes as an inner archive, extracted by ExtractArchive into a scratch
+// directory and then tested by TestArchive. Checks that every run ends with a result the engine
+// documents and that nothing appears outside the destination directory (nor anything but plain
+// files inside it). The scratch directory is emptied before every run.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive/extract_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScratchDir {
+  fs::path root;
+  fs::path archive;
+  fs::path out;
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "qv_archive_fuzz_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = pattern;
+    archive = root / "a.rar";
+    out = root / "out";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+ScratchDir& Scratch() {
+  static ScratchDir scratch;
+  return scratch;
+}
+
+void Fail(const char* what, const fs::path& path) {
+  std::fprintf(stderr, "archive_fuzz: %s: %s\n", what, path.c_str());
+  std::abort();
+}
+
+void CheckResult(const char* run) {
+  int32_t result = archive::ExtractResult();
+  if (result != archive::kExtractOk && result != archive::kExtractDamaged &&
+      result != archive::kExtractDataError) {
+    std::fprintf(stderr, "archive_fuzz: %s gave result %d\n", run, result);
+    std::abort();
+  }
+}
+
+// Only the archive and the destination may be in the scratch root, and only plain files in the
+// destination.
+void CheckNothingOutside(const ScratchDir& s) {
+  for (const auto& entry : fs::directory_iterator(s.root)) {
+    if (entry.path() != s.archive && entry.path() != s.out) Fail("written outside", entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(s.out)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) Fail("not a plain file", entry.path());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ScratchDir& s = Scratch();
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(s.root, ignored))
+    fs::remove_all(entry, ignored);
+  fs::create_directory(s.out);
+  {
+    std::ofstream file(s.archive, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const os::ShortString archive_name(std::string_view(s.archive.native()));
+  const os::ShortString destination(std::string_view(s.out.native() + "/"));
+
+  archive::ExtractArchive(archive::kCommandExtract, archive_name, "*.*", destination);
+  CheckResult("ExtractArchive");
+  CheckNothingOutside(s);
+
+  archive::TestArchive(archive_name);
+  CheckResult("TestArchive");
+  CheckNothingOutside(s);
+  if (archive::Extraction().work != nullptr || archive::Extraction().output != -1 ||
+      archive::Extraction().reader.file != -1) {
+    Fail("state left open after the run", s.archive);
+  }
+  return 0;
+}

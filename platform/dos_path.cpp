@@ -1,0 +1,118 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/code_page_437.h"
+#include "platform/utf8.h"
+
+namespace platform {
+namespace {
+
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of directory that equals component without regard to ASCII case; the first in
+// byte order when several do, so the choice does not depend on the directory's order.
+bool FindEntryNoCase(const std::string& directory, const std::string& component,
+                     std::string& found) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (SameNameNoCase(entry->d_name, component)) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return false;
+  found = *std::min_element(matches.begin(), matches.end());
+  return true;
+}
+
+}  // namespace
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string HostComponent(std::string_view dos_component) {
+  std::string out;
+  out.reserve(dos_component.size());
+  for (char c : dos_component) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+std::string DosComponent(std::string_view host_name) {
+  std::string out;
+  std::size_t position = 0;
+  while (position < host_name.size()) {
+    const char32_t c = NextUtf8(host_name, position);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const int byte = c == kInvalidCodePoint ? -1 : Cp437FromUnicode(c);
+    out += byte >= 0x80 ? static_cast<char>(byte) : '?';
+  }
+  return out;
+}
+
+std::string HostPath(std::string_view name) {
+  if (name.empty()) return {};
+  std::string path;
+  std::size_t i = 0;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (drive) {
+    path = "/";
+    i = 2;
+  } else if (IsDosSeparator(name[0])) {
+    path = "/";
+  }
+  // Components are matched while every level so far exists; below a missing level they are
+  // kept as written.
+  bool resolving = true;
+  while (i < name.size()) {
+    while (i < name.size() && IsDosSeparator(name[i]))
+      ++i;
+    std::size_t end = i;
+    while (end < name.size() && !IsDosSeparator(name[end]))
+      ++end;
+    if (end == i) break;
+    std::string component = HostComponent(name.substr(i, end - i));
+    i = end;
+    const std::string parent = path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (resolving && component != "." && component != ".." && !Exists(path + component)) {
+      std::string found;
+      if (FindEntryNoCase(parent, component, found)) {
+        component = found;
+      } else {
+        resolving = false;
+      }
+    }
+    path += component;
+  }
+  return path;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// The one place where the installer's DOS-style file names meet the Linux file system.
+//
+// - "\" and "/" both separate components; a run of separators counts as one.
+// - A leading drive letter ("C:") stands for the file-system root; a name that starts with a
+//   separator is absolute too; any other name is taken from the current directory.
+// - A component that does not exist as written is matched against the entries of its
+//   directory without regard to ASCII letter case ("qinstall.HLP" reaches "qinstall.hlp"); a
+//   component that does not exist at all is kept as written, so that creating it gives that name.
+// - Bytes above 0x7F are code page 437 characters and reach the system as UTF-8; a name read
+//   back from the system comes back in code page 437.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The host path for a DOS-style name. Trailing separators are dropped ("C:\" gives "/"). An
+// empty name gives an empty path, which every system call refuses.
+std::string HostPath(std::string_view dos_name);
+
+// A component in the host's form: code page 437 bytes above 0x7F become UTF-8.
+std::string HostComponent(std::string_view dos_component);
+
+// A host (UTF-8) entry name in code page 437; a character the code page lacks becomes "?".
+std::string DosComponent(std::string_view host_name);
+
+// True when the two names are equal, ASCII letters compared without regard to case.
+bool SameNameNoCase(std::string_view a, std::string_view b);
+
+inline bool IsDosSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// Signals while the terminal back end holds the terminal. Not for use outside platform/.
+//
+// - SIGINT raises the interruption (RaiseInterrupt: it only sets a volatile sig_atomic_t).
+// - SIGTERM, SIGHUP, SIGQUIT and the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+//   first give the terminal back (main screen, visible cursor, the user's terminal modes), then
+//   hand the signal to the handler that was there before; with none, the signal's default
+//   action ends the process. If that earlier handler returns, the program goes on: the
+//   terminal is taken again and redrawn at the next flush.
+// A signal that was ignored before stays ignored. Giving back and taking again only write
+// prepared bytes and set terminal modes, which is safe inside a signal handler.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace platform::terminal {
+
+// Installs the handlers; call before ncurses starts, so that it leaves these signals to us.
+void InstallSignalHandlers();
+// Puts back the handlers that were there before.
+void RemoveSignalHandlers();
+// What a signal handler writes to fd and which modes it sets to give the terminal back
+// (leave, user_modes) and to take it again (enter, program_modes). Sequences are cut at 1 KiB.
+void PrepareSignalRestore(int fd, std::string_view leave, const termios& user_modes,
+                          std::string_view enter, const termios& program_modes);
+// True once after a signal handler gave the terminal back and the program went on.
+bool TakeRetakenFlag();
+
+}  // namespace platform::terminal

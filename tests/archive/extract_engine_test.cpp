@@ -1,0 +1,485 @@
+// The extraction engine on stored entries: selection, names, dates, solid streams, damage and
+// the promise that nothing is written outside the destination directory.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "archive/crc32.h"
+#include "archive/extract_engine.h"
+#include "archive_builder.h"
+#include "os/dos_time.h"
+#include "platform/runtime.h"
+
+namespace archive {
+namespace {
+
+using archive_test::BuildArchive;
+using archive_test::Bytes;
+using archive_test::ReadBytes;
+using archive_test::Scratch;
+using archive_test::Stored;
+using archive_test::TestBlock;
+using archive_test::ToBytes;
+using Names = std::vector<std::string>;
+
+std::string Text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+time_t ModifiedTime(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mtime;
+}
+
+// Collects the per-entry reports of a run.
+struct Recorder {
+  std::vector<std::pair<std::string, EntryOutcome>> entries;
+  static void Record(void* context, const EntryReport& report) {
+    static_cast<Recorder*>(context)->entries.emplace_back(report.name->str(), report.outcome);
+  }
+  Recorder() {
+    Extraction().report = Record;
+    Extraction().report_context = this;
+  }
+  ~Recorder() {
+    Extraction().report = nullptr;
+    Extraction().report_context = nullptr;
+  }
+};
+
+TEST(ExtractArchive, WritesStoredEntriesUnderTheirLastComponentWithTheirStamp) {
+  Scratch s;
+  TestBlock a = Stored("DOCS/README.TXT", "read me\r\n");
+  a.stamp = 0x5C993C76;
+  TestBlock b = Stored("C:\\BIN\\SETUP.EXE", std::string(70000, 'x'));  // two copy chunks
+  b.stamp = 0x21A16000;
+  TestBlock empty = Stored("EMPTY", "");
+  empty.stamp = 0x3A214C2E;
+  ASSERT_EQ(s.Extract(BuildArchive({a, b, empty})), kExtractOk);
+  EXPECT_EQ(s.Written(), (Names{"EMPTY", "README.TXT", "SETUP.EXE"}));
+  EXPECT_EQ(Text(ReadBytes(s.out() / "README.TXT")), "read me\r\n");
+  EXPECT_EQ(ReadBytes(s.out() / "SETUP.EXE").size(), 70000u);
+  EXPECT_TRUE(ReadBytes(s.out() / "EMPTY").empty());
+  EXPECT_EQ(ModifiedTime(s.out() / "README.TXT"), os::TimeFromStamp(a.stamp));
+  EXPECT_EQ(ModifiedTime(s.out() / "SETUP.EXE"), os::TimeFromStamp(b.stamp));
+  EXPECT_EQ(ModifiedTime(s.out() / "EMPTY"), os::TimeFromStamp(empty.stamp));
+  EXPECT_TRUE(s.Outside().empty());
+}
+
+TEST(ExtractArchive, SelectsByMaskAndPassesOverWhatItDoesNotFollow) {
+  Scratch s;
+  TestBlock v20 = Stored("V20.TXT", "x");
+  v20.version = 20;
+  TestBlock encrypted = Stored("LOCKED.TXT", "x");
+  encrypted.flags |= kFileEncrypted;
+  TestBlock continued = Stored("PART.TXT", "x");
+  continued.flags |= kFileContinuedFromPrevious;
+  TestBlock dir = Stored("SUBDIR", "");
+  dir.attributes = kAttrDirectoryEntry;
+  const Bytes bytes =
+      BuildArchive({Stored("A.B.C", "abc"), Stored("README", "r"), v20, encrypted, continued, dir,
+                    Stored(".PROFILE", "p"), Stored("setup.exe", "s")});
+  {
+    Recorder recorder;
+    ASSERT_EQ(s.Extract(bytes), kExtractOk);
+    EXPECT_EQ(s.Written(), (Names{".PROFILE", "README", "setup.exe"}));
+    using O = EntryOutcome;
+    EXPECT_EQ(recorder.entries,
+              (std::vector<std::pair<std::string, O>>{{"A.B.C", O::kNotSelected},
+                                                      {"README", O::kWritten},
+                                                      {"V20.TXT", O::kOtherVersion},
+                                                      {"LOCKED.TXT", O::kEncrypted},
+                                                      {"PART.TXT", O::kContinued},
+                                                      {"SUBDIR", O::kDirectory},
+                                                      {".PROFILE", O::kWritten},
+                                                      {"setup.exe", O::kWritten}}));
+  }
+  Scratch t;
+  ASSERT_EQ(t.Extract(bytes, "*.EXE"), kExtractOk);
+  EXPECT_EQ(t.Written(), Names{"setup.exe"});
+  Scratch u;
+  ASSERT_EQ(u.Extract(bytes, "ABC?"), kExtractOk);
+  EXPECT_TRUE(u.Written().empty());
+}
+
+TEST(ExtractArchive, SameLastComponentTwiceLeavesTheLaterOne) {
+  Scratch s;
+  ASSERT_EQ(s.Extract(BuildArchive({Stored("A/FILE.TXT", "first"), Stored("B/FILE.TXT", "2")})),
+            kExtractOk);
+  EXPECT_EQ(s.Written(), Names{"FILE.TXT"});
+  EXPECT_EQ(Text(ReadBytes(s.out() / "FILE.TXT")), "2");
+}
+
+TEST(ExtractArchive, EmptyArchiveGivesResult0AndNoFiles) {
+  Scratch s;
+  EXPECT_EQ(s.Extract(BuildArchive({})), kExtractOk);
+  EXPECT_TRUE(s.Written().empty());
+}
+
+TEST(ExtractArchive, ChecksumMismatchIsResult5AndTheFileStaysAndTheRunGoesOn) {
+  Scratch s;
+  TestBlock bad = Stored("BAD.TXT", "payload");
+  bad.crc = archive_test::Crc32Of(ToBytes("payload")) ^ 1;
+  Recorder recorder;
+  EXPECT_EQ(s.Extract(BuildArchive({bad, Stored("NEXT.TXT", "n")})), kExtractDataError);
+  EXPECT_EQ(s.Written(), (Names{"BAD.TXT", "NEXT.TXT"}));
+  EXPECT_EQ(Text(ReadBytes(s.out() / "BAD.TXT")), "payload");
+  ASSERT_EQ(recorder.entries.size(), 2u);
+  EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kChecksumMismatch);
+}
+
+TEST(ExtractArchive, SolidArchiveDecodesUnselectedEntriesWithoutWritingThem) {
+  Scratch s;
+  TestBlock v20 = Stored("V20.TXT", "x");
+  v20.version = 20;
+  v20.crc = 0;  // cannot be checked: another version's bytes
+  Recorder recorder;
+  ASSERT_EQ(s.Extract(BuildArchive({Stored("A.B.C", "abc"), v20, Stored("KEEP.TXT", "k")},
+                                   kMainFlagSolid)),
+            kExtractOk);
+  EXPECT_EQ(s.Written(), Names{"KEEP.TXT"});
+  using O = EntryOutcome;
+  EXPECT_EQ(recorder.entries, (std::vector<std::pair<std::string, O>>{{"A.B.C", O::kStreamOnly},
+                                                                      {"V20.TXT", O::kStreamOnly},
+                                                                      {"KEEP.TXT", O::kWritten}}));
+}
+
+// One field of a valid archive broken; the exact result, nothing outside the destination.
+TEST(ExtractArchive, CorruptionGivesTheExactResult) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int32_t result;
+    Names written;
+  };
+  const Bytes valid = BuildArchive({Stored("ONE.TXT", "first entry"), Stored("TWO.TXT", "2")});
+  auto with = [&](auto change) {
+    TestBlock one = Stored("ONE.TXT", "first entry");
+    TestBlock two = Stored("TWO.TXT", "2");
+    uint16_t main_flags = 0;
+    change(one, two, main_flags);
+    return BuildArchive({one, two}, main_flags);
+  };
+  Bytes truncated(valid.begin(), valid.end() - 1);  // last data byte missing
+  Bytes marker = valid;
+  marker[0] = 'r';
+  Bytes stray = valid;
+  stray.push_back(0);
+  std::vector<Case> cases = {
+      {"valid", valid, kExtractOk, {"ONE.TXT", "TWO.TXT"}},
+      {"marker byte", marker, kExtractDamaged, {}},
+      {"main header size 12", BuildArchive({Stored("A", "a")}, 0, 12), kExtractDamaged, {}},
+      {"stray byte at the end", stray, kExtractDamaged, {"ONE.TXT", "TWO.TXT"}},
+      {"header size 6",
+       with([](TestBlock&, TestBlock& t, uint16_t&) { t.header_size = 6; }),
+       kExtractDamaged,
+       {"ONE.TXT"}},
+      {"name past header",
+       with([](TestBlock& o, TestBlock&, uint16_t&) { o.name_size = 40; }),
+       kExtractDamaged,
+       {}},
+      {"continued in next volume",
+       with([](TestBlock&, TestBlock& t, uint16_t&) { t.flags |= kFileContinuedInNext; }),
+       kExtractDamaged,
+       {"ONE.TXT"}},
+      {"solid, continued from previous",
+       with([](TestBlock&, TestBlock& t, uint16_t& m) {
+         m = kMainFlagSolid;
+         t.flags |= kFileContinuedFromPrevious;
+       }),
+       kExtractDamaged,
+       {"ONE.TXT"}},
+      {"solid, encrypted",
+       with([](TestBlock& o, TestBlock&, uint16_t& m) {
+         m = kMainFlagSolid;
+         o.flags |= kFileEncrypted;
+       }),
+       kExtractDamaged,
+       {}},
+      {"truncated data", truncated, kExtractDataError, {"ONE.TXT", "TWO.TXT"}},
+      {"packed size past the end",
+       with([](TestBlock&, TestBlock& t, uint16_t&) { t.packed_size = 2; }),
+       kExtractDataError,
+       {"ONE.TXT", "TWO.TXT"}},
+      {"packed size past the end, not selected",
+       with([](TestBlock&, TestBlock& t, uint16_t&) {
+         t.packed_size = 2;
+         t.name = "A.B.C";
+       }),
+       kExtractDataError,
+       {"ONE.TXT"}},
+      {"file CRC",
+       with([](TestBlock& o, TestBlock&, uint16_t&) { o.crc = 0x12345678; }),
+       kExtractDataError,
+       {"ONE.TXT", "TWO.TXT"}},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    EXPECT_EQ(s.Extract(c.bytes), c.result) << c.what;
+    EXPECT_EQ(s.Written(), c.written) << c.what;
+    EXPECT_TRUE(s.Outside().empty()) << c.what;
+  }
+  // The truncated entry stays on disk as far as it came.
+  Scratch s;
+  s.Extract(truncated);
+  EXPECT_TRUE(ReadBytes(s.out() / "TWO.TXT").empty());
+}
+
+TEST(ExtractArchive, MissingArchiveIsResult2) {
+  Scratch s;
+  ExtractArchive(kCommandExtract, archive_test::Name(s.root() / "NONE.RAR"), "*.*",
+                 archive_test::Name(s.destination()));
+  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+}
+
+TEST(ExtractArchive, NoNameWritesOutsideTheDestination) {
+  const char* names[] = {
+      "..",         "../..",     ".",       "",           "DIR/",      "A\\..",
+      "C:..",       "C:",        "..\\",    "/",          "..\\EVIL1", "../../EVIL2",
+      "/tmp/EVIL3", "C:\\EVIL4", "C:EVIL5", "A:/B:/EVIL6"};
+  for (uint16_t main_flags : {uint16_t{0}, kMainFlagSolid}) {
+    std::vector<TestBlock> blocks;
+    for (const char* name : names)
+      blocks.push_back(Stored(name, "escape?"));
+    TestBlock with_nul = Stored(std::string("..\0X", 4), "nul");
+    blocks.push_back(with_nul);
+    blocks.push_back(Stored("LAST.TXT", "last"));
+    Scratch s;
+    Recorder recorder;
+    EXPECT_EQ(s.Extract(BuildArchive(blocks, main_flags)), kExtractOk) << main_flags;
+    EXPECT_EQ(s.Written(),
+              (Names{"EVIL1", "EVIL2", "EVIL3", "EVIL4", "EVIL5", "EVIL6", "LAST.TXT"}));
+    EXPECT_TRUE(s.Outside().empty());
+    // The unusable names are either not selected by "*.*" or refused; in a solid archive both
+    // are decoded without writing.
+    ASSERT_EQ(recorder.entries.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const auto& [name, outcome] = recorder.entries[i];
+      bool usable = name.find("EVIL") != std::string::npos || name == "LAST.TXT";
+      if (usable) {
+        EXPECT_EQ(outcome, EntryOutcome::kWritten) << name;
+      } else if (main_flags) {
+        EXPECT_EQ(outcome, EntryOutcome::kStreamOnly) << name;
+      } else {
+        EXPECT_TRUE(outcome == EntryOutcome::kBadName || outcome == EntryOutcome::kNotSelected)
+            << name;
+      }
+    }
+  }
+  // "." and an empty last component are selected by "*.*"; they are refused for their name.
+  Scratch s;
+  Recorder recorder;
+  EXPECT_EQ(s.Extract(BuildArchive({Stored(".", "x"), Stored("DIR/", "x")})), kExtractOk);
+  EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kBadName);
+  EXPECT_EQ(recorder.entries[1].second, EntryOutcome::kBadName);
+  EXPECT_TRUE(s.Written().empty());
+  EXPECT_TRUE(s.Outside().empty());
+}
+
+TEST(ExtractArchive, NamesBeyondEightyCharactersAreResult2NotCut) {
+  Scratch s;
+  const std::string destination = s.destination();
+  ASSERT_LT(destination.size(), 60u);
+  const std::string fits(kEngineNameLimit - destination.size(), 'F');
+  ASSERT_EQ(s.Extract(BuildArchive({Stored(fits, "ok")})), kExtractOk);
+  EXPECT_EQ(s.Written(), Names{fits});
+
+  Scratch t;
+  const std::string too_long(kEngineNameLimit - destination.size() + 1, 'G');
+  EXPECT_EQ(t.Extract(BuildArchive({Stored("FIRST", "1"), Stored(too_long, "no")})),
+            kExtractDamaged);
+  EXPECT_EQ(t.Written(), Names{"FIRST"});
+
+  // An archive path of 81 characters.
+  Scratch u;
+  std::filesystem::path long_path =
+      u.root() / std::string(81 - archive_test::Name(u.root()).size() - 1, 'P');
+  ASSERT_EQ(archive_test::Name(long_path).size(), 81u);
+  archive_test::WriteBytes(long_path, BuildArchive({Stored("A", "a")}));
+  ExtractArchive(kCommandExtract, archive_test::Name(long_path), "*.*",
+                 archive_test::Name(u.destination()));
+  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_TRUE(u.Written().empty());
+
+  // A destination directory beyond 80 characters, before the name is even added.
+  Scratch v;
+  std::filesystem::path deep = v.out() / std::string(80, 'D');
+  std::filesystem::create_directories(deep);
+  archive_test::WriteBytes(v.archive(), BuildArchive({Stored("A", "a")}));
+  ExtractArchive(kCommandExtract, archive_test::Name(v.archive()), "*.*", archive_test::Name(deep));
+  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+}
+
+TEST(ExtractArchive, DestinationWithoutSeparatorGetsOne) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.TXT", "a")}));
+  ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                 archive_test::Name(s.out()));
+  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(s.Written(), Names{"A.TXT"});
+  EXPECT_TRUE(s.Outside().empty());
+}
+
+TEST(ExtractArchive, OnlyCommandEIsKnown) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.TXT", "a")}));
+  ExtractArchive('X', archive_test::Name(s.archive()), "*.*", archive_test::Name(s.destination()));
+  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_TRUE(s.Written().empty());
+}
+
+TEST(ExtractArchive, OutputThatCannotBeCreatedIsPassedOver) {
+  Scratch s;
+  std::filesystem::create_directory(s.out() / "TAKEN");  // a directory where the file would go
+  Recorder recorder;
+  EXPECT_EQ(s.Extract(BuildArchive({Stored("TAKEN", "t"), Stored("FREE", "f")})), kExtractOk);
+  EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kCannotCreate);
+  EXPECT_EQ(Text(ReadBytes(s.out() / "FREE")), "f");
+}
+
+TEST(ExtractArchive, RunsOneAfterAnotherStartAfresh) {
+  Scratch s;
+  Bytes stray = BuildArchive({Stored("A", "a")});
+  stray.push_back(1);
+  EXPECT_EQ(s.Extract(stray), kExtractDamaged);
+  EXPECT_EQ(s.Extract(BuildArchive({Stored("B", "b")})), kExtractOk);
+  EXPECT_EQ(Extraction().work, nullptr);  // the work block was given back both times
+  EXPECT_EQ(Extraction().output, -1);
+  EXPECT_EQ(Extraction().reader.file, -1);
+}
+
+TEST(ReadPacked, NeverReadsPastTheEntrysDataArea) {
+  // With nothing left of the entry, no read reaches the file at all (its handle is invalid
+  // here, so a read would be a system error and end the program).
+  ExtractContext ctx;
+  ctx.reader.file = -1;
+  ctx.packed_remaining = 0;
+  uint8_t buffer[16];
+  EXPECT_EQ(ReadPacked(&ctx, buffer, 16), 0);
+  EXPECT_EQ(ReadPacked(&ctx, buffer, 0), 0);
+  EXPECT_EQ(ReadPacked(&ctx, buffer, -5), 0);
+
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), ToBytes("0123456789"));
+  ctx.reader.file = os::FileOpenRead(archive_test::Name(s.archive()), os::kOpenReadShared);
+  ctx.packed_remaining = 4;
+  EXPECT_EQ(ReadPacked(&ctx, buffer, 16), 4);
+  EXPECT_EQ(std::string(buffer, buffer + 4), "0123");
+  EXPECT_EQ(ReadPacked(&ctx, buffer, 16), 0);
+  ctx.packed_remaining = 100;  // more than the file still holds: the data ended early
+  EXPECT_EQ(ReadPacked(&ctx, buffer, 16), -1);
+  os::FileClose(ctx.reader.file);
+}
+
+TEST(WriteUnpacked, WriteOffCountsTheChecksumWithoutWriting) {
+  ExtractContext ctx;
+  ctx.output = -1;  // a write would be a system error
+  ctx.write_off = true;
+  ctx.entry_crc = kCrc32Start;
+  const Bytes text = ToBytes("123456789");
+  EXPECT_EQ(WriteUnpacked(&ctx, text.data(), 4), 4);
+  EXPECT_EQ(WriteUnpacked(&ctx, text.data() + 4, 0), 0);
+  EXPECT_EQ(WriteUnpacked(&ctx, text.data() + 4, 5), 5);
+  EXPECT_EQ(~ctx.entry_crc, 0xCBF43926u);
+}
+
+TEST(TestArchive, ChecksEveryEntryAndWritesNothing) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.B.C", "abc"), Stored("..", "x")}));
+  Recorder recorder;
+  TestArchive(archive_test::Name(s.archive()));
+  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(recorder.entries.size(), 2u);
+  for (const auto& [name, outcome] : recorder.entries) {
+    EXPECT_EQ(outcome, EntryOutcome::kTested) << name;
+  }
+  EXPECT_TRUE(s.Written().empty());
+  EXPECT_TRUE(s.Outside().empty());
+  EXPECT_FALSE(Extraction().test_only);
+
+  TestBlock bad = Stored("BAD", "bad");
+  bad.crc = 1;
+  archive_test::WriteBytes(s.archive(), BuildArchive({bad, Stored("GOOD", "good")}));
+  recorder.entries.clear();
+  TestArchive(archive_test::Name(s.archive()));
+  EXPECT_EQ(ExtractResult(), kExtractDataError);
+  ASSERT_EQ(recorder.entries.size(), 2u);
+  EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kChecksumMismatch);
+  EXPECT_EQ(recorder.entries[1].second, EntryOutcome::kTested);
+}
+
+// A full disk, made with a file-size limit in a child process: the short write is result 5 and
+// the partial file stays.
+TEST(ExtractArchive, DiskFullIsResult5AndThePartialFileStays) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("BIG", std::string(50000, 'b'))}));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                   archive_test::Name(s.destination()));
+    ::_exit(ExtractResult());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExtractDataError);
+  EXPECT_EQ(ReadBytes(s.out() / "BIG").size(), 4096u);
+}
+
+decode::DecoderWork* NoWork() {
+  return nullptr;
+}
+
+TEST(ExtractArchiveDeathTest, WorkBlockThatCannotBeObtainedIsRuntimeError203) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A", "a")}));
+  EXPECT_EXIT(
+      {
+        Extraction().obtain_work = NoWork;
+        ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                       archive_test::Name(s.destination()));
+      },
+      testing::ExitedWithCode(platform::kErrorDecoderWork), "");
+}
+
+// After the first entry the archive's handle is swapped for one the system refuses to serve:
+// a directory (reads fail) or a pipe (positioning fails). Both are system errors, not short
+// counts, and end the program with the I/O error number.
+int g_replacement_fd = -1;
+void SwapArchiveHandle(void*, const EntryReport&) {
+  ::dup2(g_replacement_fd, Extraction().reader.file);
+}
+
+void ExtractWithSwappedHandle(const Scratch& s, int replacement) {
+  g_replacement_fd = replacement;
+  Extraction().report = SwapArchiveHandle;
+  ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                 archive_test::Name(s.destination()));
+}
+
+TEST(ExtractArchiveDeathTest, SystemErrorsAreRuntimeErrorsWithTheirIoNumber) {
+  Scratch s;
+  archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A", "a"), Stored("B", "b")}));
+  EXPECT_EXIT(ExtractWithSwappedHandle(s, ::open(s.out().c_str(), O_RDONLY | O_DIRECTORY)),
+              testing::ExitedWithCode(platform::kErrorFileRead), "");
+  EXPECT_EXIT(
+      {
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(1);
+        ExtractWithSwappedHandle(s, ends[0]);
+      },
+      testing::ExitedWithCode(platform::kErrorFileSeek), "");
+}
+
+}  // namespace
+}  // namespace archive

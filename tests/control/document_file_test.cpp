@@ -1,0 +1,120 @@
+// Documentation sources turned into .DOC text and files: headings, the X and EOF marks,
+// numbered headings, body lines, the line rules, the output name and the source's stamp.
+
+#include "control/document_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "decode/scrambler.h"
+#include "os/dos_time.h"
+
+namespace control {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Doc(const std::string& source) {
+  return DocumentText(reinterpret_cast<const uint8_t*>(source.data()),
+                      static_cast<int32_t>(source.size()));
+}
+
+TEST(DocumentText, HeadingsAndBodyLines) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string doc;
+  };
+  const std::vector<Case> cases = {
+      {"only the first line", "first line\r\n", ""},
+      {"first line without line end", "first line", ""},
+      {"word heading loses its first word", "x\r\n{Intro} What it is\r\n", "What it is\r\n\r\n"},
+      {"number heading stays whole", "x\r\n{2} Setup\r\n", "2 Setup\r\n\r\n"},
+      {"digit after markup", "x\r\n~{10}~ Index\r\n", "10 Index\r\n\r\n"},
+      {"x in either case is an empty paragraph", "x\r\n{X}\r\n{x}\r\n", "\r\n\r\n\r\n\r\n"},
+      {"x with a title is a word heading", "x\r\n{X} Extra\r\n", "Extra\r\n\r\n"},
+      {"eof in any case ends the document", "x\r\nbefore\r\n{eOf}\r\nafter\r\n{1} more\r\n",
+       "  before\r\n"},
+      {"body line: indented, tildes removed", "x\r\na ~word~ here\r\n", "  a word here\r\n"},
+      {"body line: trailing blanks and semicolons dropped", "x\r\ntext ; ;\t\r\n",
+       "  text\r\n"},
+      {"other control bytes are copied", "x\r\n\x03" "centred\r\n", "  \x03" "centred\r\n"},
+      {"a brace anywhere makes a heading", "x\r\nsee {here} now\r\n", "here now\r\n\r\n"},
+      {"a heading in round brackets loses the whole group", "x\r\n{(two words)} title\r\n",
+       "title\r\n\r\n"},
+      {"lone LF line ends", "x\nbody\n{3} three\n", "  body\r\n3 three\r\n\r\n"},
+      {"an empty body line", "x\r\n\r\n", "  \r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Doc(c.source), c.doc) << c.what;
+}
+
+TEST(DocumentText, LongLinesAreReadIn255ByteParts) {
+  std::string body(300, 'a');
+  EXPECT_EQ(Doc("x\r\n" + body + "\r\n"),
+            "  " + std::string(255, 'a') + "\r\n  " + std::string(45, 'a') + "\r\n");
+}
+
+TEST(DocumentOutputName, TargetDocumentBaseNameDoc) {
+  EXPECT_EQ(DocumentOutputName("C:\\QV\\", "C:\\QV\\DOCUMENT\\GUIDE.SRC"),
+            "C:\\QV\\DOCUMENT\\GUIDE.DOC");
+  EXPECT_EQ(DocumentOutputName("C:\\QV\\", "C:\\QV\\README"), "C:\\QV\\DOCUMENT\\README.DOC");
+}
+
+class DocumentFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv_docfile_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "DOCUMENT");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void WriteSource(const std::string& name, std::string plain) {
+    decode::ScramblerSeed();
+    decode::ScramblerApply(reinterpret_cast<uint8_t*>(plain.data()),
+                           static_cast<int32_t>(plain.size()));
+    std::ofstream(dir_ / name, std::ios::binary) << plain;
+  }
+  std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  os::ShortString Name(const std::string& relative) {
+    return os::ShortString(dir_.string() + "/" + relative);
+  }
+  fs::path dir_;
+};
+
+TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
+  WriteSource("GUIDE.SRC", "ignored\r\n{1} One\r\nbody\r\n");
+  const std::time_t when = os::TimeFromStamp(0x2A4F6000);  // 2001-02-15 12:00:00
+  fs::last_write_time(dir_ / "GUIDE.SRC",
+                      fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+  std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "an older export that is longer than the new one";
+  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")), 24);
+  EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body\r\n");
+  struct stat status;
+  ASSERT_EQ(::stat((dir_ / "DOCUMENT/GUIDE.DOC").c_str(), &status), 0);
+  EXPECT_EQ(os::StampFromTime(status.st_mtime), 0x2A4F6000u);
+}
+
+TEST_F(DocumentFile, MissingSourceWritesNothing) {
+  EXPECT_EQ(WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC")), -1);
+  EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT/NONE.DOC"));
+}
+
+TEST_F(DocumentFile, OutputThatCannotBeCreatedIsSkipped) {
+  WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
+  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC")), 15);
+  EXPECT_FALSE(fs::exists(dir_ / "MISSING"));
+}
+
+}  // namespace
+}  // namespace control

@@ -1,0 +1,76 @@
+// Every compressed entry of the real fixtures decodes to the expected bytes and checksum.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decode_harness.h"
+#include "fixture_archive.h"
+
+namespace decode_test {
+namespace {
+
+const std::string kFixtureDir = std::string(QUORVANE_FIXTURE_DIR) + "/rar15/";
+
+struct FixtureCase {
+  const char* archive;
+  size_t entry;
+  const char* name;
+  uint32_t size;
+  uint32_t crc;
+};
+
+// From FIXTURES.md. The checksums are the archives' own; a correct decoder reproduces them.
+const FixtureCase kCases[] = {
+    {"readme_154_normal.rar", 0, "README.md", 4198, 0x509E5E3C},
+    {"readme_154_store_solid.rar", 0, "README.md", 4198, 0x509E5E3C},
+    {"audio_dos_names_unpack15.rar", 0, "BOATMO~1.WAV", 56464, 0x82D2ED89},
+    {"audio_dos_names_unpack15.rar", 1, "LICENSE.TXT", 107, 0x8EAF20C4},
+    {"compressed.rar", 0, "payload.txt", 21, 0xC945A8B6},
+};
+
+class FixtureDecode : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureDecode, EntryDecodesToItsChecksum) {
+  const FixtureCase& c = GetParam();
+  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + c.archive);
+  ASSERT_GT(archive.entries.size(), c.entry);
+  const FixtureEntry& e = archive.entries[c.entry];
+  ASSERT_EQ(e.name, c.name);
+  ASSERT_EQ(e.unpacked_size, c.size);
+  ASSERT_EQ(e.version, 15);
+  ASSERT_NE(e.method, '0');
+
+  DecodeHarness h;
+  ASSERT_EQ(h.Decode(e.packed, e.unpacked_size), 0);
+  EXPECT_EQ(h.output.size(), c.size);
+  EXPECT_EQ(Crc32(h.output), c.crc);
+  EXPECT_EQ(e.file_crc, c.crc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(kCases));
+
+TEST(FixtureDecode, ReadmeMatchesExpectedBytes) {
+  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + "readme_154_normal.rar");
+  ASSERT_EQ(archive.entries.size(), 1u);
+  DecodeHarness h;
+  ASSERT_EQ(h.Decode(archive.entries[0].packed, archive.entries[0].unpacked_size), 0);
+  EXPECT_EQ(h.output, ReadWholeFile(kFixtureDir + "readme_154.expected"));
+}
+
+// The two entries of solid.rar form one stream: the second continues the first's state.
+TEST(FixtureDecode, SolidStreamContinuesIntoSecondEntry) {
+  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + "solid.rar");
+  ASSERT_TRUE(archive.solid);
+  ASSERT_EQ(archive.entries.size(), 2u);
+  DecodeHarness h;
+  ASSERT_EQ(h.Decode(archive.entries[0].packed, archive.entries[0].unpacked_size, 0), 0);
+  EXPECT_EQ(std::string(h.output.begin(), h.output.end()), "rar15 oracle payload\n");
+  h.output.clear();
+  ASSERT_EQ(h.Decode(archive.entries[1].packed, archive.entries[1].unpacked_size, 1), 0);
+  EXPECT_EQ(std::string(h.output.begin(), h.output.end()), "rar15 oracle second file\n");
+  EXPECT_EQ(Crc32(h.output), 0xC6E38E7Eu);
+}
+
+}  // namespace
+}  // namespace decode_test

@@ -1,0 +1,124 @@
+#include "decode/scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "decode/scrambler_key.h"
+#include "decode/x87.h"
+
+namespace {
+
+using namespace decode;
+
+std::vector<uint8_t> Keystream(int32_t count) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(count), 0);
+  ScramblerSeed();
+  ScramblerApply(bytes.data(), count);
+  return bytes;
+}
+
+// Pinned: a change here means every scrambled file made so far no longer reads.
+constexpr std::array<uint8_t, 10> kSeededAccumulator = {0x00, 0x40, 0xec, 0x6c, 0xa8,
+                                                        0x76, 0x46, 0xef, 0xfd, 0x3f};
+constexpr std::array<uint8_t, 64> kFirstKeystreamBytes = {
+    0xec, 0x4b, 0xb5, 0x79, 0xbb, 0x8a, 0xfb, 0x64, 0x1f, 0xc5, 0x1b, 0xa9, 0xb1, 0x5f, 0x22, 0x1d,
+    0x1f, 0x5a, 0xc1, 0x3f, 0x5f, 0xc9, 0x28, 0xa9, 0x8b, 0x36, 0xd8, 0x43, 0x6f, 0x96, 0x0a, 0x0b,
+    0x62, 0xb0, 0x3d, 0x35, 0x8b, 0x17, 0x64, 0xf8, 0x34, 0x70, 0xb6, 0x75, 0x94, 0x1b, 0xb1, 0x24,
+    0x59, 0xa8, 0x73, 0xaa, 0x31, 0x50, 0x1e, 0x7b, 0x0a, 0x55, 0x02, 0xd6, 0xed, 0x6d, 0x34, 0x10,
+};
+
+TEST(ScramblerTest, GoldenVectors) {
+  ScramblerSeed();
+  EXPECT_EQ(ScramblerAccumulatorBytes(), kSeededAccumulator);
+  const std::vector<uint8_t> stream = Keystream(64);
+  EXPECT_EQ(stream, std::vector<uint8_t>(kFirstKeystreamBytes.begin(), kFirstKeystreamBytes.end()));
+}
+
+// The same model written with the compiler's own extended arithmetic (x87 on x86-64, rounded
+// to nearest): the hand-written unit code must agree with it bit for bit.
+TEST(ScramblerTest, AgreesWithTheArithmeticModelWrittenOut) {
+  long double accumulator;
+  {
+    X87ControlScope scope;
+    uint8_t bytes[10];
+    for (int i = 0; i < 8; ++i) {
+      bytes[i] = static_cast<uint8_t>(kSeedOffset.significand >> (8 * i));
+    }
+    bytes[8] = static_cast<uint8_t>(kSeedOffset.sign_exponent);
+    bytes[9] = static_cast<uint8_t>(kSeedOffset.sign_exponent >> 8);
+    accumulator = X87FromBytes(bytes);
+    for (int i = 0; i < kScramblerKeyLength; ++i) {
+      const long double p = static_cast<long double>(i) * X87Ln(kSeedRadix);
+      accumulator +=
+          static_cast<long double>(static_cast<uint8_t>(kScramblerKeyText[i])) / X87Exp(p);
+    }
+    accumulator -= std::trunc(accumulator);
+  }
+  std::array<uint8_t, 10> expected{};
+  X87ToBytes(accumulator, expected.data());
+  ScramblerSeed();
+  ASSERT_EQ(ScramblerAccumulatorBytes(), expected);
+
+  const std::vector<uint8_t> stream = Keystream(100000);
+  for (std::size_t k = 0; k < stream.size(); ++k) {
+    accumulator *= kStepMultiplier;
+    accumulator -= std::trunc(accumulator);
+    long double u = accumulator * kOutputMultiplier;
+    u -= std::trunc(u);
+    const auto value = static_cast<int32_t>(std::trunc(u * kOutputFactor));
+    ASSERT_EQ(stream[k], static_cast<uint8_t>(value)) << "keystream byte " << k;
+  }
+}
+
+TEST(ScramblerTest, ApplyingTwiceRestoresAndTheKeystreamIgnoresTheContents) {
+  std::vector<uint8_t> data(5000);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<uint8_t>(i * 7 + 3);
+  std::vector<uint8_t> scrambled = data;
+  ScramblerSeed();
+  ScramblerApply(scrambled.data(), static_cast<int32_t>(scrambled.size()));
+  EXPECT_NE(scrambled, data);
+  const std::vector<uint8_t> key = Keystream(5000);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    ASSERT_EQ(scrambled[i], data[i] ^ key[i]) << i;
+  }
+  ScramblerSeed();
+  ScramblerApply(scrambled.data(), static_cast<int32_t>(scrambled.size()));
+  EXPECT_EQ(scrambled, data);
+}
+
+TEST(ScramblerTest, ApplyInPiecesContinuesTheStreamAndCountZeroConsumesNothing) {
+  const std::vector<uint8_t> whole = Keystream(300);
+  std::vector<uint8_t> pieces(300, 0);
+  ScramblerSeed();
+  ScramblerApply(pieces.data(), 0);
+  ScramblerApply(pieces.data(), -5);
+  ScramblerApply(pieces.data(), 100);
+  ScramblerApply(pieces.data() + 100, 200);
+  EXPECT_EQ(pieces, whole);
+  // A shorter file shares the prefix.
+  const std::vector<uint8_t> shorter = Keystream(17);
+  EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), whole.begin()));
+}
+
+TEST(ScramblerTest, KeystreamDoesNotCollapseOverAMegabyte) {
+  // Constants that let the accumulator die (reach 0) or fall into a short cycle would show as
+  // a long run of one byte or a missing byte value.
+  const std::vector<uint8_t> stream = Keystream(1 << 20);
+  std::array<int, 256> counts{};
+  int run = 0, longest = 0;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    ++counts[stream[i]];
+    run = (i > 0 && stream[i] == stream[i - 1]) ? run + 1 : 1;
+    longest = std::max(longest, run);
+  }
+  for (int value = 0; value < 256; ++value) {
+    EXPECT_GT(counts[value], (1 << 20) / 256 / 2) << "byte value " << value;
+  }
+  EXPECT_LT(longest, 8);
+}
+
+}  // namespace

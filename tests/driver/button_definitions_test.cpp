@@ -1,0 +1,83 @@
+// Section ButDef: the button labels, the user interface's texts and the install screens' texts
+// it replaces, with their cuts, and a box drawn with the replaced labels.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/button_definitions.h"
+#include "tests/control/control_test_util.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/buttons.h"
+#include "ui/key_codes.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using ui_test::PlanKeyWaits;
+using ui_test::WaitScreens;
+
+class ButtonDefinitionsTest : public ui_test::HeadlessTest {
+ protected:
+  void TearDown() override {
+    driver::ResetDriverTexts();
+    HeadlessTest::TearDown();
+  }
+};
+
+TEST_F(ButtonDefinitionsTest, ReplacesLabelsAndTextsInOrder) {
+  control_test::UseControlText(
+      "2.11-00-INST\r\n"
+      "{Logo} 1 (not read)\r\n"
+      "{ButDef}\r\n"
+      "  5 (~J~a) 74            ; Yes\r\n"
+      "  6 [ ~N~ein ] $4e       ; No: blanks inside a group stay\r\n"
+      "  x (Abbrechen-und-noch-viel-mehr-Text) 65\r\n"
+      "  (^CWirklich abbrechen?)\r\n"
+      "  Hilfe-zum-Installationsprogramm\r\n"
+      "  (^C~Keine Hilfe)\r\n"
+      "  (Hier gibt es keine Hilfe.)\r\n"
+      "  (  aus  )\r\n"
+      "  (eingeschaltet-und-dazu-sehr-lang)\r\n");
+  driver::LoadButtonDefinitions();
+  const ui::ButtonsState& b = ui::Buttons();
+  EXPECT_EQ(b.yes.width, 5);
+  EXPECT_EQ(std::string(b.yes.label.data()), "~J~a");
+  EXPECT_EQ(b.yes.hot_key, 'J');
+  EXPECT_EQ(std::string(b.no.label.data()), " ~N~ein ");
+  EXPECT_EQ(b.no.hot_key, 0x4E);
+  EXPECT_EQ(b.cancel.width, 0);                                           // not a number
+  EXPECT_EQ(std::string(b.cancel.label.data()), "Abbrechen-und-noch-v");  // cut to 20
+  EXPECT_EQ(b.cancel.hot_key, 'A');
+  EXPECT_EQ(std::string(b.ok.label.data()), "  ~O~K  ");  // OK keeps its own
+  EXPECT_EQ(std::string(ui::UiTexts().abort_question.data()), "\x03Wirklich abbrechen?");
+  EXPECT_EQ(ui::UiTexts().help_title.str(), "Hilfe-zum-Installati");  // cut to 20
+  EXPECT_EQ(std::string(ui::UiTexts().no_help_text.data()), "\x03~Keine Hilfe");
+  EXPECT_EQ(std::string(driver::DriverTexts().help_missing.data()), "Hier gibt es keine Hilfe.");
+  EXPECT_EQ(driver::DriverTexts().toggle_off.str(), "  aus  ");
+  EXPECT_EQ(driver::DriverTexts().toggle_on.str(), "eingeschaltet-und-dazu-se");  // cut to 25
+  EXPECT_EQ(driver::DriverTexts().toggle_on.size(), driver::kToggleTextLength);
+}
+
+TEST_F(ButtonDefinitionsTest, ReplacedButtonsAreWhatBoxesShowAndAnswer) {
+  control_test::UseControlText(
+      "2.11-00-INST\r\n{ButDef} 4 ~J~a 74 6 [ ~N~ein ] 78 8 ~A~bbruch 65 x Hilfe x x x x\r\n");
+  driver::LoadButtonDefinitions();
+  PlanKeyWaits({{'j'}});
+  EXPECT_EQ(ui::MessageBox(3, "", "Weiter?", ui::YesNoButtons(), 1), 0);
+  const std::string row = WaitScreens()[0].Text(12, 0, 80);
+  EXPECT_NE(row.find("Ja"), std::string::npos);
+  EXPECT_NE(row.find(" Nein "), std::string::npos);
+}
+
+TEST_F(ButtonDefinitionsTest, ShortSectionLeavesTheRestEmpty) {
+  control_test::UseControlText("2.11-00-INST\r\n{ButDef} 7 (  ~Y~es  ) 89");
+  driver::LoadButtonDefinitions();
+  EXPECT_EQ(ui::Buttons().yes.width, 7);
+  EXPECT_EQ(ui::Buttons().no.width, 0);
+  EXPECT_EQ(std::string(ui::Buttons().no.label.data()), "");
+  EXPECT_EQ(std::string(ui::UiTexts().abort_question.data()), "");
+  EXPECT_TRUE(driver::DriverTexts().toggle_on.empty());
+}
+
+}  // namespace

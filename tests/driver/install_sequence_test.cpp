@@ -1,0 +1,345 @@
+// The install sequence from the logo to the closing box, in-process on the headless screen with
+// the demo package: every screen and branch of the install dialogue and the installation run.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "archive/byte_order.h"
+#include "archive/package_format.h"
+#include "driver/install_state.h"
+#include "install_test_support.h"
+#include "platform/keyboard.h"
+#include "ui/colour_schemes.h"
+
+namespace install_test {
+namespace {
+
+const os::DosStamp kDemoStamp = ((17u << 9 | 2u << 5 | 15u) << 16) | (12u << 11);  // 1997-02-15 12:00
+
+const std::vector<std::string> kDefaultFiles = {
+    "DOCUMENT/FAQ.TXT",  "DOCUMENT/QUORVANE.DOC",  "DOCUMENT/QUORVANE.SRC", "DOCUMENT/WHATSNEW.TXT",
+    "FILES.LST",         "QUORVANE.CFG",           "QUORVANE.CMD",          "QVSTAT.CMD",
+    "QVUTIL.CMD",        "TEMPLATE/NOTFOUND.TPL",  "TEMPLATE/REQUEST.TPL",  "TEMPLATE/STATUS.TPL"};
+
+using InstallSequence = InstallTest;
+
+TEST_F(InstallSequence, FullRunInstallsTheDefaultComponentsAndEndsWithDone) {
+  RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+  ASSERT_FALSE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+
+  // The licence with its acceptance prompt, over the logo.
+  EXPECT_TRUE(Shows(r.screens[0], " Licence agreement ")) << Dump(r.screens[0]);
+  EXPECT_TRUE(Shows(r.screens[0], "F2 = accept the licence"));
+  EXPECT_TRUE(Shows(r.screens[0], "Quorvane v2.11"));
+  // The path form: toggles in their start states, field 1 highlighted.
+  const Screen& form = r.screens[1];
+  EXPECT_TRUE(Shows(form, "Request tools . . . . . . :  yes")) << Dump(form);
+  EXPECT_TRUE(Shows(form, "Registration forms  . . . :   no"));
+  EXPECT_TRUE(Shows(form, "Target directory:"));
+  EXPECT_EQ(ui::Scheme(ui::kSchemeInputLine).attr[0], 0x1F);
+  // The closing box over the Reg status.
+  const Screen& done = r.screens[2];
+  EXPECT_TRUE(Shows(done, " Done ")) << Dump(done);
+  EXPECT_TRUE(Shows(done, "Quorvane has been installed."));
+  EXPECT_EQ(Row(done, 24).rfind("Please register Quorvane", 0), 0u);
+
+  EXPECT_EQ(Installed(), kDefaultFiles);
+  EXPECT_EQ(ReadFile(Target() / "QUORVANE.CFG"), ReadFile(kDemoDir + "/payload/quorvane.cfg"));
+  EXPECT_EQ(ReadFile(Target() / "TEMPLATE/REQUEST.TPL"), ReadFile(kDemoDir + "/payload/request.tpl"));
+  for (const std::string& name : kDefaultFiles) EXPECT_EQ(StampOf(Target() / name), kDemoStamp) << name;
+  EXPECT_EQ(ReadFile(Target() / "DOCUMENT/QUORVANE.DOC"),
+            "Quorvane v2.11 - the manual\r\n\r\n"
+            "  This manual belongs to the demo package of Quorvane Install.\r\n"
+            "  It shows what a documentation source turns into.\r\n"
+            "\r\n\r\n"
+            "1 Introduction\r\n\r\n"
+            "  Quorvane answers file requests from other systems.\r\n"
+            "  Words between two tildes are highlighted on screen and plain in the .DOC file.\r\n"
+            "2 Configuration\r\n\r\n"
+            "  All settings are in QUORVANE.CFG in the target directory.\r\n"
+            "  Trailing blanks and semicolons of a line are dropped\r\n"
+            "Where to get help\r\n\r\n"
+            "  Ask in the Quorvane echo.\r\n");
+  std::string typed;
+  for (char c : dir_.string() + "/out\\") typed += static_cast<char>(std::toupper(c));
+  EXPECT_EQ(driver::Install().target_directory.str(), typed);
+  EXPECT_TRUE(driver::Install().help_topic.empty());
+}
+
+TEST_F(InstallSequence, TogglesDecideTheComponents) {
+  // Field 3 (registration forms) on, field 5 (documentation export) off.
+  std::vector<uint16_t> keys = {ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter,
+                                ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter};
+  std::vector<uint16_t> rest = EnterTargetAndInstall();
+  rest.erase(rest.begin());  // End: already on field 5, and End moves to field 6
+  keys.push_back(ui::kKeyDown);
+  keys.insert(keys.end(), rest.begin(), rest.end());
+  RunResult r = Run({{ui::kKeyF2}, keys, {ui::kKeyEnter}});
+  ASSERT_FALSE(r.ended);
+  std::vector<std::string> expected = kDefaultFiles;
+  // The documentation group belongs to component 5: neither its source nor the .DOC.
+  expected.erase(std::find(expected.begin(), expected.end(), "DOCUMENT/QUORVANE.DOC"));
+  expected.erase(std::find(expected.begin(), expected.end(), "DOCUMENT/QUORVANE.SRC"));
+  expected.push_back("REGISTER/ORDER.FRM");
+  expected.push_back("REGISTER/REGISTER.FRM");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Installed(), expected);
+  EXPECT_TRUE(driver::Install().components[3]);
+  EXPECT_FALSE(driver::Install().components[5]);
+}
+
+TEST_F(InstallSequence, MissingPackageShowsNoBinAndWritesNothing) {
+  fs::remove(dir_ / "qinstall.BIN");
+  RunResult r = Run({{ui::kKeyEnter}});
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.screens.size(), 1u);
+  EXPECT_TRUE(Shows(r.screens[0], "was not found beside the installer.")) << Dump(r.screens[0]);
+  EXPECT_TRUE(Shows(r.screens[0], "Reading the package archive ..."));
+  EXPECT_FALSE(fs::exists(Target()));
+}
+
+// Packages that must be refused with BadBin before anything is written: each breaks one field
+// of the demo package.
+TEST_F(InstallSequence, RefusedPackagesShowBadBinBeforeTheLicence) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+  };
+  const int32_t first = archive::kPackageSignatureSize;
+  auto with_name = [&](int field, const std::string& name) {
+    std::vector<uint8_t> image = demo_image_;
+    uint8_t* p = image.data() + first + field;
+    p[0] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), p + 1);
+    return image;
+  };
+  std::vector<Case> cases = {
+      {"another signature", demo_image_},
+      {"first name with a directory", with_name(archive::kGroupFirstNameOffset, "..\\0.PAK")},
+      {"first name with a slash", with_name(archive::kGroupFirstNameOffset, "X/0.PAK")},
+      {"first name with a drive", with_name(archive::kGroupFirstNameOffset, "C:0.PAK")},
+      {"first name ..", with_name(archive::kGroupFirstNameOffset, "..")},
+      {"empty second name", with_name(archive::kGroupSecondNameOffset, "")},
+      {"second name .", with_name(archive::kGroupSecondNameOffset, ".")},
+      {"second name with a root", with_name(archive::kGroupSecondNameOffset, "\\ETC.TXT")},
+      {"cut inside the last group's data",
+       std::vector<uint8_t>(demo_image_.begin(), demo_image_.end() - 1)},
+      {"stray bytes behind the last group", demo_image_},
+      {"data size beyond the end", demo_image_},
+  };
+  cases[0].image[0] ^= 0x20;
+  cases[9].image.insert(cases[9].image.end(), {1, 2, 3});
+  archive::StoreLe32(cases[10].image.data() + first + archive::kGroupDataSizeOffset, 0x7FFFFFF0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir_ / "qinstall.BIN", Scrambled(c.image));
+    driver::ResetInstallState();
+    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    RunResult r = Run({{ui::kKeyEnter}});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exit_code, 0);
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_TRUE(Shows(r.screens[0], "The package archive is damaged")) << Dump(r.screens[0]);
+    EXPECT_FALSE(Shows(r.screens[0], "Licence agreement"));
+    ui::ResetUserInterface();
+  }
+  EXPECT_EQ(fs::directory_iterator(dir_) != fs::directory_iterator(), true);
+  EXPECT_FALSE(fs::exists(Target()));
+}
+
+TEST_F(InstallSequence, AnyKeyButF2AtTheLicenceEndsTheRunWithoutABox) {
+  for (uint16_t key : {uint16_t{'y'}, ui::kKeyEnter, ui::kKeyEsc, ui::kKeyF10}) {
+    RunResult r = Run({{key}});
+    EXPECT_TRUE(r.ended) << key;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.screens.size(), 1u) << "no box waits for a key";
+    ui::ResetUserInterface();
+  }
+}
+
+TEST_F(InstallSequence, F1AtTheLicenceShowsTheHelpMissingBoxThenEnds) {
+  const uint64_t start = platform::HeadlessClockMs();
+  RunResult r = Run({{ui::kKeyF1}});
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  // The one-second box came and went without a key wait of its own.
+  EXPECT_EQ(r.screens.size(), 1u);
+  EXPECT_GE(platform::HeadlessClockMs() - start, 2000u + 8000u + 1000u);
+}
+
+TEST_F(InstallSequence, KeysTypedDuringTheLicencePauseAreDiscarded) {
+  platform::HeadlessPushKeys({'n', ui::kKeyEsc});  // would end the run if they counted
+  RunResult r = Run({{ui::kKeyF2}, {ui::kKeyEsc}, {'y'}});
+  EXPECT_TRUE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[1], "Components and target directory")) << Dump(r.screens[1]);
+  EXPECT_TRUE(Shows(r.screens[2], "Do you want to cancel the installation?"));
+}
+
+TEST_F(InstallSequence, EscOnTheFormAskedYesEndsWithNothingWritten) {
+  RunResult r = Run({{ui::kKeyF2}, {ui::kKeyDown, ui::kKeyEsc}, {'y'}});
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.screens.size(), 3u);
+  // The form is hidden while the question is asked.
+  EXPECT_FALSE(Shows(r.screens[2], "Components and target directory")) << Dump(r.screens[2]);
+  EXPECT_TRUE(Shows(r.screens[2], " Cancel "));
+  EXPECT_FALSE(fs::exists(Target()));
+}
+
+TEST_F(InstallSequence, EscAnsweredNoBringsTheFormBackAsItWas) {
+  RunResult r = Run({{ui::kKeyF2},
+                     {ui::kKeyDown},   // field 2 current
+                     {ui::kKeyEsc},    // asks
+                     {ui::kKeyEnter},  // No, the default
+                     {ui::kKeyEsc},
+                     {ui::kKeyEsc},    // Esc in the box counts as No
+                     {ui::kKeyEsc},
+                     {'Y'}});
+  EXPECT_TRUE(r.ended);
+  ASSERT_EQ(r.screens.size(), 8u);
+  EXPECT_TRUE(Shows(r.screens[3], "Do you want to cancel the installation?"));
+  EXPECT_EQ(r.screens[4], r.screens[2]) << Dump(r.screens[4]);
+  EXPECT_EQ(r.screens[6], r.screens[2]);
+}
+
+TEST_F(InstallSequence, F10WithoutADirectoryShowsNoPthAndTheFormStays) {
+  RunResult r = Run({{ui::kKeyF2},
+                     {ui::kKeyF10},
+                     {ui::kKeyEnter},
+                     // Enter on the directory field with nothing typed leaves it empty.
+                     {ui::kKeyEnd, ui::kKeyEnter, ui::kKeyEnter, ui::kKeyF10},
+                     {ui::kKeyEnter},
+                     {ui::kKeyEsc},
+                     {'y'}});
+  ASSERT_EQ(r.screens.size(), 7u);
+  EXPECT_TRUE(Shows(r.screens[2], "Please enter a target directory first:")) << Dump(r.screens[2]);
+  EXPECT_TRUE(Shows(r.screens[4], "Please enter a target directory first:"));
+  EXPECT_TRUE(Shows(r.screens[5], "Components and target directory"));
+  EXPECT_FALSE(fs::exists(Target()));
+}
+
+TEST_F(InstallSequence, NavigationStopsAtTheFirstAndLastFieldAndMovesTheHighlight) {
+  // The label's first letter, in the row of field n (1-based), on the form as drawn.
+  const int form_left = (81 - 63) / 2;  // 0-based column of the form's frame
+  const int form_top = (28 - 13) / 2;
+  auto label_attr = [&](const Screen& s, int row) { return s.Attr(form_top + row, form_left + 3); };
+  RunResult r = Run({{ui::kKeyF2},
+                     {ui::kKeyUp},
+                     {ui::kKeyEnd, ui::kKeyDown},
+                     {ui::kKeyPgUp},
+                     {ui::kKeyPgDn, ui::kKeyHome},
+                     {ui::kKeyEsc},
+                     {'y'}});
+  ASSERT_EQ(r.screens.size(), 7u);
+  const uint8_t plain = label_attr(r.screens[1], 3);
+  EXPECT_NE(label_attr(r.screens[1], 2), plain) << "field 1 highlighted at the start";
+  EXPECT_EQ(r.screens[2], r.screens[1]) << "Up on field 1 changes nothing";
+  EXPECT_NE(label_attr(r.screens[3], 8), plain) << "End, then Down on the last field";
+  EXPECT_EQ(label_attr(r.screens[3], 2), plain);
+  EXPECT_EQ(r.screens[4], r.screens[1]) << "PgUp goes to field 1";
+  EXPECT_EQ(r.screens[5], r.screens[1]) << "PgDn, then Home";
+}
+
+TEST_F(InstallSequence, EnterFlipsAToggleBackAndForth) {
+  RunResult r = Run({{ui::kKeyF2},
+                     {ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter},
+                     {ui::kKeyEnter},
+                     {ui::kKeyEsc},
+                     {'y'}});
+  ASSERT_EQ(r.screens.size(), 5u);
+  EXPECT_TRUE(Shows(r.screens[2], "Registration forms  . . . :  yes")) << Dump(r.screens[2]);
+  EXPECT_TRUE(Shows(r.screens[3], "Registration forms  . . . :   no"));
+}
+
+TEST_F(InstallSequence, F1OnAFieldShowsItsHelpAndEscClosesIt) {
+  RunResult r = Run({{ui::kKeyF2},
+                     {ui::kKeyDown, ui::kKeyF1},
+                     {ui::kKeyEsc},
+                     {ui::kKeyEsc},
+                     {'y'}});
+  ASSERT_EQ(r.screens.size(), 5u);
+  EXPECT_TRUE(Shows(r.screens[2], "Request templates")) << Dump(r.screens[2]);
+  EXPECT_TRUE(Shows(r.screens[2], "They go into TEMPLATE\\ below the target directory."));
+  EXPECT_FALSE(Shows(r.screens[3], "They go into TEMPLATE\\"));
+  EXPECT_TRUE(Shows(r.screens[3], "Components and target directory"));
+}
+
+TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
+  struct Case {
+    const char* what;
+    const char* box_text;
+    void (*prepare)(const fs::path& target);
+    std::vector<std::string> files;  // what stays below the target
+  };
+  const std::vector<Case> cases = {
+      {"a plain file where TEMPLATE\\ belongs", "A file cannot be created",
+       [](const fs::path& t) {
+         fs::create_directories(t);
+         WriteFile(t / "TEMPLATE", "in the way");
+       },
+       {"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD", "TEMPLATE"}},
+      {"a full disk under the first group's archive", "the disk may be full",
+       [](const fs::path& t) {
+         fs::create_directories(t);
+         WriteFile(t / "QUORVANE.CMD", "old lead");
+         fs::create_symlink("/dev/full", t / "0.PAK");
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Target());
+    c.prepare(Target());
+    driver::ResetInstallState();
+    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exit_code, 0);
+    ASSERT_EQ(r.screens.size(), 3u);
+    EXPECT_TRUE(Shows(r.screens[2], c.box_text)) << Dump(r.screens[2]);
+    EXPECT_TRUE(Shows(r.screens[2], "The installation stops here."));
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Target())) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files);
+    ui::ResetUserInterface();
+  }
+}
+
+TEST_F(InstallSequence, DamagedInnerArchiveShowsUnpErrAndKeepsEarlierGroups) {
+  // The marker block of the third group (TEMPLATE\) loses one bit.
+  std::vector<uint8_t> image = demo_image_;
+  int32_t offset = archive::kPackageSignatureSize;
+  archive::PackageGroup group;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()),
+                                          offset, group));
+    if (i < 2) offset = group.next_offset;
+  }
+  image[static_cast<size_t>(offset + archive::kGroupHeaderSize)] ^= 0x04;
+  WriteFile(dir_ / "qinstall.BIN", Scrambled(image));
+  RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+  EXPECT_TRUE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[2], "The package cannot be unpacked")) << Dump(r.screens[2]);
+  EXPECT_EQ(Installed(), (std::vector<std::string>{"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD",
+                                                   "QVSTAT.CMD", "QVUTIL.CMD"}));
+  EXPECT_TRUE(fs::is_directory(Target() / "TEMPLATE"));
+}
+
+TEST_F(InstallSequence, ATargetBeyondTheEnginesEightyCharactersEndsWithUnpErr) {
+  std::vector<uint16_t> keys = {ui::kKeyEnd, ui::kKeyEnter};
+  for (char c : dir_.string() + "/" + std::string(50, 'a')) keys.push_back(static_cast<uint8_t>(c));
+  keys.push_back(ui::kKeyEnter);
+  keys.push_back(ui::kKeyF10);
+  RunResult r = Run({{ui::kKeyF2}, keys, {ui::kKeyEnter}});
+  EXPECT_TRUE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[2], "The package cannot be unpacked")) << Dump(r.screens[2]);
+}
+
+}  // namespace
+}  // namespace install_test

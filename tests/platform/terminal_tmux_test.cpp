@@ -1,0 +1,218 @@
+// The terminal back end in a real terminal: this test program runs itself inside a private tmux
+// server (80 x 25), draws, reads keys that tmux types, and must give the pane back as it was.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/keyboard.h"
+#include "platform/terminal_keys.h"
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kChildOutputVariable = "QV_TERMINAL_CHILD_OUT";
+
+// ---- The child: runs inside the tmux pane -------------------------------------------------
+
+std::string g_child_output;
+
+void AppendLine(const std::string& line) {
+  std::ofstream out(g_child_output, std::ios::app);
+  out << line << '\n';
+}
+
+void WriteRun(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
+  std::string cells;
+  for (const char byte : bytes) {
+    cells += byte;
+    cells += static_cast<char>(attribute);
+  }
+  VioWrtCellStr(reinterpret_cast<const uint8_t*>(cells.data()), static_cast<uint16_t>(cells.size()),
+                row, column);
+}
+
+TEST(DISABLED_TerminalChild, Run) {
+  const char* output = std::getenv(kChildOutputVariable);
+  ASSERT_NE(output, nullptr);
+  g_child_output = output;
+  if (!VideoOpen(VideoBackend::kTerminal)) {
+    AppendLine("no terminal");
+    return;
+  }
+  SetInterruptHandler([] { AppendLine("interrupt"); });
+  WriteRun(0, 0, "\xC9\xCD\xBB", 0x1F);
+  WriteRun(0, 3, "Hello", 0x4E);
+  WriteRun(1, 0, std::string_view("\x01\x03\x7F\x00x\x1B\x0D", 7), 0x07);
+  WriteRun(24, 79, "Z", 0x70);
+  VioSetCurPos(5, 10);
+  VioSetCurType({1, 15, 0, 0});
+  VideoFlush();
+  AppendLine("ready");
+  for (;;) {
+    KeyInfo key;
+    uint8_t status = 0;
+    for (;;) {
+      KbdPeek(key, status);
+      if (status & kKbdFinalCharacter) break;
+      DosSleep(10);
+    }
+    KbdCharIn(key);
+    if (key.character == 'q') break;
+    AppendLine(KeystrokeName(key));
+  }
+  VideoClose();
+  AppendLine("closed");
+}
+
+// ---- The parent: drives tmux ----------------------------------------------------------------
+
+std::string Output(const std::string& command) {
+  std::string result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    result.append(buffer, count);
+  ::pclose(pipe);
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits (up to a generous limit, so that slow sanitizer builds pass) until the file holds line.
+bool WaitForLine(const std::string& path, const std::string& line) {
+  for (int i = 0; i < 200; ++i) {
+    if (("\n" + ReadFile(path)).find("\n" + line + "\n") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class TerminalUnderTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "qv-platform-test-" + std::to_string(::getpid());
+    output_ = ::testing::TempDir() + socket_ + ".out";
+    std::remove(output_.c_str());
+    ASSERT_EQ(std::system(Tmux("new-session -d -x 80 -y 25 -s test sh").c_str()), 0);
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) std::system(Tmux("kill-server").c_str());
+    std::remove(output_.c_str());
+  }
+
+  std::string Tmux(const std::string& arguments) const {
+    return "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+  }
+  void SendKeys(const std::string& keys) {
+    std::system(Tmux("send-keys -t test " + keys).c_str());
+    // Keys that come apart by more than the Esc delay are separate keystrokes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  std::string Capture(const std::string& options = "") {
+    return Output(Tmux("capture-pane -p " + options + " -t test"));
+  }
+
+  std::string socket_;
+  std::string output_;
+  bool started_ = false;
+};
+
+TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
+  SendKeys("'echo BEFORE-THE-RUN' Enter");
+  const std::string self = ::testing::internal::GetArgvs()[0];
+  SendKeys("'LC_ALL=C.UTF-8 TERM=tmux-256color " + std::string(kChildOutputVariable) + "=" +
+           output_ + " " + self +
+           " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_TerminalChild.Run "
+           ">/dev/null' Enter");
+  ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
+
+  const std::string screen = Capture();
+  std::istringstream lines(screen);
+  std::string row0, row1;
+  std::getline(lines, row0);
+  std::getline(lines, row1);
+  EXPECT_EQ(row0.substr(0, std::string("\u2554\u2550\u2557Hello").size()),
+            "\u2554\u2550\u2557Hello");
+  // Glyphs of control bytes, never the bytes themselves; 0x00 is a blank.
+  EXPECT_EQ(row1.substr(0, std::string("\u263A\u2665\u2302 x\u2190\u266A").size()),
+            "\u263A\u2665\u2302 x\u2190\u266A");
+  EXPECT_NE(screen.find("Z"), std::string::npos);
+
+  // White on blue, then yellow on red, in the ANSI numbering (PC numbers red and blue the
+  // other way round).
+  std::string coloured_row0;
+  std::getline(std::istringstream(Capture("-e")), coloured_row0);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(coloured_row0, match,
+                                std::regex("((?:\x1b\\[[0-9;]*m)+)\u2554\u2550\u2557"
+                                           "((?:\x1b\\[[0-9;]*m)+)Hello")))
+      << coloured_row0;
+  const std::string frame_colours = match[1];
+  const std::string hello_colours = match[2];
+  const std::regex white(R"(\x1b\[([0-9;]*;)?97[;m])");
+  const std::regex blue_background(R"(\x1b\[([0-9;]*;)?44[;m])");
+  const std::regex yellow(R"(\x1b\[([0-9;]*;)?93[;m])");
+  const std::regex red_background(R"(\x1b\[([0-9;]*;)?41[;m])");
+  EXPECT_TRUE(std::regex_search(frame_colours, white)) << coloured_row0;
+  EXPECT_TRUE(std::regex_search(frame_colours, blue_background)) << coloured_row0;
+  EXPECT_TRUE(std::regex_search(hello_colours, yellow)) << coloured_row0;
+  EXPECT_TRUE(std::regex_search(hello_colours, red_background)) << coloured_row0;
+
+  EXPECT_EQ(Output(Tmux("display -p -t test '#{cursor_x},#{cursor_y},#{cursor_flag}'")),
+            "10,5,1\n");
+
+  // Too small: a notice instead of the screen; large enough again: the screen comes back.
+  std::system(Tmux("resize-window -t test -x 60 -y 20").c_str());
+  std::string small;
+  for (int i = 0; i < 100 && small.find("80 x 25") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    small = Capture();
+  }
+  EXPECT_NE(small.find("80 x 25"), std::string::npos) << small;
+  EXPECT_EQ(small.find("Hello"), std::string::npos) << small;
+  std::system(Tmux("resize-window -t test -x 80 -y 25").c_str());
+  std::string again;
+  for (int i = 0; i < 100 && again.find("Hello") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    again = Capture();
+  }
+  EXPECT_EQ(again, screen);
+  EXPECT_EQ(Output(Tmux("display -p -t test '#{cursor_x},#{cursor_y},#{cursor_flag}'")),
+            "10,5,1\n");
+
+  for (const char* key : {"F1", "S-F1", "C-F1", "M-F1", "Left", "Home", "DC", "BSpace", "Enter",
+                          "Escape", "C-t", "-l ä", "C-c", "q"}) {
+    SendKeys(key);
+  }
+  ASSERT_TRUE(WaitForLine(output_, "closed")) << ReadFile(output_);
+  EXPECT_EQ(ReadFile(output_),
+            "ready\nF1\nShift+F1\nCtrl+F1\nAlt+F1\nLeft\nHome\nDelete\nBackspace\nEnter\nEsc\n"
+            "Ctrl+T\ncharacter 0x84\ninterrupt\nclosed\n");
+
+  const std::string after = Capture();
+  EXPECT_NE(after.find("BEFORE-THE-RUN"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Hello"), std::string::npos) << after;
+  EXPECT_EQ(Output(Tmux("display -p -t test '#{alternate_on},#{cursor_flag}'")), "0,1\n");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The package manifest: its syntax, and the checks that refuse what the installer would refuse.
+
+#include "tools/package_manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace tools {
+namespace {
+
+bool Parse(const std::string& text, PackageManifest& manifest, std::string& error) {
+  return ParseManifest(text, "m.txt", "/src", manifest, error);
+}
+
+TEST(PackageManifest, ReadsGroupsLeadsFilesAndTheDate) {
+  PackageManifest m;
+  std::string error;
+  ASSERT_TRUE(Parse("# demo\n"
+                    "date 1997-02-15 12:00:01\n"
+                    "\n"
+                    "group 0 .\n"
+                    "  lead A.CMD\n"
+                    "  file A.CMD  payload/a cmd.txt\n"
+                    "group 5 document\\ doc\n"
+                    "  lead GUIDE.SRC\n"
+                    "  file GUIDE.SRC /abs/guide.txt\n",
+                    m, error))
+      << error;
+  EXPECT_TRUE(m.has_date);
+  // 1997-02-15: (17 << 9) | (2 << 5) | 15; 12:00:01 keeps 12:00:00 (two-second steps).
+  EXPECT_EQ(m.date, ((17u << 9 | 2u << 5 | 15u) << 16) | (12u << 11));
+  ASSERT_EQ(m.groups.size(), 2u);
+  EXPECT_EQ(m.groups[0].line, 4);
+  EXPECT_EQ(m.groups[0].sub_dir, archive::GroupSubDir::kTarget);
+  EXPECT_EQ(m.groups[0].files[0].source, "/src/payload/a cmd.txt");
+  EXPECT_EQ(m.groups[1].sub_dir, archive::GroupSubDir::kDocument);
+  EXPECT_TRUE(m.groups[1].documentation);
+  EXPECT_EQ(m.groups[1].files[0].source, "/abs/guide.txt");
+  EXPECT_EQ(ManifestFirstName(m.groups[1]), "33029.PAK");
+  EXPECT_EQ(ManifestFirstName(m.groups[0]), "0.PAK");
+  EXPECT_TRUE(CheckManifest(m, error)) << error;
+}
+
+TEST(PackageManifest, SyntaxErrorsNameTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"group 0 .\nlead A\nfile A\n", "m.txt:3: expected: file NAME SOURCE"},
+      {"lead A\n", "m.txt:1: 'lead' before the first group line"},
+      {"group x .\n", "m.txt:1: the component must be a number from 0 to 7, not 'x'"},
+      {"group 1 BIN\n", "m.txt:1: the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not 'BIN'"},
+      {"group 1 . docs\n", "m.txt:1: unknown group option 'docs'"},
+      {"group 1 .\nlead A\nlead B\n", "m.txt:3: a second lead line in one group"},
+      {"date 1979-12-31 00:00:00\n", "m.txt:1: expected: date YYYY-MM-DD HH:MM:SS (years 1980 to 2107)"},
+      {"group 0 .\ndate 1997-01-01 00:00:00\n", "m.txt:2: a date line must stand before the first group"},
+      {"copy A B\n", "m.txt:1: unknown keyword 'copy'"},
+      {"# nothing\n", "m.txt: the manifest names no group"},
+  };
+  for (const auto& [text, message] : cases) {
+    PackageManifest m;
+    std::string error;
+    EXPECT_FALSE(Parse(text, m, error)) << text;
+    EXPECT_EQ(error, message) << text;
+  }
+}
+
+TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallNamingTheGroup) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"group 8 .\nlead A.TXT\nfile A.TXT a\n", "component 8 is above 7"},
+      {"group 1 .\nlead LONGFILENAME.TXT\nfile LONGFILENAME.TXT a\n", "is not an 8.3 file name"},
+      {"group 1 .\nlead A.TEXT\nfile A.TEXT a\n", "is not an 8.3 file name"},
+      {"group 1 .\nlead A B\nfile A.TXT a\n", "expected: lead NAME"},
+      {"group 1 .\nlead B.TXT\nfile A.TXT a\n", "the lead file B.TXT is not among its files"},
+      {"group 1 .\nfile A.TXT a\n", "no lead line"},
+      {"group 1 .\nlead A.TXT\nfile A.TXT a\nfile a.txt b\n", "two files named 'a.txt'"},
+      {"group 1 .\nlead 1.PAK\nfile 1.pak a\n",
+       "'1.pak' is the name under which the group's archive is unpacked"},
+      {"group 1 .\nlead ..\nfile .. a\n", "is not an 8.3 file name"},
+      {"group 1 .\nlead A\\B\nfile A\\B a\n", "is not an 8.3 file name"},
+  };
+  for (const auto& [text, message] : cases) {
+    PackageManifest m;
+    std::string error;
+    bool parsed = Parse("group 0 .\nlead OK.TXT\nfile OK.TXT ok\n" + text, m, error);
+    if (parsed) {
+      EXPECT_FALSE(CheckManifest(m, error)) << text;
+      EXPECT_EQ(error.rfind("m.txt:4: group 2 (component ", 0), 0u) << error;
+    }
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(IsDosName, EightDotThree) {
+  for (const char* name : {"A", "README", "READ.ME", "QUORVANE.CMD", "$8101.PAK", "A-B_C~1.{X}"}) {
+    EXPECT_TRUE(IsDosName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", ".PROFILE", "NINECHARS.TXT", "A.B.C", "A.", "A.TEXT",
+                           "A B.TXT", "A\\B", "A/B", "C:A", "A*.TXT", "A?", "\xC4.TXT"}) {
+    EXPECT_FALSE(IsDosName(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tools

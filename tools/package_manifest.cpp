@@ -1,0 +1,255 @@
+#include "tools/package_manifest.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace tools {
+
+namespace {
+
+constexpr size_t kDosNameChars = 8;
+constexpr size_t kDosExtensionChars = 3;
+constexpr int kDosFirstYear = 1980;
+constexpr int kDosLastYear = 2107;
+constexpr char kFirstNameExtension[] = ".PAK";
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The text after the first n words of line, trimmed.
+std::string RestAfterWords(const std::string& line, int n) {
+  size_t pos = 0;
+  for (int i = 0; i < n; ++i) {
+    pos = line.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos) return "";
+    pos = line.find_first_of(" \t", pos);
+    if (pos == std::string::npos) return "";
+  }
+  return Trim(line.substr(pos));
+}
+
+bool ParseDosStamp(const std::string& date, const std::string& time, os::DosStamp& stamp) {
+  int year, month, day, hour, minute, second;
+  char tail;
+  if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3) return false;
+  if (std::sscanf(time.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &tail) != 3) {
+    return false;
+  }
+  if (year < kDosFirstYear || year > kDosLastYear || month < 1 || month > 12 || day < 1 ||
+      day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59) {
+    return false;
+  }
+  uint32_t dos_date = static_cast<uint32_t>(((year - kDosFirstYear) << 9) | (month << 5) | day);
+  uint32_t dos_time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+  stamp = (dos_date << 16) | dos_time;
+  return true;
+}
+
+bool ParseSubDir(const std::string& word, archive::GroupSubDir& sub_dir) {
+  std::string w = Upper(word);
+  if (w.size() > 1 && w.back() == '\\') w.pop_back();
+  if (w == ".") {
+    sub_dir = archive::GroupSubDir::kTarget;
+  } else if (w == "DOCUMENT") {
+    sub_dir = archive::GroupSubDir::kDocument;
+  } else if (w == "TEMPLATE") {
+    sub_dir = archive::GroupSubDir::kTemplate;
+  } else if (w == "REGISTER") {
+    sub_dir = archive::GroupSubDir::kRegister;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool IsDosNameChar(char c) {
+  static constexpr std::string_view kMarks = "$%'-_@~`!(){}^#&";
+  return std::isalnum(static_cast<unsigned char>(c)) || kMarks.find(c) != std::string_view::npos;
+}
+
+std::string SubDirWord(archive::GroupSubDir sub_dir) {
+  switch (sub_dir) {
+    case archive::GroupSubDir::kDocument: return "DOCUMENT";
+    case archive::GroupSubDir::kTemplate: return "TEMPLATE";
+    case archive::GroupSubDir::kRegister: return "REGISTER";
+    default: return "the target directory";
+  }
+}
+
+}  // namespace
+
+bool IsDosName(const std::string& name) {
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > kDosNameChars) return false;
+  if (dot != std::string::npos && (extension.empty() || extension.size() > kDosExtensionChars)) {
+    return false;
+  }
+  for (char c : base + extension) {
+    if (!IsDosNameChar(c)) return false;
+  }
+  return true;
+}
+
+uint16_t ManifestGroupCode(const ManifestGroup& group) {
+  uint16_t code = static_cast<uint16_t>(group.component & archive::kGroupComponentMask);
+  code |= static_cast<uint16_t>(static_cast<uint16_t>(group.sub_dir) << archive::kGroupSubDirShift);
+  if (group.documentation) code |= archive::kGroupDocumentation;
+  return code;
+}
+
+std::string ManifestFirstName(const ManifestGroup& group) {
+  return std::to_string(ManifestGroupCode(group)) + kFirstNameExtension;
+}
+
+std::string DescribeGroup(const PackageManifest& manifest, size_t index) {
+  const ManifestGroup& group = manifest.groups[index];
+  std::string text = manifest.path + ":" + std::to_string(group.line) + ": group " +
+                     std::to_string(index + 1) + " (component " +
+                     std::to_string(group.component) + ", " + SubDirWord(group.sub_dir);
+  if (group.documentation) text += ", documentation";
+  if (!group.lead.empty()) text += ", lead " + group.lead;
+  return text + ")";
+}
+
+bool ParseManifest(const std::string& text, const std::string& path, const std::string& base_dir,
+                   PackageManifest& manifest, std::string& error) {
+  manifest = PackageManifest{};
+  manifest.path = path;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    error = path + ":" + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    std::vector<std::string> words = SplitWords(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string& keyword = words[0];
+    if (keyword == "date") {
+      if (!manifest.groups.empty()) return fail("a date line must stand before the first group");
+      if (manifest.has_date) return fail("a second date line");
+      if (words.size() != 3 || !ParseDosStamp(words[1], words[2], manifest.date)) {
+        return fail("expected: date YYYY-MM-DD HH:MM:SS (years 1980 to 2107)");
+      }
+      manifest.has_date = true;
+    } else if (keyword == "group") {
+      ManifestGroup group;
+      group.line = number;
+      if (words.size() < 3 || words.size() > 4) {
+        return fail("expected: group COMPONENT DIRECTORY [doc]");
+      }
+      const std::string& component = words[1];
+      if (component.empty() || component.size() > 3 ||
+          component.find_first_not_of("0123456789") != std::string::npos) {
+        return fail("the component must be a number from 0 to " +
+                    std::to_string(kManifestMaxComponent) + ", not '" + component + "'");
+      }
+      group.component = std::stoi(component);
+      if (!ParseSubDir(words[2], group.sub_dir)) {
+        return fail("the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not '" + words[2] +
+                    "'");
+      }
+      if (words.size() == 4) {
+        if (words[3] != "doc") return fail("unknown group option '" + words[3] + "'");
+        group.documentation = true;
+      }
+      manifest.groups.push_back(group);
+    } else if (keyword == "lead" || keyword == "file") {
+      if (manifest.groups.empty()) return fail("'" + keyword + "' before the first group line");
+      ManifestGroup& group = manifest.groups.back();
+      if (keyword == "lead") {
+        if (words.size() != 2) return fail("expected: lead NAME");
+        if (!group.lead.empty()) return fail("a second lead line in one group");
+        group.lead = words[1];
+      } else {
+        std::string source = words.size() >= 3 ? RestAfterWords(line, 2) : "";
+        if (source.empty()) return fail("expected: file NAME SOURCE");
+        if (source[0] != '/' && !base_dir.empty()) source = base_dir + "/" + source;
+        group.files.push_back({words[1], source, number});
+      }
+    } else {
+      return fail("unknown keyword '" + keyword + "'");
+    }
+  }
+  if (manifest.groups.empty()) {
+    error = path + ": the manifest names no group";
+    return false;
+  }
+  return true;
+}
+
+bool ReadManifest(const std::string& path, PackageManifest& manifest, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the manifest";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  size_t slash = path.find_last_of('/');
+  std::string base_dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  if (slash == 0) base_dir = "/";
+  return ParseManifest(text.str(), path, base_dir, manifest, error);
+}
+
+bool CheckManifest(const PackageManifest& manifest, std::string& error) {
+  for (size_t i = 0; i < manifest.groups.size(); ++i) {
+    const ManifestGroup& group = manifest.groups[i];
+    auto fail = [&](const std::string& what) {
+      error = DescribeGroup(manifest, i) + ": " + what;
+      return false;
+    };
+    if (group.component > kManifestMaxComponent) {
+      return fail("component " + std::to_string(group.component) + " is above " +
+                  std::to_string(kManifestMaxComponent));
+    }
+    if (group.lead.empty()) return fail("no lead line");
+    if (group.files.empty()) return fail("no file lines");
+    std::string first_name = ManifestFirstName(group);
+    bool lead_found = false;
+    for (size_t f = 0; f < group.files.size(); ++f) {
+      const std::string& name = group.files[f].name;
+      if (!IsDosName(name)) {
+        return fail("'" + name + "' is not an 8.3 file name (at most 8 characters, a dot and 3)");
+      }
+      if (Upper(name) == first_name) {
+        return fail("'" + name + "' is the name under which the group's archive is unpacked");
+      }
+      for (size_t g = 0; g < f; ++g) {
+        if (Upper(group.files[g].name) == Upper(name)) {
+          return fail("two files named '" + name + "'");
+        }
+      }
+      if (name == group.lead) lead_found = true;
+    }
+    if (!IsDosName(group.lead)) return fail("the lead '" + group.lead + "' is not an 8.3 name");
+    if (!lead_found) return fail("the lead file " + group.lead + " is not among its files");
+  }
+  return true;
+}
+
+}  // namespace tools

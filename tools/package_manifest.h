@@ -1,0 +1,76 @@
+#pragma once
+// The package manifest: the hand-written text from which `qpack bin build` makes a package
+// archive. It names each group: its component, its sub-directory, whether it carries a
+// documentation source, its lead file and its files with the sources they are read from.
+//
+//   # a comment line
+//   date 1997-02-15 12:00:00        optional, before the first group: the last-write date and
+//                                   time of every file (default: each source file's own)
+//   group COMPONENT DIRECTORY [doc] COMPONENT 0 to 7; DIRECTORY . (the target directory
+//                                   itself), DOCUMENT, TEMPLATE or REGISTER; doc marks a
+//                                   documentation group
+//   lead NAME                       the group's lead file, one of its files
+//   file NAME SOURCE                one file: its 8.3 name in the package, and the file it is
+//                                   read from (the rest of the line; relative to the manifest)
+//
+// In a documentation group the lead file's source is UTF-8 text, which qpack turns into a
+// scrambled documentation source as `qpack doc build` does.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/package_format.h"
+#include "os/file_services.h"
+
+namespace tools {
+
+inline constexpr int kManifestMaxComponent = 7;
+
+struct ManifestFile {
+  std::string name;    // the name in the package
+  std::string source;  // path of the file it is read from, as resolved against the manifest
+  int line = 0;
+};
+
+struct ManifestGroup {
+  int line = 0;
+  int component = 0;
+  archive::GroupSubDir sub_dir = archive::GroupSubDir::kTarget;
+  bool documentation = false;
+  std::string lead;
+  std::vector<ManifestFile> files;
+};
+
+struct PackageManifest {
+  std::string path;         // the manifest's own path, for messages
+  bool has_date = false;    // true when a date line gave every file's stamp
+  os::DosStamp date = 0;
+  std::vector<ManifestGroup> groups;
+};
+
+// Reads and checks the manifest's syntax. Returns true and fills manifest; false with a message
+// ("PATH:LINE: what is wrong") in error.
+bool ReadManifest(const std::string& path, PackageManifest& manifest, std::string& error);
+// The same over text already in memory; base_dir resolves relative source paths.
+bool ParseManifest(const std::string& text, const std::string& path, const std::string& base_dir,
+                   PackageManifest& manifest, std::string& error);
+
+// The GroupCode that qpack gives the group, and the first name formed from it ("33025.PAK").
+uint16_t ManifestGroupCode(const ManifestGroup& group);
+std::string ManifestFirstName(const ManifestGroup& group);
+
+// True when name is a DOS 8.3 file name: 1 to 8 characters, optionally a dot and 1 to 3 more,
+// each a letter, a digit or one of $ % ' - _ @ ~ ` ! ( ) { } ^ # &.
+bool IsDosName(const std::string& name);
+
+// Checks what the installer would refuse or could not install: a component above 7, names that
+// are not 8.3, a lead file that is not among the group's files, two files of one group whose
+// names differ only in letter case, a file named like the group's own archive file. Returns
+// true, or false with a message naming the group in error.
+bool CheckManifest(const PackageManifest& manifest, std::string& error);
+
+// A message prefix that names the group: "PATH:LINE: group N (257.PAK, lead README.TXT)".
+std::string DescribeGroup(const PackageManifest& manifest, size_t index);
+
+}  // namespace tools

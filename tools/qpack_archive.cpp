@@ -1,0 +1,224 @@
+#include "tools/qpack_archive.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "archive/archive_format.h"
+#include "archive/extract_engine.h"
+#include "os/file_services.h"
+#include "tools/qpack_commands.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::string_view kDefaultMask = "*.*";
+
+// A DosStamp as "YYYY-MM-DD HH:MM:SS", fields taken as they are stored.
+std::string StampText(os::DosStamp stamp) {
+  unsigned time = stamp & 0xFFFF;
+  unsigned date = stamp >> 16;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
+                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return text;
+}
+
+std::string MethodText(uint8_t method) {
+  if (method >= 0x30 && method <= 0x39) return std::string(1, static_cast<char>(method));
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", method);
+  return text;
+}
+
+// Header flags in hex, followed by letters for what the installer looks at: D directory,
+// E encrypted, < continued from the previous volume, > continued in the next one.
+std::string FlagText(const archive::FileBlockHeader& h) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X ", h.flags);
+  std::string result = text;
+  if (h.attributes & archive::kAttrDirectoryEntry) result += 'D';
+  if (h.flags & archive::kFileEncrypted) result += 'E';
+  if (h.flags & archive::kFileContinuedFromPrevious) result += '<';
+  if (h.flags & archive::kFileContinuedInNext) result += '>';
+  return result;
+}
+
+std::string Hex8(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// A command-line path as the engine takes names; false when it would not fit a short string.
+bool ToName(const std::string& path, os::ShortString& name, std::ostream& err) {
+  if (path.size() > os::kShortStringCapacity) {
+    err << "qpack: name longer than " << os::kShortStringCapacity << " characters: " << path
+        << "\n";
+    return false;
+  }
+  name = os::ShortString(std::string_view(path));
+  return true;
+}
+
+// The engine holds 80 characters of archive path and destination name and refuses more;
+// saying so is clearer than its bare result.
+void WarnAboutEngineLimit(const os::ShortString& name, const char* what, std::ostream& err) {
+  if (name.size() > archive::kEngineNameLimit) {
+    err << "qpack: " << what << " longer than " << archive::kEngineNameLimit
+        << " characters; the engine refuses it (result 2)\n";
+  }
+}
+
+std::string ResultText(int32_t result) {
+  switch (result) {
+    case archive::kExtractOk:
+      return "0 (ok)";
+    case archive::kExtractDamaged:
+      return "2 (archive missing, not an archive, or damaged)";
+    case archive::kExtractDataError:
+      return "5 (data error or CRC mismatch)";
+  }
+  return std::to_string(result);
+}
+
+// Prints one line per entry as the engine reports it, and counts the files that could not be
+// created.
+struct EntryPrinter {
+  std::ostream* out;
+  int not_created = 0;
+  static void Print(void* context, const archive::EntryReport& report) {
+    auto& printer = *static_cast<EntryPrinter*>(context);
+    std::ostream& out = *printer.out;
+    if (report.outcome == archive::EntryOutcome::kCannotCreate ||
+        report.reason == archive::EntryOutcome::kCannotCreate) {
+      ++printer.not_created;
+    }
+    out << "  " << report.name->view() << ": " << archive::EntryOutcomeText(report.outcome);
+    if (report.outcome == archive::EntryOutcome::kStreamOnly &&
+        report.reason != archive::EntryOutcome::kStreamOnly) {
+      out << " (" << archive::EntryOutcomeText(report.reason) << ")";
+    }
+    if (report.outcome == archive::EntryOutcome::kChecksumMismatch) {
+      out << " (stored " << Hex8(report.header->file_crc) << ", got " << Hex8(report.crc) << ")";
+    }
+    out << "\n";
+  }
+};
+
+// Runs the engine with the printer set and prints its result; the exit code is kQpackOk only
+// for result 0.
+template <typename Run>
+int RunWithPrinter(EntryPrinter& printer, Run run) {
+  std::ostream& out = *printer.out;
+  archive::ExtractContext& ctx = archive::Extraction();
+  ctx.report = EntryPrinter::Print;
+  ctx.report_context = &printer;
+  run();
+  ctx.report = nullptr;
+  ctx.report_context = nullptr;
+  int32_t result = archive::ExtractResult();
+  out << "result " << ResultText(result) << "\n";
+  return result == archive::kExtractOk ? kQpackOk : kQpackFailed;
+}
+
+}  // namespace
+
+int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "qpack: usage: qpack l ARCHIVE\n";
+    return kQpackUsage;
+  }
+  os::ShortString name;
+  if (!ToName(args[0], name, err)) return kQpackFailed;
+  archive::ArchiveReader reader;
+  reader.file = os::FileOpenRead(name, os::kOpenReadShared);
+  if (reader.file < 0) {
+    err << "qpack: cannot open " << args[0] << "\n";
+    return kQpackFailed;
+  }
+  reader.file_size = os::FileSize(reader.file);
+  if (reader.file_size < 0 || !archive::ReadArchiveStart(reader)) {
+    os::FileClose(reader.file);
+    err << "qpack: " << args[0] << " is not an archive\n";
+    return kQpackFailed;
+  }
+  out << "archive " << args[0] << (reader.solid ? " (solid)" : "") << "\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%10s %10s %3s %6s %-8s %-19s %-9s %s\n", "unpacked", "packed",
+                "ver", "method", "crc", "date and time", "flags", "name");
+  out << line;
+  int entries = 0;
+  int status = kQpackOk;
+  for (;;) {
+    int32_t n = archive::ReadFileBlock(reader);
+    if (n == archive::kArchiveEnd) break;
+    if (n == archive::kBlockDamaged) {
+      err << "qpack: damaged block at offset " << reader.block_start << "\n";
+      status = kQpackFailed;
+      break;
+    }
+    const archive::FileBlockHeader& h = reader.header;
+    std::snprintf(line, sizeof line, "%10u %10u %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
+                  h.packed_size, h.version, MethodText(h.method).c_str(), Hex8(h.file_crc).c_str(),
+                  StampText(h.stamp).c_str(), FlagText(h).c_str());
+    out << line << reader.entry_name.view() << "\n";
+    ++entries;
+    reader.position = reader.next_block_pos;
+  }
+  os::FileClose(reader.file);
+  out << entries << (entries == 1 ? " entry" : " entries") << "\n";
+  return status;
+}
+
+int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2 && args.size() != 3) {
+    err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
+    return kQpackUsage;
+  }
+  os::ShortString archive_name;
+  os::ShortString destination;
+  os::ShortString mask(kDefaultMask);
+  if (!ToName(args[0], archive_name, err) || !ToName(args[1], destination, err))
+    return kQpackFailed;
+  if (args.size() == 3 && !ToName(args[2], mask, err)) return kQpackFailed;
+  WarnAboutEngineLimit(archive_name, "archive path", err);
+  WarnAboutEngineLimit(destination + "/", "destination directory", err);
+  os::MakeDirPath(destination);
+  os::FindRecord found;
+  bool is_directory = os::FindFirst(destination, os::kAttrDirectory, found) == 0 &&
+                      (found.attributes & os::kAttrDirectory) != 0;
+  os::FindClose(found);
+  if (!is_directory) {
+    err << "qpack: cannot create the directory " << args[1] << "\n";
+    return kQpackFailed;
+  }
+  out << "extracting " << args[0] << " to " << args[1] << " (mask " << mask.view() << ")\n";
+  EntryPrinter printer{&out};
+  int code = RunWithPrinter(printer, [&] {
+    archive::ExtractArchive(archive::kCommandExtract, archive_name, mask, destination);
+  });
+  // The engine passes over a file it cannot create and carries on; for the author that is
+  // still an extraction that did not happen.
+  if (printer.not_created > 0) {
+    err << "qpack: " << printer.not_created << " file(s) could not be created in " << args[1]
+        << "\n";
+    code = kQpackFailed;
+  }
+  return code;
+}
+
+int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "qpack: usage: qpack t ARCHIVE\n";
+    return kQpackUsage;
+  }
+  os::ShortString archive_name;
+  if (!ToName(args[0], archive_name, err)) return kQpackFailed;
+  WarnAboutEngineLimit(archive_name, "archive path", err);
+  out << "testing " << args[0] << "\n";
+  EntryPrinter printer{&out};
+  return RunWithPrinter(printer, [&] { archive::TestArchive(archive_name); });
+}
+
+}  // namespace tools

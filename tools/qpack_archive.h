@@ -1,0 +1,27 @@
+#pragma once
+// qpack's archive commands: list, extract and test one inner archive (a RAR 1.5 archive as the
+// installer reads it), through the installer's own reader and extraction engine.
+//
+//   qpack l ARCHIVE                  list every entry with its header fields
+//   qpack x ARCHIVE DESTDIR [MASK]   extract with the mask (default "*.*") into DESTDIR, which is
+//                                    created when missing; every entry is printed with what
+//                                    happened to it, then the engine's result
+//   qpack t ARCHIVE                  decode every entry without writing and check its CRC
+//
+// Exit codes as for every qpack command (tools/qpack_commands.h): 0 success, 1 failure, 2 a
+// wrong command line. x and t fail on any engine result but 0, which they print (2 damaged or not
+// followed, 5 data error or CRC mismatch); x also fails when DESTDIR cannot be made or a file in
+// it cannot be created (the engine passes such a file over with result 0); l fails on a file
+// that is not an archive or holds a damaged block. args are the words behind the command letter.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

@@ -1,0 +1,343 @@
+#include "tools/qpack_bin.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "archive/archive_format.h"
+#include "archive/extract_engine.h"
+#include "archive/package_install.h"
+#include "control/document_file.h"
+#include "tools/document_source.h"
+#include "tools/package_builder.h"
+#include "tools/package_reader.h"
+#include "tools/rar_writer.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kBinUsage[] =
+    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN | extract IN.BIN DIR";
+constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& err) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    err << "qpack: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string StampText(os::DosStamp stamp) {
+  unsigned date = stamp >> 16;
+  unsigned time = stamp & 0xFFFF;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
+                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return text;
+}
+
+std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+std::string CodeText(uint16_t code) {
+  static constexpr const char* kWhere[] = {"the target directory", "DOCUMENT\\", "TEMPLATE\\",
+                                           "REGISTER\\"};
+  std::string text = "code $" + Hex(code, 4) + ": component " +
+                     std::to_string(archive::GroupComponent(code)) + ", " +
+                     kWhere[static_cast<int>(archive::GroupSubDirectory(code))];
+  if (archive::GroupIsDocumentation(code)) text += ", documentation";
+  return text;
+}
+
+// Walks the blocks of an inner archive file; calls visit for every file block. Returns false
+// when the archive is not an archive or a block is damaged.
+template <typename Visit>
+bool WalkInnerArchive(const std::string& path, Visit visit) {
+  archive::ArchiveReader reader;
+  reader.file = os::FileOpenRead(os::ShortString(path), os::kOpenReadShared);
+  if (reader.file == -1) return false;
+  reader.file_size = os::FileSize(reader.file);
+  bool sound = archive::ReadArchiveStart(reader);
+  while (sound) {
+    int32_t n = archive::ReadFileBlock(reader);
+    if (n == archive::kArchiveEnd) break;
+    if (n < 0) {
+      sound = false;
+      break;
+    }
+    visit(reader);
+    reader.position = reader.next_block_pos;
+  }
+  os::FileClose(reader.file);
+  return sound;
+}
+
+struct TestReports {
+  std::vector<std::string> problems;
+  static void Report(void* self, const archive::EntryReport& report) {
+    auto* reports = static_cast<TestReports*>(self);
+    switch (report.outcome) {
+      case archive::EntryOutcome::kTested:
+      case archive::EntryOutcome::kWritten:
+      case archive::EntryOutcome::kDirectory:
+        return;
+      default:
+        reports->problems.push_back(report.name->str() + ": " +
+                                    std::string(archive::EntryOutcomeText(report.outcome)));
+    }
+  }
+};
+
+// Checks the header checksums of the main header and every file block in the group's data.
+void CheckHeaderChecksums(const archive::PackageGroup& group, const std::string& path,
+                          std::vector<std::string>& problems) {
+  const uint8_t* data = group.data;
+  if (group.data_size >= archive::kMarkerSize + archive::kMainHeaderSize) {
+    const uint8_t* main = data + archive::kMarkerSize;
+    uint16_t size = static_cast<uint16_t>(main[5] | (main[6] << 8));
+    if (size >= archive::kMainHeaderSize && archive::kMarkerSize + size <= group.data_size &&
+        RarHeaderChecksum(main, size) != static_cast<uint16_t>(main[0] | (main[1] << 8))) {
+      problems.push_back("main header: header checksum differs");
+    }
+  }
+  WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
+    int64_t start = reader.block_start;
+    uint16_t size = reader.header.header_size;
+    if (start + size <= group.data_size &&
+        RarHeaderChecksum(data + start, size) != reader.header.header_crc) {
+      problems.push_back(reader.entry_name.str() + ": header checksum differs");
+    }
+  });
+}
+
+}  // namespace
+
+int BinBuild(const std::string& manifest_path, const std::string& output_path, std::ostream& out,
+             std::ostream& err) {
+  PackageManifest manifest;
+  std::string error;
+  std::vector<uint8_t> image;
+  if (!ReadManifest(manifest_path, manifest, error) ||
+      !BuildPackageImage(manifest, image, error)) {
+    err << "qpack: " << error << "\n";
+    return kExitRefused;
+  }
+  ScrambleImage(image);
+  if (!WriteFile(output_path, image, err)) return kExitRefused;
+  out << output_path << ": " << manifest.groups.size() << " groups, " << image.size()
+      << " bytes\n";
+  return kExitOk;
+}
+
+int BinList(const std::string& package_path, std::ostream& out, std::ostream& err) {
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!LoadPackage(package_path, image, error)) {
+    err << "qpack: " << error << "\n";
+    return kExitRefused;
+  }
+  std::vector<archive::PackageGroup> groups = PackageGroups(image);
+  out << package_path << ": " << groups.size() << " groups, " << image.size() << " bytes\n";
+  int status = kExitOk;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const archive::PackageGroup& group = groups[i];
+    out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
+        << "  lead " << group.second_name.str() << "  ("
+        << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size
+        << " bytes\n";
+    bool written = WithGroupFile(
+        group,
+        [&](const std::string& path) {
+          bool sound = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
+            const archive::FileBlockHeader& h = r.header;
+            char line[160];
+            std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %s\n",
+                          r.entry_name.str().c_str(), h.unpacked_size, h.packed_size,
+                          StampText(h.stamp).c_str(), Hex(h.file_crc, 8).c_str(), h.version,
+                          h.method == archive::kMethodStored ? "stored" : "packed");
+            out << line;
+          });
+          if (!sound) {
+            out << "    (the inner archive is damaged)\n";
+            status = kExitRefused;
+          }
+        },
+        error);
+    if (!written) {
+      err << "qpack: " << error << "\n";
+      return kExitRefused;
+    }
+  }
+  return status;
+}
+
+int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err) {
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!LoadPackage(package_path, image, error)) {
+    err << "qpack: " << error << "\n";
+    return kExitRefused;
+  }
+  std::vector<archive::PackageGroup> groups = PackageGroups(image);
+  int bad = 0;
+  archive::ExtractContext& engine = archive::Extraction();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    TestReports reports;
+    int32_t result = 0;
+    bool written = WithGroupFile(
+        groups[i],
+        [&](const std::string& path) {
+          CheckHeaderChecksums(groups[i], path, reports.problems);
+          engine.report = TestReports::Report;
+          engine.report_context = &reports;
+          archive::TestArchive(os::ShortString(path));
+          engine.report = nullptr;
+          engine.report_context = nullptr;
+          result = archive::ExtractResult();
+        },
+        error);
+    if (!written) {
+      err << "qpack: " << error << "\n";
+      return kExitRefused;
+    }
+    std::string label = GroupLabel(static_cast<int>(i + 1), groups[i]);
+    if (result != archive::kExtractOk) {
+      reports.problems.push_back("the inner archive is " +
+                                 std::string(result == archive::kExtractDamaged
+                                                 ? "damaged or not an archive"
+                                                 : "cut short or its data is damaged") +
+                                 " (result " + std::to_string(result) + ")");
+    }
+    if (reports.problems.empty()) {
+      out << label << ": ok\n";
+    } else {
+      ++bad;
+      for (const std::string& p : reports.problems) err << package_path << ": " << label << ": " << p << "\n";
+    }
+  }
+  if (bad != 0) {
+    err << "qpack: " << package_path << ": " << bad << " of " << groups.size()
+        << " groups are not sound\n";
+    return kExitRefused;
+  }
+  out << package_path << ": all " << groups.size() << " groups are sound\n";
+  return kExitOk;
+}
+
+namespace {
+
+struct ExtractProgress {
+  std::ostream* out;
+  os::ShortString target;
+  static void Started(void* self, const archive::PackageGroup& group, uint16_t code) {
+    auto* p = static_cast<ExtractProgress*>(self);
+    *p->out << "installing " << group.first_name.str() << " (lead " << group.second_name.str()
+            << ") into " << archive::GroupDirectory(p->target, code).str() << "\n";
+  }
+  static void Export(void* self, const os::ShortString& lead_path) {
+    auto* p = static_cast<ExtractProgress*>(self);
+    os::ShortString output = control::DocumentOutputName(p->target, lead_path);
+    if (control::WriteDocumentFile(lead_path, output) < 0) {
+      *p->out << "cannot read the documentation source " << lead_path.str() << "\n";
+    } else {
+      *p->out << "exported " << output.str() << "\n";
+    }
+  }
+};
+
+}  // namespace
+
+int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
+               std::ostream& err) {
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!LoadPackage(package_path, image, error)) {
+    err << "qpack: " << error << "\n";
+    return kExitRefused;
+  }
+  std::string target = directory;
+  if (!target.empty() && target.back() != '/' && target.back() != '\\') target += '/';
+  if (target.size() > os::kShortStringCapacity) {
+    err << "qpack: " << directory << ": the directory name is too long\n";
+    return kExitRefused;
+  }
+  ExtractProgress progress{&out, os::ShortString(target)};
+  archive::InstallHooks hooks;
+  hooks.context = &progress;
+  hooks.group_started = ExtractProgress::Started;
+  hooks.export_document = ExtractProgress::Export;
+  archive::ComponentFlags all_on;
+  all_on.fill(true);
+  archive::InstallOutcome outcome =
+      archive::InstallPackageGroups(image.data(), static_cast<int32_t>(image.size()),
+                                    archive::kPackageSignatureSize, progress.target, all_on, hooks);
+  if (outcome.failure == archive::InstallFailure::kNone) return kExitOk;
+  const archive::PackageGroup& g = outcome.group;
+  std::string where = archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
+  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead " << g.second_name.str()
+      << "): ";
+  switch (outcome.failure) {
+    case archive::InstallFailure::kCreate:
+      err << "cannot create " << where << g.first_name.str() << "\n";
+      break;
+    case archive::InstallFailure::kWrite:
+      err << "cannot write " << where << g.first_name.str() << " completely\n";
+      break;
+    case archive::InstallFailure::kUnpack:
+      err << "cannot unpack it into " << where << " (result " << outcome.extract_result
+          << ")\n";
+      break;
+    default:
+      err << "the group cannot be read\n";
+  }
+  return kExitRefused;
+}
+
+int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
+             std::ostream& err) {
+  std::ifstream in(source_path, std::ios::binary);
+  if (!in) {
+    err << "qpack: cannot read " << source_path << "\n";
+    return kExitRefused;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<uint8_t> scrambled;
+  std::string error;
+  if (!MakeDocumentSource(text.str(), scrambled, error)) {
+    err << "qpack: " << source_path << ": " << error << "\n";
+    return kExitRefused;
+  }
+  if (!WriteFile(output_path, scrambled, err)) return kExitRefused;
+  out << output_path << ": " << scrambled.size() << " bytes\n";
+  return kExitOk;
+}
+
+int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err);
+  if (args.size() == 2 && args[0] == "list") return BinList(args[1], out, err);
+  if (args.size() == 2 && args[0] == "verify") return BinVerify(args[1], out, err);
+  if (args.size() == 3 && args[0] == "extract") return BinExtract(args[1], args[2], out, err);
+  err << kBinUsage << "\n";
+  return kExitUsage;
+}
+
+int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 3 && args[0] == "build") return DocBuild(args[1], args[2], out, err);
+  err << kDocUsage << "\n";
+  return kExitUsage;
+}
+
+}  // namespace tools

@@ -1,0 +1,32 @@
+#pragma once
+// qpack's package commands:
+//   qpack bin build MANIFEST OUT.BIN   build a package archive from a package manifest
+//   qpack bin list IN.BIN              its groups, their codes and the entries of each
+//   qpack bin verify IN.BIN            decode every entry and check every checksum
+//   qpack bin extract IN.BIN DIR       install every group into DIR, every component on
+//   qpack doc build SRC OUT            a scrambled documentation source from UTF-8 text
+// Each returns the process exit code: 0 on success, 1 when the input is refused or damaged,
+// 2 for a wrong command line. Results go to out, messages to err.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// args: what follows "bin" on the command line.
+int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// args: what follows "doc" on the command line.
+int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The individual commands, for tests and for the command table.
+int BinBuild(const std::string& manifest_path, const std::string& output_path, std::ostream& out,
+             std::ostream& err);
+int BinList(const std::string& package_path, std::ostream& out, std::ostream& err);
+int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err);
+int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
+               std::ostream& err);
+int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
+             std::ostream& err);
+
+}  // namespace tools

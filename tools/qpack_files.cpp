@@ -1,0 +1,78 @@
+#include "tools/qpack_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace tools {
+namespace {
+
+bool Fail(const char* verb, const std::string& path, int error, const char* context,
+          std::ostream& err) {
+  err << "qpack: " << context << ": cannot " << verb << " '" << path
+      << "': " << std::strerror(error) << "\n";
+  return false;
+}
+
+}  // namespace
+
+bool ReadWholeHostFile(const std::string& path, std::string& bytes, const char* context,
+                       std::ostream& err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("read", path, errno, context, err);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return Fail("read", path, error, context, err);
+  }
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return Fail("read", path, error, context, err);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteWholeHostFile(const std::string& path, const std::string& bytes, const char* context,
+                        std::ostream& err) {
+  std::vector<char> temporary(path.begin(), path.end());
+  for (char c : std::string(".qpack-XXXXXX"))
+    temporary.push_back(c);
+  temporary.push_back('\0');
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return Fail("write", path, errno, context, err);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size() && error == 0) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.data());
+    return Fail("write", path, error, context, err);
+  }
+  return true;
+}
+
+}  // namespace tools

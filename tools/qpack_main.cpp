@@ -1,0 +1,18 @@
+// qpack: the package author's command-line tool. Everything but the process boundary lives in
+// the command table (tools/qpack_commands.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/qpack_commands.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const int code = tools::QpackMain(args, std::cout, std::cerr);
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "qpack: cannot write to standard output\n";
+    return tools::kQpackFailed;
+  }
+  return code;
+}
