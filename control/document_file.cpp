@@ -15,7 +15,9 @@ constexpr char kHeadingMark = '{';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBodyIndent = "  ";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The heading's paragraph, or false for the end mark.
 bool HeadingParagraph(const os::ShortString& line, std::string& paragraph) {

@@ -35,6 +35,7 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
   while (d.BytesRemaining >= 0) {
     if (d.BitPos >= kRefillThreshold * kBitsPerByte) [[unlikely]] {
       if (RefillInput(d, false) == -1) return -1;
+      // Damaged data running on past the packed data it was given ends like a failed read.
       if (PackedDataOverrun(d)) return -1;
     }
     if (s.FlushPos != d.OutPos && ((s.FlushPos - d.OutPos) & kHistoryRingMask) < kFlushMargin)

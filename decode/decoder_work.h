@@ -161,7 +161,7 @@ struct DecoderWork {
   uint8_t FlagByte;        // remaining flag bits, the next one in bit 7
   int32_t FlagBitsLeft;    // flag bits not yet taken from FlagByte
   uint32_t RepeatCount;    // 0-2: consecutive repeat-last-match tokens
-  // Overrun guard (see decode_entry.cpp): packed bytes the read function delivered for the
+  // Overrun guard (see bit_input.h): packed bytes the read function delivered for the
   // current entry, and packed bytes the decoder has moved past.
   uint64_t PackedDelivered;
   uint64_t PackedConsumed;

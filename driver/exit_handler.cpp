@@ -27,6 +27,7 @@ platform::ExitProc& KeptExitProc() {
 
 void InstallExitHandler() {
   platform::RuntimeState& runtime = platform::Runtime();
+  if (runtime.exit_proc == ExitHandler) return;  // already in place: keep what it hands over to
   KeptExitProc() = runtime.exit_proc;
   runtime.exit_proc = ExitHandler;
 }

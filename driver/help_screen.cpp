@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kSectionOpen = '{';
 constexpr char kSectionClose = '}';
-constexpr int kHelpFrameWidth = 5;   // frame, shadow and a blank on each side
+constexpr int kHelpFrameWidth = 5;  // frame, shadow and a blank on each side
 constexpr int kHelpFrameHeight = kFrameAndShadow;
 constexpr int kHelpTextColumn = 2;
 
@@ -76,7 +76,8 @@ HelpBody MeasureBody(int32_t header_offset) {
 
 void DrawBody(const HelpBody& body, int top, int visible) {
   int32_t offset = body.start;
-  for (int i = 0; i < top; ++i) control::ReadControlLine(offset);
+  for (int i = 0; i < top; ++i)
+    control::ReadControlLine(offset);
   for (int16_t row = 1; row <= visible; ++row) {
     os::ShortString line = control::ReadControlLine(offset);
     ui::WriteTextAt(kHelpTextColumn, row, CutToWidth(line, body.widest));
@@ -88,13 +89,20 @@ void DrawBody(const HelpBody& body, int top, int visible) {
 int ScrolledTop(ui::KeyCode key, int top, int lines, int visible) {
   const int last_top = std::max(0, lines - visible);
   switch (key) {
-    case ui::kKeyUp: return top > 0 ? top - 1 : top;
-    case ui::kKeyDown: return top + visible < lines ? top + 1 : top;
-    case ui::kKeyHome: return 0;
-    case ui::kKeyEnd: return last_top;
-    case ui::kKeyPgUp: return lines > visible ? std::max(0, top - (visible - 1)) : top;
-    case ui::kKeyPgDn: return visible < lines ? std::min(last_top, top + (visible - 1)) : top;
-    default: return top;
+    case ui::kKeyUp:
+      return top > 0 ? top - 1 : top;
+    case ui::kKeyDown:
+      return top + visible < lines ? top + 1 : top;
+    case ui::kKeyHome:
+      return 0;
+    case ui::kKeyEnd:
+      return last_top;
+    case ui::kKeyPgUp:
+      return lines > visible ? std::max(0, top - (visible - 1)) : top;
+    case ui::kKeyPgDn:
+      return visible < lines ? std::min(last_top, top + (visible - 1)) : top;
+    default:
+      return top;
   }
 }
 
@@ -126,13 +134,12 @@ void ShowHelp(ui::KeyCode key) {
 
   const HelpBody body = MeasureBody(found);
   const int width = body.widest + kHelpFrameWidth;
-  const int height =
-      body.lines > kHelpMaxVisibleRows ? kHelpMaxVisibleRows + kHelpFrameHeight
-                                       : body.lines + kHelpFrameHeight;
+  const int height = body.lines > kHelpMaxVisibleRows ? kHelpMaxVisibleRows + kHelpFrameHeight
+                                                      : body.lines + kHelpFrameHeight;
   const int visible = height - kHelpFrameHeight;
-  ui::OpenWindow(PlaceWindow(static_cast<int16_t>(width), static_cast<int16_t>(height),
-                             kCentredRowBase),
-                 ui::kStyleFrameShadow, ui::kSchemeNotice);
+  ui::OpenWindow(
+      PlaceWindow(static_cast<int16_t>(width), static_cast<int16_t>(height), kCentredRowBase),
+      ui::kStyleFrameShadow, ui::kSchemeNotice);
   os::ShortString title;
   title += static_cast<char>(ui::kMarkupCentre);
   title += static_cast<char>(ui::kMarkupToggle4);

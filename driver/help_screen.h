@@ -15,7 +15,7 @@
 namespace driver {
 
 inline constexpr int kHelpMaxVisibleRows = 20;
-inline constexpr int kHelpMaxLineWidth = 75;       // widest shown line: the window is 80 wide
+inline constexpr int kHelpMaxLineWidth = 75;        // widest shown line: the window is 80 wide
 inline constexpr int kHelpMissingDisplayMs = 1000;  // the no-help box closes itself
 
 // The procedure for the help hook; key is the key that made ReadKey call it.

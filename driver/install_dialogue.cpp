@@ -40,6 +40,11 @@ void LoadPackage() {
                                    : state.executable_path;
   const os::ShortString name = os::StripExtension(executable) + kPackageExtension;
   const ui::ButtonSet ok = ui::OkButtons();
+  if (state.package != nullptr) {  // a sequence run again in the same process (tests)
+    os::MemFree(state.package);
+    state.package = nullptr;
+    state.package_size = 0;
+  }
   uint8_t* block = nullptr;
   const int32_t size = os::LoadWholeFile(name, block);
   if (size <= 0) {
@@ -51,9 +56,8 @@ void LoadPackage() {
   decode::ScramblerApply(block, size);
   state.package = block;
   state.package_size = size;
-  const bool sound =
-      archive::HasPackageSignature(block, size) &&
-      archive::CheckPackageGroups(block, size).fault == archive::PackageFault::kNone;
+  const bool sound = archive::HasPackageSignature(block, size) &&
+                     archive::CheckPackageGroups(block, size).fault == archive::PackageFault::kNone;
   if (!sound) {
     SectionBox("BadBin", ui::kSchemeError, &ok, 0);
     EndRun();

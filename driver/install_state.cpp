@@ -16,6 +16,8 @@ void ResetInstallState() {
   state = InstallState{};
 }
 
-void EndRun() { platform::Halt(0); }
+void EndRun() {
+  platform::Halt(0);
+}
 
 }  // namespace driver

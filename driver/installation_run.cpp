@@ -63,7 +63,9 @@ void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
   ui::Delay(kBeforeUnpackPauseMs);
 }
 
-void ExportLead(void* /*context*/, const os::ShortString& lead_path) { ExportDocument(lead_path); }
+void ExportLead(void* /*context*/, const os::ShortString& lead_path) {
+  ExportDocument(lead_path);
+}
 
 void Progress(void* context, int32_t offset, int32_t size) {
   DrawProgressBar(static_cast<const RunWindow*>(context)->bar, offset, size);
@@ -72,10 +74,14 @@ void Progress(void* context, int32_t offset, int32_t size) {
 
 const char* FailureSection(archive::InstallFailure failure) {
   switch (failure) {
-    case archive::InstallFailure::kCreate: return "CrErr";
-    case archive::InstallFailure::kWrite: return "WrErr";
-    case archive::InstallFailure::kUnpack: return "UnpErr";
-    default: return "BadBin";
+    case archive::InstallFailure::kCreate:
+      return "CrErr";
+    case archive::InstallFailure::kWrite:
+      return "WrErr";
+    case archive::InstallFailure::kUnpack:
+      return "UnpErr";
+    default:
+      return "BadBin";
   }
 }
 
@@ -86,11 +92,12 @@ void RunInstallationRun() {
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();
   const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
-  const archive::InstallOutcome outcome = archive::InstallPackageGroups(
-      state.package, state.package_size, state.read_offset, state.target_directory,
-      state.components, hooks);
+  const archive::InstallOutcome outcome =
+      archive::InstallPackageGroups(state.package, state.package_size, state.read_offset,
+                                    state.target_directory, state.components, hooks);
   state.read_offset = outcome.offset;
-  if (outcome.failure != archive::InstallFailure::kNone) FailWithBox(FailureSection(outcome.failure));
+  if (outcome.failure != archive::InstallFailure::kNone)
+    FailWithBox(FailureSection(outcome.failure));
 
   ui::Delay(kRunEndPauseMs);
   ui::CloseWindow();

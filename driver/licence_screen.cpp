@@ -27,7 +27,8 @@ void ShowLicence() {
     ui::Write(control::NextToken(cursor));  // through the standard output, at the cursor
   }
   ui::Delay(kLicencePauseMs);
-  while (ui::KeyWaiting()) ui::ReadKey();
+  while (ui::KeyWaiting())
+    ui::ReadKey();
 
   ShowStatusSection("Close");
   ui::Beep(kAcceptBeepHz, kAcceptBeepMs);

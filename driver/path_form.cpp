@@ -18,18 +18,23 @@ namespace driver {
 
 namespace {
 
-constexpr int16_t kWholeLabel = -1;  // HighlightBar: up to the first blank
+constexpr int16_t kWholeLabel = -1;   // HighlightBar: up to the first blank
 constexpr int16_t kInCanDefault = 1;  // No
 constexpr int16_t kAnswerYes = 0;
 
-FormField& Field(PathForm& form, int number) { return form.fields[static_cast<size_t>(number - 1)]; }
+FormField& Field(PathForm& form, int number) {
+  return form.fields[static_cast<size_t>(number - 1)];
+}
 
 void ShowToggle(const FormField& field) {
   const DefinedTexts& texts = DriverTexts();
-  ui::WriteTextAt(field.value_column, field.value_row, field.on ? texts.toggle_on : texts.toggle_off);
+  ui::WriteTextAt(field.value_column, field.value_row,
+                  field.on ? texts.toggle_on : texts.toggle_off);
 }
 
-void Highlight(const FormField& field) { ui::HighlightBar(field.column, field.row, kWholeLabel); }
+void Highlight(const FormField& field) {
+  ui::HighlightBar(field.column, field.row, kWholeLabel);
+}
 
 void SetUp(PathForm& form) {
   control::SectionCursor cursor = control::FindSection("IPath");
@@ -75,13 +80,22 @@ ui::KeyCode Navigate(PathForm& form) {
     if (key == ui::kKeyEnter || key == ui::kKeyEsc || key == ui::kKeyF10) return key;
     int next = form.current;
     switch (key) {
-      case ui::kKeyUp: next = std::max(1, form.current - 1); break;
-      case ui::kKeyDown: next = std::min(form.count, form.current + 1); break;
+      case ui::kKeyUp:
+        next = std::max(1, form.current - 1);
+        break;
+      case ui::kKeyDown:
+        next = std::min(form.count, form.current + 1);
+        break;
       case ui::kKeyHome:
-      case ui::kKeyPgUp: next = 1; break;
+      case ui::kKeyPgUp:
+        next = 1;
+        break;
       case ui::kKeyEnd:
-      case ui::kKeyPgDn: next = form.count; break;
-      default: break;
+      case ui::kKeyPgDn:
+        next = form.count;
+        break;
+      default:
+        break;
     }
     if (next != form.current && next >= 1) {
       ui::RemoveHighlight();

@@ -34,6 +34,7 @@ struct KeyboardState {
   InterruptHandler interrupt_handler = nullptr;
   bool handler_running = false;
   StarvedHandler starved_handler = nullptr;
+  std::vector<HeadlessBeep> beeps;
 };
 
 KeyboardState& Keyboard() {
@@ -102,6 +103,7 @@ void ResetKeyboardState() {
   keyboard.looked_in_vain = false;
   keyboard.starving_ms = 0;
   keyboard.handler_running = false;
+  keyboard.beeps.clear();
   g_interrupt_pending = 0;
 }
 
@@ -147,8 +149,12 @@ uint16_t KbdFlushBuffer(uint16_t /*handle*/) {
   return 0;
 }
 
-void DosBeep(uint16_t /*frequency*/, uint16_t /*duration_ms*/) {
-  if (OnTerminal()) terminal::Bell();
+void DosBeep(uint16_t frequency, uint16_t duration_ms) {
+  if (OnTerminal()) {
+    terminal::Bell();
+  } else {
+    Keyboard().beeps.push_back({frequency, duration_ms});
+  }
 }
 
 void DosSleep(uint32_t duration_ms) {
@@ -219,6 +225,10 @@ std::size_t HeadlessPendingKeys() {
 
 uint64_t HeadlessClockMs() {
   return Keyboard().clock_ms;
+}
+
+const std::vector<HeadlessBeep>& HeadlessBeeps() {
+  return Keyboard().beeps;
 }
 
 void SetHeadlessStarvedHandler(StarvedHandler handler) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -63,7 +64,14 @@ uint64_t HeadlessClockMs();
 // so a test that forgot a key fails instead of hanging. nullptr puts the default back.
 using StarvedHandler = void (*)();
 void SetHeadlessStarvedHandler(StarvedHandler handler);
-// Drops the script and a pending interruption, and resets the clock.
+// The beeps sounded since the headless back end was opened (the terminal rings its bell
+// instead of recording them).
+struct HeadlessBeep {
+  uint16_t frequency = 0;
+  uint16_t duration_ms = 0;
+};
+const std::vector<HeadlessBeep>& HeadlessBeeps();
+// Drops the script, the recorded beeps and a pending interruption, and resets the clock.
 void HeadlessResetKeyboard();
 
 }  // namespace platform

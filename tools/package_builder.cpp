@@ -55,8 +55,8 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
       std::string bytes;
       os::DosStamp stamp = 0;
       if (!ReadSource(file.source, bytes, stamp)) {
-        error = DescribeGroup(manifest, g) + ": cannot read " + file.source + " (for " +
-                file.name + ", line " + std::to_string(file.line) + ")";
+        error = DescribeGroup(manifest, g) + ": cannot read " + file.source + " (for " + file.name +
+                ", line " + std::to_string(file.line) + ")";
         return false;
       }
       if (manifest.has_date) stamp = manifest.date;
@@ -78,7 +78,8 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
     }
     std::vector<uint8_t> inner = WriteStoredArchive(entries);
     if (static_cast<int64_t>(image.size()) + archive::kGroupHeaderSize +
-            static_cast<int64_t>(inner.size()) > kLargestImage) {
+            static_cast<int64_t>(inner.size()) >
+        kLargestImage) {
       error = DescribeGroup(manifest, g) + ": the package would exceed 2 GiB";
       return false;
     }

@@ -19,7 +19,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
   std::string word;
-  while (in >> word) words.push_back(word);
+  while (in >> word)
+    words.push_back(word);
   return words;
 }
 
@@ -31,7 +32,8 @@ std::string Trim(const std::string& text) {
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -55,8 +57,7 @@ bool ParseDosStamp(const std::string& date, const std::string& time, os::DosStam
     return false;
   }
   if (year < kDosFirstYear || year > kDosLastYear || month < 1 || month > 12 || day < 1 ||
-      day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59) {
+      day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return false;
   }
   uint32_t dos_date = static_cast<uint32_t>(((year - kDosFirstYear) << 9) | (month << 5) | day);
@@ -89,10 +90,14 @@ bool IsDosNameChar(char c) {
 
 std::string SubDirWord(archive::GroupSubDir sub_dir) {
   switch (sub_dir) {
-    case archive::GroupSubDir::kDocument: return "DOCUMENT";
-    case archive::GroupSubDir::kTemplate: return "TEMPLATE";
-    case archive::GroupSubDir::kRegister: return "REGISTER";
-    default: return "the target directory";
+    case archive::GroupSubDir::kDocument:
+      return "DOCUMENT";
+    case archive::GroupSubDir::kTemplate:
+      return "TEMPLATE";
+    case archive::GroupSubDir::kRegister:
+      return "REGISTER";
+    default:
+      return "the target directory";
   }
 }
 
@@ -126,8 +131,8 @@ std::string ManifestFirstName(const ManifestGroup& group) {
 std::string DescribeGroup(const PackageManifest& manifest, size_t index) {
   const ManifestGroup& group = manifest.groups[index];
   std::string text = manifest.path + ":" + std::to_string(group.line) + ": group " +
-                     std::to_string(index + 1) + " (component " +
-                     std::to_string(group.component) + ", " + SubDirWord(group.sub_dir);
+                     std::to_string(index + 1) + " (component " + std::to_string(group.component) +
+                     ", " + SubDirWord(group.sub_dir);
   if (group.documentation) text += ", documentation";
   if (!group.lead.empty()) text += ", lead " + group.lead;
   return text + ")";

@@ -43,8 +43,8 @@ struct ManifestGroup {
 };
 
 struct PackageManifest {
-  std::string path;         // the manifest's own path, for messages
-  bool has_date = false;    // true when a date line gave every file's stamp
+  std::string path;       // the manifest's own path, for messages
+  bool has_date = false;  // true when a date line gave every file's stamp
   os::DosStamp date = 0;
   std::vector<ManifestGroup> groups;
 };

@@ -35,8 +35,8 @@ bool LoadPackage(const std::string& path, std::vector<uint8_t>& image, std::stri
       archive::CheckPackageGroups(image.data(), static_cast<int32_t>(image.size()));
   if (check.fault != archive::PackageFault::kNone) {
     error = path + ": " + GroupLabel(check.group_number, check.group) + " at offset " +
-            std::to_string(check.offset) + " is refused: " +
-            archive::DescribePackageFault(check.fault);
+            std::to_string(check.offset) +
+            " is refused: " + archive::DescribePackageFault(check.fault);
     return false;
   }
   return true;

@@ -22,8 +22,8 @@ std::vector<archive::PackageGroup> PackageGroups(const std::vector<uint8_t>& ima
 
 // Writes the group's inner archive to a temporary file, calls use with its name and removes the
 // file again. Returns false (with error) when the file cannot be written.
-bool WithGroupFile(const archive::PackageGroup& group, const std::function<void(const std::string&)>& use,
-                   std::string& error);
+bool WithGroupFile(const archive::PackageGroup& group,
+                   const std::function<void(const std::string&)>& use, std::string& error);
 
 // "group 2 (258.PAK, lead README.TXT)"
 std::string GroupLabel(int number, const archive::PackageGroup& group);

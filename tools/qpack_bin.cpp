@@ -1,4 +1,5 @@
 #include "tools/qpack_bin.h"
+#include "tools/qpack_commands.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,33 +9,21 @@
 #include "archive/extract_engine.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
-#include "tools/document_source.h"
 #include "tools/package_builder.h"
 #include "tools/package_reader.h"
+#include "tools/qpack_files.h"
 #include "tools/rar_writer.h"
 
 namespace tools {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitOk = kQpackOk;
+constexpr int kExitRefused = kQpackFailed;
+constexpr int kExitUsage = kQpackUsage;
 
 constexpr char kBinUsage[] =
     "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN | extract IN.BIN DIR";
-constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    err << "qpack: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
-}
 
 std::string StampText(os::DosStamp stamp) {
   unsigned date = stamp >> 16;
@@ -129,15 +118,15 @@ int BinBuild(const std::string& manifest_path, const std::string& output_path, s
   PackageManifest manifest;
   std::string error;
   std::vector<uint8_t> image;
-  if (!ReadManifest(manifest_path, manifest, error) ||
-      !BuildPackageImage(manifest, image, error)) {
+  if (!ReadManifest(manifest_path, manifest, error) || !BuildPackageImage(manifest, image, error)) {
     err << "qpack: " << error << "\n";
     return kExitRefused;
   }
   ScrambleImage(image);
-  if (!WriteFile(output_path, image, err)) return kExitRefused;
-  out << output_path << ": " << manifest.groups.size() << " groups, " << image.size()
-      << " bytes\n";
+  if (!WriteWholeHostFile(output_path, std::string(image.begin(), image.end()), "bin build", err)) {
+    return kExitRefused;
+  }
+  out << output_path << ": " << manifest.groups.size() << " groups, " << image.size() << " bytes\n";
   return kExitOk;
 }
 
@@ -155,8 +144,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
     const archive::PackageGroup& group = groups[i];
     out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
         << "  lead " << group.second_name.str() << "  ("
-        << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size
-        << " bytes\n";
+        << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size << " bytes\n";
     bool written = WithGroupFile(
         group,
         [&](const std::string& path) {
@@ -224,7 +212,8 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
       out << label << ": ok\n";
     } else {
       ++bad;
-      for (const std::string& p : reports.problems) err << package_path << ": " << label << ": " << p << "\n";
+      for (const std::string& p : reports.problems)
+        err << package_path << ": " << label << ": " << p << "\n";
     }
   }
   if (bad != 0) {
@@ -285,7 +274,8 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
                                     archive::kPackageSignatureSize, progress.target, all_on, hooks);
   if (outcome.failure == archive::InstallFailure::kNone) return kExitOk;
   const archive::PackageGroup& g = outcome.group;
-  std::string where = archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
+  std::string where =
+      archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
   err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead " << g.second_name.str()
       << "): ";
   switch (outcome.failure) {
@@ -296,33 +286,12 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
       err << "cannot write " << where << g.first_name.str() << " completely\n";
       break;
     case archive::InstallFailure::kUnpack:
-      err << "cannot unpack it into " << where << " (result " << outcome.extract_result
-          << ")\n";
+      err << "cannot unpack it into " << where << " (result " << outcome.extract_result << ")\n";
       break;
     default:
       err << "the group cannot be read\n";
   }
   return kExitRefused;
-}
-
-int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
-             std::ostream& err) {
-  std::ifstream in(source_path, std::ios::binary);
-  if (!in) {
-    err << "qpack: cannot read " << source_path << "\n";
-    return kExitRefused;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<uint8_t> scrambled;
-  std::string error;
-  if (!MakeDocumentSource(text.str(), scrambled, error)) {
-    err << "qpack: " << source_path << ": " << error << "\n";
-    return kExitRefused;
-  }
-  if (!WriteFile(output_path, scrambled, err)) return kExitRefused;
-  out << output_path << ": " << scrambled.size() << " bytes\n";
-  return kExitOk;
 }
 
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -331,12 +300,6 @@ int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (args.size() == 2 && args[0] == "verify") return BinVerify(args[1], out, err);
   if (args.size() == 3 && args[0] == "extract") return BinExtract(args[1], args[2], out, err);
   err << kBinUsage << "\n";
-  return kExitUsage;
-}
-
-int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 3 && args[0] == "build") return DocBuild(args[1], args[2], out, err);
-  err << kDocUsage << "\n";
   return kExitUsage;
 }
 

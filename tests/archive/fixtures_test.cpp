@@ -136,6 +136,43 @@ TEST(Fixtures, StoredEntryInsideASolidStreamLeavesTheHistoryWhole) {
   EXPECT_EQ(history_after_stored, "rar15 oracle payload\n");
 }
 
+// One header field of a real archive broken: the exact result, and what is written.
+TEST(Fixtures, BrokenHeaderFieldOfARealArchive) {
+  const Bytes valid = FixtureBytes("readme_154_normal.rar");
+  const size_t block = 7 + 13;  // the one file block
+  struct Case {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> value;
+    int32_t result;
+    bool written;
+  };
+  const Case cases[] = {
+      {"marker", 3, {'?'}, kExtractDamaged, false},
+      {"main header size 12", 7 + 5, {12, 0}, kExtractDamaged, false},
+      {"block header size 6", block + 5, {6, 0}, kExtractDamaged, false},
+      {"block header size past the file", block + 5, {0xFF, 0xFF}, kExtractDamaged, false},
+      {"name size past the header", block + 26, {10, 0}, kExtractDamaged, false},
+      {"packed size one short", block + 7, {0x13, 0x08}, kExtractDamaged, true},
+      {"packed size one more", block + 7, {0x15, 0x08}, kExtractDataError, true},
+      {"unpacked size one short", block + 11, {0x65, 0x10}, kExtractDataError, true},
+      {"file CRC", block + 16, {0x3D}, kExtractDataError, true},
+      {"version 20", block + 24, {20}, kExtractOk, false},
+      {"method stored", block + 25, {0x30}, kExtractDataError, true},
+      {"continued in next volume", block + 3, {0x02, 0x80}, kExtractDamaged, false},
+      {"encrypted", block + 3, {0x04, 0x80}, kExtractOk, false},
+      {"directory attribute", block + 28, {0x10}, kExtractOk, false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = valid;
+    std::copy(c.value.begin(), c.value.end(), bytes.begin() + static_cast<long>(c.offset));
+    Scratch s;
+    EXPECT_EQ(s.Extract(bytes), c.result) << c.what;
+    EXPECT_EQ(s.Written().size(), c.written ? 1u : 0u) << c.what;
+    EXPECT_TRUE(s.Outside().empty()) << c.what;
+  }
+}
+
 // One byte of packed data flipped: the entry decodes to other bytes (or fails), never silently.
 TEST(Fixtures, FlippedPackedByteIsResult5) {
   const Bytes valid = FixtureBytes("readme_154_normal.rar");

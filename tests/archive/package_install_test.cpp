@@ -44,11 +44,14 @@ Bytes PackageImage(const std::vector<Group>& groups) {
 
 Bytes Inner(const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<archive_test::TestBlock> blocks;
-  for (const auto& [name, text] : files) blocks.push_back(archive_test::Stored(name, text));
+  for (const auto& [name, text] : files)
+    blocks.push_back(archive_test::Stored(name, text));
   return archive_test::BuildArchive(blocks);
 }
 
-int32_t Size(const Bytes& image) { return static_cast<int32_t>(image.size()); }
+int32_t Size(const Bytes& image) {
+  return static_cast<int32_t>(image.size());
+}
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,17 +62,26 @@ std::string ReadText(const fs::path& path) {
 
 TEST(CheckPackageGroups, SoundPackagesPass) {
   EXPECT_EQ(CheckPackageGroups(PackageImage({}).data(), 4).fault, PackageFault::kNone);
-  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
-                              {"$8101.PAK", "READ.ME", Bytes{}}});
+  Bytes image = PackageImage(
+      {{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}, {"$8101.PAK", "READ.ME", Bytes{}}});
   PackageCheck check = CheckPackageGroups(image.data(), Size(image));
   EXPECT_EQ(check.fault, PackageFault::kNone);
   EXPECT_EQ(check.group_number, 0);
 }
 
 TEST(CheckPackageGroups, RefusesNamesThatLeaveTheGroupDirectory) {
-  const std::vector<std::string> unsafe = {"",    ".",       "..",      "..\\X",  "A\\B",
-                                           "A/B", "C:X.TXT", "C:",      "\\ROOT", "/ROOT",
-                                           "NUL\x00X", "A\x1F"};
+  const std::vector<std::string> unsafe = {"",
+                                           ".",
+                                           "..",
+                                           "..\\X",
+                                           "A\\B",
+                                           "A/B",
+                                           "C:X.TXT",
+                                           "C:",
+                                           "\\ROOT",
+                                           "/ROOT",
+                                           std::string("NUL\0X", 5),
+                                           "A\x1F"};
   for (const std::string& name : unsafe) {
     SCOPED_TRACE("name '" + name + "'");
     Bytes first = PackageImage({{"1.PAK", "A.TXT", {}}, {name, "A.TXT", {}}});
@@ -144,8 +156,8 @@ TEST_F(InstallWalk, InstallsSelectedGroupsIntoTheirDirectoriesAndSkipsTheRest) {
   Bytes docs = Inner({{"GUIDE.SRC", "source"}});
   Bytes forms = Inner({{"FORM.FRM", "form"}});
   Bytes image = PackageImage({{"0.PAK", "CORE.CMD", core},
-                              {"33029.PAK", "GUIDE.SRC", docs},    // 0x8105: docs, DOCUMENT
-                              {"771.PAK", "FORM.FRM", forms},      // 0x0303: REGISTER, comp 3
+                              {"33029.PAK", "GUIDE.SRC", docs},         // 0x8105: docs, DOCUMENT
+                              {"771.PAK", "FORM.FRM", forms},           // 0x0303: REGISTER, comp 3
                               {"README.TXT", "NOTE.TXT", Inner({})}});  // code 0: the target
   ComponentFlags flags{true, false, false, false, false, true, false, false};
   Recorder recorder;
@@ -165,16 +177,19 @@ TEST_F(InstallWalk, InstallsSelectedGroupsIntoTheirDirectoriesAndSkipsTheRest) {
   int32_t end1 = 4 + kGroupHeaderSize + Size(core);
   int32_t end2 = end1 + kGroupHeaderSize + Size(docs);
   int32_t end3 = end2 + kGroupHeaderSize + Size(forms);
-  int32_t end4 = end3 + kGroupHeaderSize;
+  int32_t end4 = end3 + kGroupHeaderSize + Size(Inner({}));
   std::string total = "/" + std::to_string(Size(image));
   std::vector<std::string> expected = {
-      "start CORE.CMD 0",   "unpack 0.PAK",
+      "start CORE.CMD 0",
+      "unpack 0.PAK",
       "progress " + std::to_string(end1) + total,
-      "start GUIDE.SRC 33029", "unpack 33029.PAK",
+      "start GUIDE.SRC 33029",
+      "unpack 33029.PAK",
       "export " + target().str() + "DOCUMENT\\GUIDE.SRC",
       "progress " + std::to_string(end2) + total,
       "progress " + std::to_string(end3) + total,
-      "start NOTE.TXT 0",   "unpack README.TXT",
+      "start NOTE.TXT 0",
+      "unpack README.TXT",
       "progress " + std::to_string(end4) + total,
   };
   EXPECT_EQ(recorder.events, expected);
@@ -189,7 +204,8 @@ TEST_F(InstallWalk, DocumentationIsExportedOnlyWithComponentFive) {
       InstallPackageGroups(image.data(), Size(image), 4, target(), flags, recorder.Hooks());
   EXPECT_EQ(outcome.failure, InstallFailure::kNone);
   EXPECT_EQ(ReadText(out() / "DOCUMENT" / "GUIDE.SRC"), "s");
-  for (const std::string& e : recorder.events) EXPECT_EQ(e.rfind("export", 0), std::string::npos);
+  for (const std::string& e : recorder.events)
+    EXPECT_EQ(e.rfind("export", 0), std::string::npos);
 }
 
 TEST_F(InstallWalk, AnOldLeadFileIsRemovedBeforeUnpacking) {
@@ -223,8 +239,8 @@ TEST_F(InstallWalk, DamagedInnerArchiveStopsWithUnpackAndRemovesTheLead) {
 TEST_F(InstallWalk, PlainFileInPlaceOfTheGroupDirectoryStopsWithCreate) {
   fs::create_directories(out());
   std::ofstream(out() / "TEMPLATE") << "a file, not a directory";
-  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
-                              {"514.PAK", "T.TPL", Inner({{"T.TPL", "t"}})}});
+  Bytes image = PackageImage(
+      {{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}, {"514.PAK", "T.TPL", Inner({{"T.TPL", "t"}})}});
   InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
   EXPECT_EQ(outcome.group.first_name, "514.PAK");

@@ -41,16 +41,20 @@ TEST(DocumentText, HeadingsAndBodyLines) {
       {"eof in any case ends the document", "x\r\nbefore\r\n{eOf}\r\nafter\r\n{1} more\r\n",
        "  before\r\n"},
       {"body line: indented, tildes removed", "x\r\na ~word~ here\r\n", "  a word here\r\n"},
-      {"body line: trailing blanks and semicolons dropped", "x\r\ntext ; ;\t\r\n",
-       "  text\r\n"},
-      {"other control bytes are copied", "x\r\n\x03" "centred\r\n", "  \x03" "centred\r\n"},
+      {"body line: trailing blanks and semicolons dropped", "x\r\ntext ; ;\t\r\n", "  text\r\n"},
+      {"other control bytes are copied",
+       "x\r\n\x03"
+       "centred\r\n",
+       "  \x03"
+       "centred\r\n"},
       {"a brace anywhere makes a heading", "x\r\nsee {here} now\r\n", "here now\r\n\r\n"},
       {"a heading in round brackets loses the whole group", "x\r\n{(two words)} title\r\n",
        "title\r\n\r\n"},
       {"lone LF line ends", "x\nbody\n{3} three\n", "  body\r\n3 three\r\n\r\n"},
       {"an empty body line", "x\r\n\r\n", "  \r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Doc(c.source), c.doc) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(Doc(c.source), c.doc) << c.what;
 }
 
 TEST(DocumentText, LongLinesAreReadIn255ByteParts) {
@@ -95,8 +99,8 @@ class DocumentFile : public ::testing::Test {
 TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
   WriteSource("GUIDE.SRC", "ignored\r\n{1} One\r\nbody\r\n");
   const std::time_t when = os::TimeFromStamp(0x2A4F6000);  // 2001-02-15 12:00:00
-  fs::last_write_time(dir_ / "GUIDE.SRC",
-                      fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+  fs::last_write_time(dir_ / "GUIDE.SRC", fs::file_time_type::clock::from_sys(
+                                              std::chrono::system_clock::from_time_t(when)));
   std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "an older export that is longer than the new one";
   EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")), 24);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body\r\n");

@@ -130,7 +130,12 @@ TEST(TokenStream, VariantSwitchEnablesTheFarMatch) {
                       b.ShortDistance(3);                       // "ZZE"
                     }});
 
-  std::string expected = "XYZ" + std::string(124 * 266, 'Z') + "XYZZZ" + "E" + "ZZE";
+  std::string expected = "XYZ";
+  expected.append(124 * 266, 'Z');
+  expected.append(
+      "XYZZZ"
+      "E"
+      "ZZE");
   DecodeHarness h;
   ASSERT_EQ(h.Decode(Assemble(tokens), expected.size()), 0);
   EXPECT_EQ(AsText(h.output), expected);
@@ -160,7 +165,9 @@ TEST(TokenStream, RecentDistanceAtFarDistanceGetsNoExtraByte) {
       // MatchWeight 160 now exceeds LiteralWeight 144: a literal takes the flags 01.
       Literal("01", 'N'),
   };
-  const std::string expected = "M" + std::string(4 + 4 + 3, '\0') + "N";
+  std::string expected = "M";
+  expected.append(4 + 4 + 3, '\0');
+  expected.push_back('N');
   DecodeHarness h;
   ASSERT_EQ(h.Decode(Assemble(tokens), expected.size()), 0);
   EXPECT_EQ(AsText(h.output), expected);
@@ -195,7 +202,13 @@ TEST(TokenStream, LiteralModeMatchAndEnd) {
   // The literal-mode match left the last match alone: this repeats 2 bytes at distance 1.
   tokens.push_back(Repeat());
 
-  const std::string expected = std::string(2, '\0') + run + "w\xFF" + "vw\xFFv" + "x" + "xx";
+  std::string expected(2, '\0');
+  expected.append(run);
+  expected.append(
+      "w\xFF"
+      "vw\xFFv"
+      "x"
+      "xx");
   DecodeHarness h;
   ASSERT_EQ(h.Decode(Assemble(tokens), expected.size()), 0);
   EXPECT_EQ(AsText(h.output), expected);

@@ -20,7 +20,8 @@ namespace {
 
 std::string Lines(const std::string& prefix, int count) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += prefix + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= count; ++i)
+    text += prefix + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
   return text;
 }
 
@@ -31,11 +32,14 @@ class HelpScreen : public ui_test::HeadlessTest {
     driver::ResetInstallState();
     driver::ResetDriverTexts();
     ui::SetUiText(driver::DriverTexts().help_missing, "\x03no help here");
-    std::string control = "2.11-00-INST\r\n"
-                          "{Big} header rest is not shown\r\n" + Lines("big line ", 25) +
-                          "{Small}\r\n" + Lines("small ", 5) +
-                          "{Wide}\r\n" + std::string(90, 'w') + "\r\n"
-                          "{Last}\r\n" + Lines("last ", 3);
+    std::string control =
+        "2.11-00-INST\r\n"
+        "{Big} header rest is not shown\r\n" +
+        Lines("big line ", 25) + "{Small}\r\n" + Lines("small ", 5) + "{Wide}\r\n" +
+        std::string(90, 'w') +
+        "\r\n"
+        "{Last}\r\n" +
+        Lines("last ", 3);
     uint8_t* block = nullptr;
     os::MemAlloc(reinterpret_cast<void*&>(block), static_cast<uint32_t>(control.size()));
     std::copy(control.begin(), control.end(), block);
@@ -66,13 +70,13 @@ class HelpScreen : public ui_test::HeadlessTest {
 TEST_F(HelpScreen, ALongBodyScrollsWithinItsTwentyRows) {
   // 25 lines of 11 characters: width 16, height 23, at 0-based column 32, row 1.
   std::vector<Screen> s = Help("Big", {{ui::kKeyUp},  // nothing to scroll: no redraw, no wait
-                                      {ui::kKeyEnd},
-                                      {ui::kKeyDown},  // already at the bottom
-                                      {ui::kKeyHome},
-                                      {ui::kKeyPgDn},
-                                      {ui::kKeyPgUp},
-                                      {ui::kKeyDown},
-                                      {ui::kKeyEsc}});
+                                       {ui::kKeyEnd},
+                                       {ui::kKeyDown},  // already at the bottom
+                                       {ui::kKeyHome},
+                                       {ui::kKeyPgDn},
+                                       {ui::kKeyPgUp},
+                                       {ui::kKeyDown},
+                                       {ui::kKeyEsc}});
   ASSERT_EQ(s.size(), 8u);
   EXPECT_EQ(FirstRow(s[0], 16, 23), "big line 01") << Dump(s[0]);
   EXPECT_EQ(s[0].Text(1, 32 + 5, 4), "Help") << "the help title, centred on the frame";
@@ -91,8 +95,9 @@ TEST_F(HelpScreen, ALongBodyScrollsWithinItsTwentyRows) {
 
 TEST_F(HelpScreen, AShortBodyDoesNotScroll) {
   // 5 lines of 8 characters: width 13, height 8.
-  std::vector<Screen> s = Help(
-      "Small", {{ui::kKeyPgUp, ui::kKeyPgDn, ui::kKeyUp, ui::kKeyDown, ui::kKeyEnd}, {ui::kKeyEsc}});
+  std::vector<Screen> s =
+      Help("Small",
+           {{ui::kKeyPgUp, ui::kKeyPgDn, ui::kKeyUp, ui::kKeyDown, ui::kKeyEnd}, {ui::kKeyEsc}});
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(FirstRow(s[0], 13, 8), "small 01") << Dump(s[0]);
   EXPECT_EQ(s[1], s[0]);

@@ -14,12 +14,13 @@
 namespace install_test {
 namespace {
 
-const os::DosStamp kDemoStamp = ((17u << 9 | 2u << 5 | 15u) << 16) | (12u << 11);  // 1997-02-15 12:00
+const os::DosStamp kDemoStamp =
+    ((17u << 9 | 2u << 5 | 15u) << 16) | (12u << 11);  // 1997-02-15 12:00
 
 const std::vector<std::string> kDefaultFiles = {
-    "DOCUMENT/FAQ.TXT",  "DOCUMENT/QUORVANE.DOC",  "DOCUMENT/QUORVANE.SRC", "DOCUMENT/WHATSNEW.TXT",
-    "FILES.LST",         "QUORVANE.CFG",           "QUORVANE.CMD",          "QVSTAT.CMD",
-    "QVUTIL.CMD",        "TEMPLATE/NOTFOUND.TPL",  "TEMPLATE/REQUEST.TPL",  "TEMPLATE/STATUS.TPL"};
+    "DOCUMENT/FAQ.TXT", "DOCUMENT/QUORVANE.DOC", "DOCUMENT/QUORVANE.SRC", "DOCUMENT/WHATSNEW.TXT",
+    "FILES.LST",        "QUORVANE.CFG",          "QUORVANE.CMD",          "QVSTAT.CMD",
+    "QVUTIL.CMD",       "TEMPLATE/NOTFOUND.TPL", "TEMPLATE/REQUEST.TPL",  "TEMPLATE/STATUS.TPL"};
 
 using InstallSequence = InstallTest;
 
@@ -46,8 +47,10 @@ TEST_F(InstallSequence, FullRunInstallsTheDefaultComponentsAndEndsWithDone) {
 
   EXPECT_EQ(Installed(), kDefaultFiles);
   EXPECT_EQ(ReadFile(Target() / "QUORVANE.CFG"), ReadFile(kDemoDir + "/payload/quorvane.cfg"));
-  EXPECT_EQ(ReadFile(Target() / "TEMPLATE/REQUEST.TPL"), ReadFile(kDemoDir + "/payload/request.tpl"));
-  for (const std::string& name : kDefaultFiles) EXPECT_EQ(StampOf(Target() / name), kDemoStamp) << name;
+  EXPECT_EQ(ReadFile(Target() / "TEMPLATE/REQUEST.TPL"),
+            ReadFile(kDemoDir + "/payload/request.tpl"));
+  for (const std::string& name : kDefaultFiles)
+    EXPECT_EQ(StampOf(Target() / name), kDemoStamp) << name;
   EXPECT_EQ(ReadFile(Target() / "DOCUMENT/QUORVANE.DOC"),
             "Quorvane v2.11 - the manual\r\n\r\n"
             "  This manual belongs to the demo package of Quorvane Install.\r\n"
@@ -62,7 +65,8 @@ TEST_F(InstallSequence, FullRunInstallsTheDefaultComponentsAndEndsWithDone) {
             "Where to get help\r\n\r\n"
             "  Ask in the Quorvane echo.\r\n");
   std::string typed;
-  for (char c : dir_.string() + "/out\\") typed += static_cast<char>(std::toupper(c));
+  for (char c : dir_.string() + "/out\\")
+    typed += static_cast<char>(std::toupper(c));
   EXPECT_EQ(driver::Install().target_directory.str(), typed);
   EXPECT_TRUE(driver::Install().help_topic.empty());
 }
@@ -170,8 +174,12 @@ TEST_F(InstallSequence, F1AtTheLicenceShowsTheHelpMissingBoxThenEnds) {
 }
 
 TEST_F(InstallSequence, KeysTypedDuringTheLicencePauseAreDiscarded) {
-  platform::HeadlessPushKeys({'n', ui::kKeyEsc});  // would end the run if they counted
-  RunResult r = Run({{ui::kKeyF2}, {ui::kKeyEsc}, {'y'}});
+  // Start-up flushes the keyboard; these keys come once the sequence runs, before the licence.
+  // Taken as the answer, either would end the run at once.
+  RunResult r = Run({{ui::kKeyF2}, {ui::kKeyEsc}, {'y'}}, [] {
+    platform::HeadlessPushKeys({'n', ui::kKeyEsc});
+    driver::RunInstallation();
+  });
   EXPECT_TRUE(r.ended);
   ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_TRUE(Shows(r.screens[1], "Components and target directory")) << Dump(r.screens[1]);
@@ -195,7 +203,7 @@ TEST_F(InstallSequence, EscAnsweredNoBringsTheFormBackAsItWas) {
                      {ui::kKeyEsc},    // asks
                      {ui::kKeyEnter},  // No, the default
                      {ui::kKeyEsc},
-                     {ui::kKeyEsc},    // Esc in the box counts as No
+                     {ui::kKeyEsc},  // Esc in the box counts as No
                      {ui::kKeyEsc},
                      {'Y'}});
   EXPECT_TRUE(r.ended);
@@ -255,11 +263,8 @@ TEST_F(InstallSequence, EnterFlipsAToggleBackAndForth) {
 }
 
 TEST_F(InstallSequence, F1OnAFieldShowsItsHelpAndEscClosesIt) {
-  RunResult r = Run({{ui::kKeyF2},
-                     {ui::kKeyDown, ui::kKeyF1},
-                     {ui::kKeyEsc},
-                     {ui::kKeyEsc},
-                     {'y'}});
+  RunResult r =
+      Run({{ui::kKeyF2}, {ui::kKeyDown, ui::kKeyF1}, {ui::kKeyEsc}, {ui::kKeyEsc}, {'y'}});
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Shows(r.screens[2], "Request templates")) << Dump(r.screens[2]);
   EXPECT_TRUE(Shows(r.screens[2], "They go into TEMPLATE\\ below the target directory."));
@@ -275,13 +280,15 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     std::vector<std::string> files;  // what stays below the target
   };
   const std::vector<Case> cases = {
-      {"a plain file where TEMPLATE\\ belongs", "A file cannot be created",
+      {"a plain file where TEMPLATE\\ belongs",
+       "A file cannot be created",
        [](const fs::path& t) {
          fs::create_directories(t);
          WriteFile(t / "TEMPLATE", "in the way");
        },
        {"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD", "TEMPLATE"}},
-      {"a full disk under the first group's archive", "the disk may be full",
+      {"a full disk under the first group's archive",
+       "the disk may be full",
        [](const fs::path& t) {
          fs::create_directories(t);
          WriteFile(t / "QUORVANE.CMD", "old lead");
@@ -302,7 +309,8 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     EXPECT_TRUE(Shows(r.screens[2], c.box_text)) << Dump(r.screens[2]);
     EXPECT_TRUE(Shows(r.screens[2], "The installation stops here."));
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(Target())) files.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(Target()))
+      files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, c.files);
     ui::ResetUserInterface();
@@ -315,8 +323,8 @@ TEST_F(InstallSequence, DamagedInnerArchiveShowsUnpErrAndKeepsEarlierGroups) {
   int32_t offset = archive::kPackageSignatureSize;
   archive::PackageGroup group;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()),
-                                          offset, group));
+    ASSERT_TRUE(
+        archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()), offset, group));
     if (i < 2) offset = group.next_offset;
   }
   image[static_cast<size_t>(offset + archive::kGroupHeaderSize)] ^= 0x04;
@@ -332,7 +340,8 @@ TEST_F(InstallSequence, DamagedInnerArchiveShowsUnpErrAndKeepsEarlierGroups) {
 
 TEST_F(InstallSequence, ATargetBeyondTheEnginesEightyCharactersEndsWithUnpErr) {
   std::vector<uint16_t> keys = {ui::kKeyEnd, ui::kKeyEnter};
-  for (char c : dir_.string() + "/" + std::string(50, 'a')) keys.push_back(static_cast<uint8_t>(c));
+  for (char c : dir_.string() + "/" + std::string(50, 'a'))
+    keys.push_back(static_cast<uint8_t>(c));
   keys.push_back(ui::kKeyEnter);
   keys.push_back(ui::kKeyF10);
   RunResult r = Run({{ui::kKeyF2}, keys, {ui::kKeyEnter}});

@@ -36,7 +36,9 @@ inline const std::string kDemoDir = std::string(QUORVANE_SOURCE_DIR) + "/demo";
 
 // Thrown by the last exit procedure, so that an end of the run comes back to the test.
 struct RunEnded {};
-inline void ThrowRunEnded() { throw RunEnded{}; }
+inline void ThrowRunEnded() {
+  throw RunEnded{};
+}
 
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,7 +52,9 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // The screen's rows as text (code page bytes), for searching.
-inline std::string Row(const Screen& s, int row) { return s.Text(row, 0, 80); }
+inline std::string Row(const Screen& s, int row) {
+  return s.Text(row, 0, 80);
+}
 inline bool Shows(const Screen& s, const std::string& text) {
   for (int row = 0; row < 25; ++row) {
     if (Row(s, row).find(text) != std::string::npos) return true;
@@ -59,7 +63,8 @@ inline bool Shows(const Screen& s, const std::string& text) {
 }
 inline std::string Dump(const Screen& s) {
   std::string text;
-  for (int row = 0; row < 25; ++row) text += Row(s, row) + "\n";
+  for (int row = 0; row < 25; ++row)
+    text += Row(s, row) + "\n";
   return text;
 }
 
@@ -115,12 +120,13 @@ class InstallTest : public ui_test::HeadlessTest {
   }
 
   // Runs start-up and the install sequence with one batch of keys per key wait.
-  RunResult Run(std::vector<std::vector<uint16_t>> batches) {
+  RunResult Run(std::vector<std::vector<uint16_t>> batches,
+                void (*sequence)() = driver::RunInstallation) {
     ui_test::PlanKeyWaits(std::move(batches));
     platform::Runtime().exit_proc = ThrowRunEnded;
     RunResult result;
     try {
-      driver::StartUp(os::ShortString(dir_.string() + "/qinstall"), driver::RunInstallation);
+      driver::StartUp(os::ShortString(dir_.string() + "/qinstall"), sequence);
     } catch (const RunEnded&) {
       result.ended = true;
     }
@@ -133,13 +139,15 @@ class InstallTest : public ui_test::HeadlessTest {
   fs::path Target() const { return dir_ / "OUT"; }
   std::vector<uint16_t> TypeTarget() const {
     std::vector<uint16_t> keys;
-    for (char c : dir_.string() + "/out") keys.push_back(static_cast<uint8_t>(c));
+    for (char c : dir_.string() + "/out")
+      keys.push_back(static_cast<uint8_t>(c));
     return keys;
   }
   // Keys from the path form's first field: to the directory field, type it, F10.
   std::vector<uint16_t> EnterTargetAndInstall() const {
     std::vector<uint16_t> keys = {ui::kKeyEnd, ui::kKeyEnter};
-    for (uint16_t k : TypeTarget()) keys.push_back(k);
+    for (uint16_t k : TypeTarget())
+      keys.push_back(k);
     keys.push_back(ui::kKeyEnter);
     keys.push_back(ui::kKeyF10);
     return keys;

@@ -210,6 +210,12 @@ void ReportAtExit() {
 
 class StartupEndTest : public StartupTest {
  protected:
+  void SetUp() override {
+    // The child starts afresh (it runs only this test), so nothing left over from earlier
+    // tests in this process is part of the run whose end is checked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StartupTest::SetUp();
+  }
   // Start-up in a child process whose run ends the process; install_sequence runs after a
   // control file with a good version line was loaded.
   void StartInChild(void (*install_sequence)(), std::vector<std::vector<uint16_t>> keys) {

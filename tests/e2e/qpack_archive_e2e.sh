@@ -2,7 +2,7 @@
 # qpack l / x / t as a whole program on the real fixtures: exit codes, extracted bytes (SHA-256
 # from FIXTURES.md) and nothing written by t. Usage: qpack_archive_e2e.sh BIN_DIR
 set -euo pipefail
-bin=$1
+bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/../../../shared/fixtures/rar15
 qpack=$bin/qpack

@@ -76,6 +76,16 @@ TEST_F(HeadlessKeyboardTest, SleepsMoveOnlyTheVirtualClock) {
   EXPECT_EQ(HeadlessClockMs(), 0u);
 }
 
+TEST_F(HeadlessKeyboardTest, BeepsAreRecordedUntilTheNextOpen) {
+  DosBeep(440, 30);
+  DosBeep(880, 50);
+  ASSERT_EQ(HeadlessBeeps().size(), 2u);
+  EXPECT_EQ(HeadlessBeeps()[1].frequency, 880);
+  EXPECT_EQ(HeadlessBeeps()[1].duration_ms, 50);
+  VideoOpen(VideoBackend::kHeadless);
+  EXPECT_TRUE(HeadlessBeeps().empty());
+}
+
 TEST_F(HeadlessKeyboardTest, FlushDropsWaitingKeys) {
   HeadlessPushText("abc");
   KbdFlushBuffer();

@@ -138,11 +138,12 @@ class TerminalUnderTmux : public ::testing::Test {
 
 TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
   SendKeys("'echo BEFORE-THE-RUN' Enter");
-  const std::string self = ::testing::internal::GetArgvs()[0];
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   SendKeys("'LC_ALL=C.UTF-8 TERM=tmux-256color " + std::string(kChildOutputVariable) + "=" +
-           output_ + " " + self +
+           output_ + " " + std::string(self) +
            " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_TerminalChild.Run "
-           ">/dev/null' Enter");
+           ">/dev/null; echo CHILD-EXIT=$?' Enter");
   ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
 
   const std::string screen = Capture();
@@ -208,7 +209,13 @@ TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
             "ready\nF1\nShift+F1\nCtrl+F1\nAlt+F1\nLeft\nHome\nDelete\nBackspace\nEnter\nEsc\n"
             "Ctrl+T\ncharacter 0x84\ninterrupt\nclosed\n");
 
-  const std::string after = Capture();
+  std::string after = Capture();
+  const std::regex child_exit("CHILD-EXIT=[0-9]");  // the echo, not the typed command line
+  for (int i = 0; i < 100 && !std::regex_search(after, child_exit); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    after = Capture();
+  }
+  EXPECT_NE(after.find("CHILD-EXIT=0"), std::string::npos) << after;
   EXPECT_NE(after.find("BEFORE-THE-RUN"), std::string::npos) << after;
   EXPECT_EQ(after.find("Hello"), std::string::npos) << after;
   EXPECT_EQ(Output(Tmux("display -p -t test '#{alternate_on},#{cursor_flag}'")), "0,1\n");

@@ -14,16 +14,17 @@ bool Parse(const std::string& text, PackageManifest& manifest, std::string& erro
 TEST(PackageManifest, ReadsGroupsLeadsFilesAndTheDate) {
   PackageManifest m;
   std::string error;
-  ASSERT_TRUE(Parse("# demo\n"
-                    "date 1997-02-15 12:00:01\n"
-                    "\n"
-                    "group 0 .\n"
-                    "  lead A.CMD\n"
-                    "  file A.CMD  payload/a cmd.txt\n"
-                    "group 5 document\\ doc\n"
-                    "  lead GUIDE.SRC\n"
-                    "  file GUIDE.SRC /abs/guide.txt\n",
-                    m, error))
+  ASSERT_TRUE(
+      Parse("# demo\n"
+            "date 1997-02-15 12:00:01\n"
+            "\n"
+            "group 0 .\n"
+            "  lead A.CMD\n"
+            "  file A.CMD  payload/a cmd.txt\n"
+            "group 5 document\\ doc\n"
+            "  lead GUIDE.SRC\n"
+            "  file GUIDE.SRC /abs/guide.txt\n",
+            m, error))
       << error;
   EXPECT_TRUE(m.has_date);
   // 1997-02-15: (17 << 9) | (2 << 5) | 15; 12:00:01 keeps 12:00:00 (two-second steps).
@@ -45,11 +46,14 @@ TEST(PackageManifest, SyntaxErrorsNameTheLine) {
       {"group 0 .\nlead A\nfile A\n", "m.txt:3: expected: file NAME SOURCE"},
       {"lead A\n", "m.txt:1: 'lead' before the first group line"},
       {"group x .\n", "m.txt:1: the component must be a number from 0 to 7, not 'x'"},
-      {"group 1 BIN\n", "m.txt:1: the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not 'BIN'"},
+      {"group 1 BIN\n",
+       "m.txt:1: the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not 'BIN'"},
       {"group 1 . docs\n", "m.txt:1: unknown group option 'docs'"},
       {"group 1 .\nlead A\nlead B\n", "m.txt:3: a second lead line in one group"},
-      {"date 1979-12-31 00:00:00\n", "m.txt:1: expected: date YYYY-MM-DD HH:MM:SS (years 1980 to 2107)"},
-      {"group 0 .\ndate 1997-01-01 00:00:00\n", "m.txt:2: a date line must stand before the first group"},
+      {"date 1979-12-31 00:00:00\n",
+       "m.txt:1: expected: date YYYY-MM-DD HH:MM:SS (years 1980 to 2107)"},
+      {"group 0 .\ndate 1997-01-01 00:00:00\n",
+       "m.txt:2: a date line must stand before the first group"},
       {"copy A B\n", "m.txt:1: unknown keyword 'copy'"},
       {"# nothing\n", "m.txt: the manifest names no group"},
   };

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 const std::vector<StoredEntry> kEntries = {
     {"README.TXT", Bytes("Hello, reader.\r\n"), 0x222F6000},  // 1997-01-15 12:00:00
@@ -42,7 +44,8 @@ std::string RunCommand(const std::string& command) {
   if (pipe == nullptr) return out;
   char buffer[512];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
   ::pclose(pipe);
   return out;
 }
@@ -75,8 +78,8 @@ TEST(WriteStoredArchive, TheExtractionEngineUnpacksEveryEntry) {
   TempDir dir;
   fs::path archive_path = dir.path / "T.RAR";
   std::vector<uint8_t> a = WriteStoredArchive(kEntries);
-  std::ofstream(archive_path, std::ios::binary).write(reinterpret_cast<char*>(a.data()),
-                                                        static_cast<std::streamsize>(a.size()));
+  std::ofstream(archive_path, std::ios::binary)
+      .write(reinterpret_cast<char*>(a.data()), static_cast<std::streamsize>(a.size()));
   archive::TestArchive(os::ShortString(archive_path.string()));
   EXPECT_EQ(archive::ExtractResult(), 0);
   archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
@@ -97,15 +100,17 @@ TEST(WriteStoredArchive, OtherArchiveToolsReadIt) {
   TempDir dir;
   fs::path archive_path = dir.path / "t.rar";
   std::vector<uint8_t> a = WriteStoredArchive(kEntries);
-  std::ofstream(archive_path, std::ios::binary).write(reinterpret_cast<char*>(a.data()),
-                                                        static_cast<std::streamsize>(a.size()));
+  std::ofstream(archive_path, std::ios::binary)
+      .write(reinterpret_cast<char*>(a.data()), static_cast<std::streamsize>(a.size()));
   std::string listing = RunCommand("lsar -t " + archive_path.string() + " 2>&1");
-  for (const StoredEntry& e : kEntries) EXPECT_NE(listing.find(e.name), std::string::npos);
+  for (const StoredEntry& e : kEntries)
+    EXPECT_NE(listing.find(e.name), std::string::npos);
   EXPECT_NE(listing.find("OK"), std::string::npos) << listing;
   EXPECT_NE(listing.find("3 passed, 0 failed"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("rror"), std::string::npos) << listing;
 
-  std::string extracted = RunCommand("cd " + dir.path.string() + " && unar -q -f -D -o out t.rar 2>&1");
+  std::string extracted =
+      RunCommand("cd " + dir.path.string() + " && unar -q -f -D -o out t.rar 2>&1");
   for (const StoredEntry& e : kEntries) {
     std::ifstream in(dir.path / "out" / e.name, std::ios::binary);
     ASSERT_TRUE(in) << e.name << "\n" << extracted;

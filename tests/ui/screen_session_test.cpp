@@ -127,6 +127,7 @@ void ReportingExitProc() {
 }
 
 TEST_F(ScreenSessionTest, AbortQuestionAnsweredYesEndsTheRunWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs only this test
   auto run = [] {
     ui_test::PaintPattern();
     ui::OpenScreen();

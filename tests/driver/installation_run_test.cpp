@@ -1,0 +1,121 @@
+// Pieces of the installation run: the progress bar, a package without groups, and the
+// documentation export's notice and pause.
+
+#include <gtest/gtest.h>
+
+#include "archive/byte_order.h"
+#include "driver/document_export.h"
+#include "driver/progress_bar.h"
+#include "install_test_support.h"
+#include "platform/keyboard.h"
+#include "ui/window.h"
+
+namespace install_test {
+namespace {
+
+TEST(ProgressBarText, ColourByteThenTheShareOfTheWidthInBlocks) {
+  struct Case {
+    int32_t offset, size;
+    int16_t width;
+    int blocks;
+  };
+  const Case cases[] = {{4, 100, 44, 1},    {50, 100, 44, 22},   {99, 100, 44, 43},
+                        {100, 100, 44, 44}, {100, 100, 0, 0},    {1, 3, 3, 1},
+                        {2, 3, 3, 2},       {3000, 3016, 44, 43}};
+  for (const Case& c : cases) {
+    os::ShortString text = driver::ProgressBarText(c.offset, c.size, c.width);
+    SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.size) + " x " +
+                 std::to_string(c.width));
+    ASSERT_EQ(text.size(), static_cast<size_t>(c.blocks) + 1);
+    EXPECT_EQ(static_cast<uint8_t>(text[0]), 0xED);
+    for (int i = 1; i <= c.blocks; ++i)
+      EXPECT_EQ(static_cast<uint8_t>(text[i]), 0xDB);
+  }
+}
+
+using InstallationRun = InstallTest;
+
+TEST_F(InstallationRun, APackageOfOnlyItsSignatureInstallsNothingAndEndsWithDone) {
+  std::vector<uint8_t> image(demo_image_.begin(), demo_image_.begin() + 4);
+  WriteFile(dir_ / "qinstall.BIN", Scrambled(image));
+  RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+  EXPECT_FALSE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[2], "Quorvane has been installed.")) << Dump(r.screens[2]);
+  EXPECT_FALSE(fs::exists(Target())) << "no group, no directory";
+}
+
+TEST_F(InstallationRun, ALogoOfNoLinesLeavesTheBodyEmpty) {
+  fs::remove(dir_ / "qinstall.BIN");  // the NoBin box stops the run below the logo's rows
+  RunResult r = Run({{ui::kKeyEnter}});
+  ASSERT_EQ(r.screens.size(), 1u);
+  EXPECT_NE(Row(r.screens[0], 4).find('\xDB'), std::string::npos) << "the demo logo, row 1";
+
+  std::string source = ReadFile(kDemoDir + "/qinstall.hlp.txt");
+  const size_t logo = source.find("{Logo}\n9");
+  ASSERT_NE(logo, std::string::npos);
+  source.replace(logo, 8, "{Logo}\n0");
+  WriteFile(dir_ / "qinstall.HLP", ControlFileBytes(source));
+  ui::ResetUserInterface();
+  r = Run({{ui::kKeyEnter}});
+  ASSERT_EQ(r.screens.size(), 1u);
+  for (int row = 4; row < 8; ++row)
+    EXPECT_EQ(Row(r.screens[0], row), std::string(80, ' ')) << row;
+}
+
+class DocumentExport : public InstallTest {
+ protected:
+  // Start-up has run (standing windows, control file); the export runs on its own.
+  void SetUp() override {
+    InstallTest::SetUp();
+    ui_test::PlanKeyWaits({});
+    platform::Runtime().exit_proc = ThrowRunEnded;
+    bool ended = false;
+    try {
+      driver::StartUp(os::ShortString(dir_.string() + "/qinstall"), [] {});
+    } catch (const RunEnded&) {
+      ended = true;
+    }
+    ASSERT_FALSE(ended);
+    driver::Install().target_directory = os::ShortString(dir_.string() + "/");
+    fs::create_directory(dir_ / "DOCUMENT");
+    before_ = ui_test::Capture();
+  }
+  void WriteSource(const std::string& name, const std::string& plain) {
+    std::vector<uint8_t> bytes(plain.begin(), plain.end());
+    tools::ScrambleImage(bytes);
+    WriteFile(dir_ / name, std::string(bytes.begin(), bytes.end()));
+  }
+  Screen before_;
+};
+
+TEST_F(DocumentExport, TheNoticeStaysForTheSourceSizeOver150Milliseconds) {
+  const std::string plain = "first\r\n" + std::string(1500, 'b') + "\r\n";  // 1509 bytes
+  WriteSource("GUIDE.SRC", plain);
+  const uint64_t start = platform::HeadlessClockMs();
+  driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC"));
+  EXPECT_EQ(platform::HeadlessClockMs() - start, 1509u / 150u);
+  EXPECT_EQ(ui_test::Capture(), before_) << "the notice is closed again";
+  EXPECT_TRUE(fs::exists(dir_ / "DOCUMENT/GUIDE.DOC"));
+}
+
+TEST_F(DocumentExport, AMissingSourceClosesTheNoticeAtOnce) {
+  const uint64_t start = platform::HeadlessClockMs();
+  driver::ExportDocument(os::ShortString(dir_.string() + "/NONE.SRC"));
+  EXPECT_EQ(platform::HeadlessClockMs() - start, 0u);
+  EXPECT_EQ(ui_test::Capture(), before_);
+  EXPECT_TRUE(fs::is_empty(dir_ / "DOCUMENT"));
+}
+
+TEST_F(DocumentExport, WithoutTheDocumentDirectoryNothingIsWrittenButThePauseStays) {
+  fs::remove(dir_ / "DOCUMENT");
+  WriteSource("GUIDE.SRC", "first\r\n" + std::string(298, 'b') + "\r\n");  // 307 bytes
+  const uint64_t start = platform::HeadlessClockMs();
+  driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC"));
+  EXPECT_EQ(platform::HeadlessClockMs() - start, 2u);
+  EXPECT_EQ(ui_test::Capture(), before_);
+  EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT"));
+}
+
+}  // namespace
+}  // namespace install_test

@@ -1,0 +1,202 @@
+// qpack's package commands: bin build, list, verify, extract and doc build, on packages made in
+// a scratch directory; each corruption breaks one field of a sound package.
+
+#include "tools/qpack_bin.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "archive/byte_order.h"
+#include "archive/package_format.h"
+#include "tools/package_builder.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class QpackBin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv_qpack_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    WriteFile(dir_ / "a.txt", "alpha\n");
+    WriteFile(dir_ / "b.txt", "beta\n");
+    WriteFile(dir_ / "guide.txt", "first\n{1} One\nbody ─ line\n");
+    WriteManifest(
+        "date 2001-02-15 12:00:00\n"
+        "group 0 .\n  lead A.TXT\n  file A.TXT a.txt\n  file B.TXT b.txt\n"
+        "group 3 TEMPLATE doc\n  lead GUIDE.SRC\n  file GUIDE.SRC guide.txt\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void WriteManifest(const std::string& text) { WriteFile(dir_ / "p.manifest", text); }
+  int Build() { return BinBuild((dir_ / "p.manifest").string(), Bin(), out_, err_); }
+  std::string Bin() const { return (dir_ / "p.BIN").string(); }
+  // The package, descrambled, and back.
+  std::vector<uint8_t> Image() {
+    std::string bytes = ReadFile(Bin());
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    ScrambleImage(image);
+    return image;
+  }
+  void SetImage(std::vector<uint8_t> image) {
+    ScrambleImage(image);
+    WriteFile(Bin(), std::string(image.begin(), image.end()));
+  }
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(QpackBin, BuildIsDeterministicAndListSpellsTheCodes) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  const std::string first = ReadFile(Bin());
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(ReadFile(Bin()), first);
+
+  std::vector<uint8_t> image = Image();
+  EXPECT_EQ(archive::LoadLe32(image.data()), archive::kPackageSignature);
+  archive::PackageGroup group;
+  ASSERT_TRUE(
+      archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()), 4, group));
+  EXPECT_EQ(group.first_name, "0.PAK");
+  EXPECT_EQ(group.second_name, "A.TXT");
+  for (int i = 0; i < archive::kGroupUnreadSize; ++i)
+    EXPECT_EQ(image[4 + 26 + i], 0) << i;
+
+  out_.str("");
+  ASSERT_EQ(BinList(Bin(), out_, err_), 0) << err_.str();
+  const std::string listing = out_.str();
+  EXPECT_NE(listing.find("group 1 at 4: 0.PAK  lead A.TXT  (code $0000: component 0, the target "
+                         "directory)"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("33283.PAK  lead GUIDE.SRC  (code $8203: component 3, TEMPLATE\\, "
+                         "documentation)"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("B.TXT                   5          5  2001-02-15 12:00:00"),
+            std::string::npos)
+      << listing;
+}
+
+TEST_F(QpackBin, BuildRefusesNamingTheGroup) {
+  struct Case {
+    std::string manifest;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"group 0 .\n lead A.TXT\n file A.TXT a.txt\ngroup 9 .\n lead B.TXT\n file B.TXT b.txt\n",
+       "p.manifest:4: group 2 (component 9, the target directory, lead B.TXT): component 9 is "
+       "above 7"},
+      {"group 1 .\n lead C.TXT\n file C.TXT missing.txt\n", "cannot read"},
+      {"group 1 DOCUMENT doc\n lead G.SRC\n file G.SRC bad.txt\n",
+       "group 1 (component 1, DOCUMENT, documentation, lead G.SRC): documentation source"},
+      {"group 1 .\n lead LONGNAME1.TXT\n file LONGNAME1.TXT a.txt\n", "not an 8.3 file name"},
+  };
+  WriteFile(dir_ / "bad.txt", "fine\nnot in the code page: \xE2\x82\xAC\n");  // the euro sign
+  for (const Case& c : cases) {
+    WriteManifest(c.manifest);
+    err_.str("");
+    fs::remove(Bin());
+    EXPECT_EQ(Build(), 1) << c.manifest;
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(Bin())) << "nothing written";
+  }
+}
+
+TEST_F(QpackBin, VerifyAcceptsASoundPackageAndFindsEveryBrokenChecksum) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  ASSERT_EQ(BinVerify(Bin(), out_, err_), 0) << err_.str();
+  const std::vector<uint8_t> sound = Image();
+  const int32_t inner = 4 + archive::kGroupHeaderSize;  // the first group's inner archive
+  struct Case {
+    const char* what;
+    int32_t offset;  // of the byte whose bit 0 flips
+    const char* message;
+  };
+  const Case cases[] = {
+      {"entry data", inner + 7 + 13 + 32 + 5 + 2, "A.TXT: CRC mismatch"},
+      {"file block header (its stamp)", inner + 7 + 13 + 20, "A.TXT: header checksum differs"},
+      {"main header (reserved bytes)", inner + 7 + 9, "main header: header checksum differs"},
+      {"marker block", inner + 1, "damaged or not an archive"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> broken = sound;
+    broken[static_cast<size_t>(c.offset)] ^= 1;
+    SetImage(broken);
+    err_.str("");
+    EXPECT_EQ(BinVerify(Bin(), out_, err_), 1) << c.what;
+    EXPECT_NE(err_.str().find("group 1 (0.PAK, lead A.TXT): "), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << "\n" << err_.str();
+  }
+}
+
+TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> image = Image();
+  image[4 + archive::kGroupSecondNameOffset] = 5;  // "A.TXT" becomes "..\\.." in place
+  std::copy_n("..\\..", 5, image.begin() + 4 + archive::kGroupSecondNameOffset + 1);
+  SetImage(image);
+  for (int command = 0; command < 3; ++command) {
+    err_.str("");
+    int code = command == 0   ? BinList(Bin(), out_, err_)
+               : command == 1 ? BinVerify(Bin(), out_, err_)
+                              : BinExtract(Bin(), (dir_ / "x").string(), out_, err_);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err_.str().find("group 1 (0.PAK, lead ..\\..) at offset 4 is refused: its lead file "
+                              "name"),
+              std::string::npos)
+        << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  image = Image();
+  image[0] ^= 1;
+  SetImage(image);
+  err_.str("");
+  EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("not a package archive"), std::string::npos) << err_.str();
+}
+
+TEST_F(QpackBin, ExtractInstallsEveryGroupAndExportsTheDocumentation) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  EXPECT_EQ(ReadFile(dir_ / "out/A.TXT"), "alpha\n");
+  EXPECT_EQ(ReadFile(dir_ / "out/B.TXT"), "beta\n");
+  // The documentation source lies in TEMPLATE\, its export in DOCUMENT\ (which no group made).
+  EXPECT_TRUE(fs::exists(dir_ / "out/TEMPLATE/GUIDE.SRC"));
+  EXPECT_FALSE(fs::exists(dir_ / "out/DOCUMENT"));
+  fs::create_directories(dir_ / "out/DOCUMENT");
+  ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  EXPECT_EQ(ReadFile(dir_ / "out/DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body \xC4 line\r\n");
+}
+
+TEST_F(QpackBin, DocBuildWritesAScrambledCodePageSource) {
+  ASSERT_EQ(DocBuild((dir_ / "guide.txt").string(), (dir_ / "G.SRC").string(), out_, err_), 0)
+      << err_.str();
+  std::string bytes = ReadFile(dir_ / "G.SRC");
+  std::vector<uint8_t> plain(bytes.begin(), bytes.end());
+  ScrambleImage(plain);
+  EXPECT_EQ(std::string(plain.begin(), plain.end()), "first\r\n{1} One\r\nbody \xC4 line\r\n");
+  EXPECT_EQ(DocBuild((dir_ / "none.txt").string(), (dir_ / "N.SRC").string(), out_, err_), 1);
+  std::ostringstream usage;
+  EXPECT_EQ(RunDocCommand({"build", "only-one"}, out_, usage), 2);
+  EXPECT_EQ(RunBinCommand({"frobnicate"}, out_, usage), 2);
+}
+
+}  // namespace
+}  // namespace tools

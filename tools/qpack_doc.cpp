@@ -1,0 +1,44 @@
+#include <string>
+#include <vector>
+
+#include "tools/document_source.h"
+#include "tools/qpack_bin.h"
+#include "tools/qpack_commands.h"
+#include "tools/qpack_files.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int kExitOk = kQpackOk;
+constexpr int kExitRefused = kQpackFailed;
+constexpr int kExitUsage = kQpackUsage;
+constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
+
+}  // namespace
+
+int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
+             std::ostream& err) {
+  std::string text;
+  if (!ReadWholeHostFile(source_path, text, "doc build", err)) return kExitRefused;
+  std::vector<uint8_t> scrambled;
+  std::string error;
+  if (!MakeDocumentSource(text, scrambled, error)) {
+    err << "qpack: " << source_path << ": " << error << "\n";
+    return kExitRefused;
+  }
+  if (!WriteWholeHostFile(output_path, std::string(scrambled.begin(), scrambled.end()), "doc build",
+                          err)) {
+    return kExitRefused;
+  }
+  out << output_path << ": " << scrambled.size() << " bytes\n";
+  return kExitOk;
+}
+
+int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 3 && args[0] == "build") return DocBuild(args[1], args[2], out, err);
+  err << kDocUsage << "\n";
+  return kExitUsage;
+}
+
+}  // namespace tools
