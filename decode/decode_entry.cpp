@@ -24,7 +24,7 @@ QV_DECODER_INLINE bool TakeFlagBit(Decoder& d) {
   return bit;
 }
 
-// Steps 4 to 7 of an entry: the first fill, the first flag byte, decoding steps until the
+// The body of an entry: the first fill, the first flag byte, decoding steps until the
 // unpacked size is reached, the final hand-over. Returns 0 or -1.
 QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
   if (RefillInput(d, true) == -1) return -1;

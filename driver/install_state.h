@@ -4,7 +4,6 @@
 // current field. (The driver's texts from ButDef are in button_definitions.h.)
 // One process-wide record, so that tests can run the whole sequence many times in one process.
 
-#include <array>
 #include <cstdint>
 
 #include "archive/package_install.h"

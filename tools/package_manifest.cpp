@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -215,9 +216,7 @@ bool ReadManifest(const std::string& path, PackageManifest& manifest, std::strin
   }
   std::ostringstream text;
   text << in.rdbuf();
-  size_t slash = path.find_last_of('/');
-  std::string base_dir = slash == std::string::npos ? "" : path.substr(0, slash);
-  if (slash == 0) base_dir = "/";
+  const std::string base_dir = std::filesystem::path(path).parent_path().string();
   return ParseManifest(text.str(), path, base_dir, manifest, error);
 }
 

@@ -89,9 +89,11 @@ struct TestReports {
   }
 };
 
-// Checks the header checksums of the main header and every file block in the group's data.
-void CheckHeaderChecksums(const archive::PackageGroup& group, const std::string& path,
-                          std::vector<std::string>& problems) {
+// Checks the header checksums of the main header and every file block in the group's data,
+// and that a documentation group carries its documentation source (the lead file), which the
+// installer would otherwise fail to export without a word.
+void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& path,
+                         std::vector<std::string>& problems) {
   const uint8_t* data = group.data;
   if (group.data_size >= archive::kMarkerSize + archive::kMainHeaderSize) {
     const uint8_t* main = data + archive::kMarkerSize;
@@ -101,7 +103,12 @@ void CheckHeaderChecksums(const archive::PackageGroup& group, const std::string&
       problems.push_back("main header: header checksum differs");
     }
   }
+  bool lead_found = false;
   WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
+    std::string_view name = reader.entry_name.view();
+    const size_t directory_end = name.find_last_of("\\:");
+    if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
+    if (name == group.second_name.view()) lead_found = true;
     int64_t start = reader.block_start;
     uint16_t size = reader.header.header_size;
     if (start + size <= group.data_size &&
@@ -109,6 +116,10 @@ void CheckHeaderChecksums(const archive::PackageGroup& group, const std::string&
       problems.push_back(reader.entry_name.str() + ": header checksum differs");
     }
   });
+  if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !lead_found) {
+    problems.push_back("its documentation source " + group.second_name.str() +
+                       " is not among its entries");
+  }
 }
 
 }  // namespace
@@ -187,7 +198,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
     bool written = WithGroupFile(
         groups[i],
         [&](const std::string& path) {
-          CheckHeaderChecksums(groups[i], path, reports.problems);
+          CheckHeadersAndLead(groups[i], path, reports.problems);
           engine.report = TestReports::Report;
           engine.report_context = &reports;
           archive::TestArchive(os::ShortString(path));

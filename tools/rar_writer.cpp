@@ -1,5 +1,7 @@
 #include "tools/rar_writer.h"
 
+#include <cstring>
+
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 
@@ -8,12 +10,7 @@ namespace tools {
 namespace {
 
 uint32_t Crc32Of(const uint8_t* bytes, uint32_t count) {
-  return ~archive::Crc32Update(0xFFFFFFFFu, bytes, static_cast<int32_t>(count));
-}
-
-// Fills in the checksum of the header that starts at offset in out.
-void SealHeader(std::vector<uint8_t>& out, size_t offset, uint16_t header_size) {
-  archive::StoreLe16(out.data() + offset, RarHeaderChecksum(out.data() + offset, header_size));
+  return ~archive::Crc32Update(archive::kCrc32Start, bytes, static_cast<int32_t>(count));
 }
 
 }  // namespace
@@ -23,36 +20,42 @@ uint16_t RarHeaderChecksum(const uint8_t* header, uint32_t header_size) {
 }
 
 std::vector<uint8_t> WriteStoredArchive(const std::vector<StoredEntry>& entries) {
-  std::vector<uint8_t> out(std::begin(kRarMarker), std::end(kRarMarker));
+  // The whole archive is sized first and filled in place.
+  size_t total = sizeof kRarMarker + kRarMainHeaderSize;
+  for (const StoredEntry& entry : entries) {
+    total += kRarFileBlockFixedSize + entry.name.size() + entry.data.size();
+  }
+  std::vector<uint8_t> out(total, 0);
+  uint8_t* p = out.data();
+  std::memcpy(p, kRarMarker, sizeof kRarMarker);
+  p += sizeof kRarMarker;
 
-  size_t main = out.size();
-  out.resize(main + kRarMainHeaderSize, 0);
-  out[main + 2] = kRarMainHeaderType;
-  archive::StoreLe16(out.data() + main + 5, kRarMainHeaderSize);
-  SealHeader(out, main, kRarMainHeaderSize);
+  p[2] = kRarMainHeaderType;
+  archive::StoreLe16(p + 5, kRarMainHeaderSize);
+  archive::StoreLe16(p, RarHeaderChecksum(p, kRarMainHeaderSize));
+  p += kRarMainHeaderSize;
 
   for (const StoredEntry& entry : entries) {
     auto name_size = static_cast<uint16_t>(entry.name.size());
     auto header_size = static_cast<uint16_t>(kRarFileBlockFixedSize + name_size);
     auto data_size = static_cast<uint32_t>(entry.data.size());
-    size_t block = out.size();
-    out.resize(block + header_size, 0);
-    uint8_t* h = out.data() + block;
-    h[2] = kRarFileBlockType;
-    archive::StoreLe16(h + 3, kRarLongBlock);
-    archive::StoreLe16(h + 5, header_size);
-    archive::StoreLe32(h + 7, data_size);   // packed size
-    archive::StoreLe32(h + 11, data_size);  // unpacked size
-    h[15] = kRarHostMsDos;
-    archive::StoreLe32(h + 16, Crc32Of(entry.data.data(), data_size));
-    archive::StoreLe32(h + 20, entry.stamp);
-    h[24] = kRarVersion15;
-    h[25] = kRarMethodStored;
-    archive::StoreLe16(h + 26, name_size);
-    archive::StoreLe32(h + 28, kRarAttrArchived);
-    std::copy(entry.name.begin(), entry.name.end(), h + kRarFileBlockFixedSize);
-    SealHeader(out, block, header_size);
-    out.insert(out.end(), entry.data.begin(), entry.data.end());
+    p[2] = kRarFileBlockType;
+    archive::StoreLe16(p + 3, kRarLongBlock);
+    archive::StoreLe16(p + 5, header_size);
+    archive::StoreLe32(p + 7, data_size);   // packed size
+    archive::StoreLe32(p + 11, data_size);  // unpacked size
+    p[15] = kRarHostMsDos;
+    archive::StoreLe32(p + 16, Crc32Of(entry.data.data(), data_size));
+    archive::StoreLe32(p + 20, entry.stamp);
+    p[24] = kRarVersion15;
+    p[25] = kRarMethodStored;
+    archive::StoreLe16(p + 26, name_size);
+    archive::StoreLe32(p + 28, kRarAttrArchived);
+    if (name_size != 0) std::memcpy(p + kRarFileBlockFixedSize, entry.name.data(), name_size);
+    archive::StoreLe16(p, RarHeaderChecksum(p, header_size));
+    p += header_size;
+    if (data_size != 0) std::memcpy(p, entry.data.data(), data_size);
+    p += data_size;
   }
   return out;
 }

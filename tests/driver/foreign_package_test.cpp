@@ -39,8 +39,9 @@ class ForeignPackage : public InstallTest {
       manifest << "group " << components[g] << " " << directories[g] << "\n";
       const int files = 1 + static_cast<int>(random() % 4);
       for (int f = 0; f < files; ++f) {
-        std::string name = "F" + std::to_string(++file_number) + "_" +
-                           std::to_string(random() % 1000) + ".B" + std::to_string(g);
+        std::ostringstream made_name;
+        made_name << "F" << ++file_number << "_" << random() % 1000 << ".B" << g;
+        const std::string name = made_name.str();
         const size_t sizes[] = {0, 1, 37, 32512, 32513, 70000};
         std::string content = bytes(sizes[random() % 6] + random() % 3);
         WriteFile(dir_ / "src" / name, content);

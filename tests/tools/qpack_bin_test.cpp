@@ -146,6 +146,23 @@ TEST_F(QpackBin, VerifyAcceptsASoundPackageAndFindsEveryBrokenChecksum) {
   }
 }
 
+TEST_F(QpackBin, VerifyWantsTheDocumentationSourceInItsGroup) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> image = Image();
+  archive::PackageGroup first;
+  ASSERT_TRUE(
+      archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()), 4, first));
+  const size_t second_name =
+      static_cast<size_t>(first.next_offset + archive::kGroupSecondNameOffset);
+  std::copy_n("OTHER.SRC", 9, image.begin() + static_cast<long>(second_name) + 1);
+  SetImage(image);
+  EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("group 2 (33283.PAK, lead OTHER.SRC): its documentation source "
+                            "OTHER.SRC is not among its entries"),
+            std::string::npos)
+      << err_.str();
+}
+
 TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
   ASSERT_EQ(Build(), 0) << err_.str();
   std::vector<uint8_t> image = Image();
