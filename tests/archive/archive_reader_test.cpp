@@ -106,8 +106,10 @@ TEST(ReadArchiveStart, RefusesWhatIsNotAnArchive) {
               std::vector<int32_t>{-100})
         << size;
   }
-  Bytes sfx = {'M', 'Z'};
-  sfx.insert(sfx.end(), valid.begin(), valid.end());
+  Bytes sfx(2 + valid.size());  // a self-extractor's stub in front of the marker
+  sfx[0] = 'M';
+  sfx[1] = 'Z';
+  std::copy(valid.begin(), valid.end(), sfx.begin() + 2);
   EXPECT_EQ(Walk(sfx), std::vector<int32_t>{-100});
   // A main header size below the 13 bytes read, and one reaching past the end of the file.
   EXPECT_EQ(Walk(BuildArchive({}, 0, 12)), std::vector<int32_t>{-100});
