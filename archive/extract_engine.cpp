@@ -163,8 +163,11 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     ctx.destination_name += component;
     ctx.output = os::FileCreate(ctx.destination_name, kOutputOpenMode);
     if (ctx.output < 0) {
+      // The entry is passed over (or kept in the stream) and the run goes on, but the
+      // installation is not whole: a result of 0 here would report success over a missing file.
       to_extract = false;
       reason = EntryOutcome::kCannotCreate;
+      if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
     }
   }
   if (!to_extract && !ctx.write_off) {

@@ -20,8 +20,10 @@
 //      directory or destination name longer than the 80 characters the engine holds (a cut
 //      name would name another file)
 //   5  packed data ended early (truncated archive), an output file was not written in full,
-//      the decoder failed, or a decoded entry's checksum differs from the stored one (the
-//      written file stays on disk, and the run goes on with the next entry)
+//      the decoder failed, a decoded entry's checksum differs from the stored one (the
+//      written file stays on disk, and the run goes on with the next entry), or a selected
+//      entry's output file cannot be created (the entry is passed over, or decoded without
+//      writing in a solid archive, and the run goes on)
 // A run that meets a checksum mismatch and later ends on damage reports 2.
 //
 // Fatal runtime errors (the program ends, platform/runtime.h): kErrorDecoderWork when the
@@ -66,7 +68,7 @@ enum class EntryOutcome : uint8_t {
   kContinued,         // passed over: continued from a previous volume
   kDirectory,         // passed over: a directory entry (directories are never made)
   kBadName,           // never written: last name component empty, ".", ".." or holds NUL
-  kCannotCreate,      // passed over: the output file cannot be created
+  kCannotCreate,      // passed over: the output file cannot be created (result 5)
   kFailed,            // the run ended during this entry; ExtractResult() says why
 };
 

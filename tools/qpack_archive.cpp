@@ -198,8 +198,8 @@ int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::o
   int code = RunWithPrinter(printer, [&] {
     archive::ExtractArchive(archive::kCommandExtract, archive_name, mask, destination);
   });
-  // The engine passes over a file it cannot create and carries on; for the author that is
-  // still an extraction that did not happen.
+  // The engine passes over a file it cannot create and carries on (its result says 5); tell
+  // the author how many, since the result alone does not say why.
   if (printer.not_created > 0) {
     err << "qpack: " << printer.not_created << " file(s) could not be created in " << args[1]
         << "\n";

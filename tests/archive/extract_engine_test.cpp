@@ -334,11 +334,14 @@ TEST(ExtractArchive, OnlyCommandEIsKnown) {
   EXPECT_TRUE(s.Written().empty());
 }
 
-TEST(ExtractArchive, OutputThatCannotBeCreatedIsPassedOver) {
+// Regression: a file that cannot be created used to leave result 0, so an installation
+// reported success over a missing file. The entry is passed over, the run goes on, result 5.
+TEST(ExtractArchive, OutputThatCannotBeCreatedIsPassedOverAndFailsTheRun) {
   Scratch s;
   std::filesystem::create_directory(s.out() / "TAKEN");  // a directory where the file would go
   Recorder recorder;
-  EXPECT_EQ(s.Extract(BuildArchive({Stored("TAKEN", "t"), Stored("FREE", "f")})), kExtractOk);
+  EXPECT_EQ(s.Extract(BuildArchive({Stored("TAKEN", "t"), Stored("FREE", "f")})),
+            kExtractDataError);
   EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kCannotCreate);
   EXPECT_EQ(Text(ReadBytes(s.out() / "FREE")), "f");
 }
