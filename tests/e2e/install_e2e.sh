@@ -17,42 +17,11 @@ done
 command -v tmux >/dev/null || { echo "install_e2e: tmux is not installed" >&2; exit 1; }
 payload=$(cd "$(dirname "$0")/../../demo/payload" && pwd)
 
-scratch=$(mktemp -d /tmp/qv_install_e2e.XXXXXX)
-socket="qv_install_e2e_$$_$RANDOM"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+name=install_e2e
+# shellcheck source=tmux_pane.sh
+source "$(dirname "$0")/tmux_pane.sh"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- pane ---" >&2
-  tmux -L "$socket" capture-pane -p -t e2e >&2 || true
-  echo "------------" >&2
-  failures=$((failures + 1))
-}
-
-pane() { tmux -L "$socket" capture-pane -p -t e2e; }
 keys() { tmux -L "$socket" send-keys -t e2e "$@"; sleep 0.15; }
-
-# Waits until the pane shows text (a fixed string), for at most $2 seconds (default 10).
-wait_for() {
-  local text=$1 tries=$(( ${2:-10} * 10 ))
-  while [ $tries -gt 0 ]; do
-    if pane | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
-
-tmux -L "$socket" -f /dev/null new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile"
-tmux -L "$socket" set-option -g status off >/dev/null
-tmux -L "$socket" resize-window -t e2e -x 80 -y 25 2>/dev/null || true
-size=$(tmux -L "$socket" display-message -p -t e2e '#{pane_width}x#{pane_height}')
-[ "$size" = "80x25" ] || { echo "install_e2e: the pane is $size, not 80x25" >&2; exit 1; }
 
 # One case: a directory holding qinstall with its demo package; the shell shows a line, then
 # waits for a go file before it starts qinstall, so the pane is captured as it was before.

@@ -13,44 +13,12 @@ for tool in qinstall qpack; do
 done
 command -v tmux >/dev/null || { echo "startup_e2e: tmux is not installed" >&2; exit 1; }
 
-scratch=$(mktemp -d /tmp/qv_startup_e2e.XXXXXX)
-socket="qv_startup_e2e_$$_$RANDOM"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- pane ---" >&2
-  tmux -L "$socket" capture-pane -p -t e2e >&2 || true
-  echo "------------" >&2
-  failures=$((failures + 1))
-}
-
-pane() { tmux -L "$socket" capture-pane -p -t e2e; }
-
-# Waits until the pane shows text (a fixed string), for at most 10 seconds.
-wait_for() {
-  local text=$1 tries=100
-  while [ $tries -gt 0 ]; do
-    if pane | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
+name=startup_e2e
+# shellcheck source=tmux_pane.sh
+source "$(dirname "$0")/tmux_pane.sh"
 
 # Line n (1-based) of the pane.
 pane_line() { pane | sed -n "${1}p"; }
-
-tmux -L "$socket" -f /dev/null new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile"
-tmux -L "$socket" set-option -g status off >/dev/null
-tmux -L "$socket" resize-window -t e2e -x 80 -y 25 2>/dev/null || true
-size=$(tmux -L "$socket" display-message -p -t e2e '#{pane_width}x#{pane_height}')
-[ "$size" = "80x25" ] || { echo "startup_e2e: the pane is $size, not 80x25" >&2; exit 1; }
 
 # One case: a directory holding a copy of qinstall (and whatever control file the case puts
 # beside it). The shell first shows some text, then waits for a go file before it starts
