@@ -56,6 +56,8 @@ struct ShortString {
   }
 };
 
-inline ShortString operator+(ShortString a, std::string_view b) { return a.Append(b); }
+inline ShortString operator+(ShortString a, std::string_view b) {
+  return a.Append(b);
+}
 
 }  // namespace os

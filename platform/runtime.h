@@ -30,8 +30,8 @@ RuntimeState& Runtime();
 [[noreturn]] void RunError(int32_t number, uintptr_t address);
 
 // Fatal runtime error numbers used by the installer.
-inline constexpr int32_t kErrorOutOfMemory = 216;   // a memory block cannot be obtained or freed
-inline constexpr int32_t kErrorDecoderWork = 203;   // an extraction run's work block cannot be had
+inline constexpr int32_t kErrorOutOfMemory = 216;  // a memory block cannot be obtained or freed
+inline constexpr int32_t kErrorDecoderWork = 203;  // an extraction run's work block cannot be had
 // I/O errors of the extraction engine: the system reported an error (not a short count).
 inline constexpr int32_t kErrorFileRead = 100;   // reading the archive (headers or packed data)
 inline constexpr int32_t kErrorFileWrite = 101;  // writing an unpacked file
