@@ -75,7 +75,9 @@ bool IsWritableComponent(std::string_view component) {
 }
 
 // Copies a stored entry through the copy buffer, driven by the packed size alone. Returns false
-// after a FatalStop.
+// after a FatalStop. The buffer is the engine's own, not the start of the work block: in a solid
+// archive the HistoryRing must still hold the earlier entries' bytes for the compressed entries
+// after this one, which copy their matches from there.
 bool CopyStored(ExtractContext& ctx) {
   uint8_t* buffer = ctx.copy_buffer->data();
   for (;;) {
@@ -184,13 +186,20 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   ctx.packed_remaining = h.packed_size;
   ctx.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
   if (h.method == kMethodStored) {
+    // A stored entry goes past the decoder through its own buffer: it leaves the history and
+    // the decoder state of a solid stream as they are, and it starts no stream. So the first
+    // compressed entry of a solid archive starts the stream afresh even when stored entries
+    // come before it (continuing would decode on whatever the new work block held).
     if (!CopyStored(ctx)) return EntryStep::kStopped;
-  } else if (decode::DecodeEntry(*ctx.work, ReadPacked, WriteUnpacked, &ctx,
-                                 ctx.continue_stream ? 1 : 0) < 0) {
-    FailEntry(ctx, kExtractDataError);
-    return EntryStep::kStopped;
+  } else {
+    if (decode::DecodeEntry(*ctx.work, ReadPacked, WriteUnpacked, &ctx,
+                            ctx.continue_stream ? 1 : 0) < 0) {
+      FailEntry(ctx, kExtractDataError);
+      return EntryStep::kStopped;
+    }
+    // Every later compressed entry of a solid archive continues this stream.
+    if (solid) ctx.continue_stream = true;
   }
-  if (solid) ctx.continue_stream = true;
 
   const bool written = ctx.output >= 0;
   if (written) {

@@ -6,7 +6,9 @@
 // copies stored entries itself, hands compressed ones to the decoder, keeps a CRC-32 of every
 // entry's output and gives every written file the entry's date and time. In a solid archive
 // every entry is decoded, the ones that are not written included, so that the stream stays
-// whole. The outcome is ExtractResult().
+// whole. Stored entries stay outside that stream: they leave its history as it is, and the
+// first compressed entry starts the stream even when stored entries come before it. The outcome
+// is ExtractResult().
 //
 // The run's state is process-wide (Extraction()); runs are strictly one after another. Nothing
 // is printed: a caller that wants to know what happened to each entry sets a report function.
@@ -114,6 +116,7 @@ struct ExtractContext {
   uint32_t packed_remaining = 0;  // PackedRemaining
   uint32_t entry_crc = 0;         // EntryCrc
   os::ShortString destination_name;
+  // Stored entries move through this buffer, apart from DecoderWork (see CopyStored).
   std::unique_ptr<std::array<uint8_t, kStoredChunk>> copy_buffer;
 
   int32_t extract_result = kExtractOk;  // ExtractResult; keeps its value after the run

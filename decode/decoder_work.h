@@ -5,8 +5,9 @@
 // a plain array or integer, so the block is trivially constructible and its start contents do
 // not matter), runs BuildCodeLists() and BuildDecodeTables(work) once, and then, for each
 // compressed entry, stores the entry's unpacked size in work.BytesRemaining and calls
-// DecodeEntry. The engine also borrows the first kStoredCopyBufferSize bytes of the block (the
-// start of the HistoryRing) as the copy buffer for stored entries.
+// DecodeEntry. Stored entries are copied in chunks of kStoredCopyBufferSize bytes through a
+// buffer of the engine's own, never through the HistoryRing: in a solid archive the ring must
+// keep the earlier entries' bytes for the compressed entries that follow a stored one.
 //
 // Layout, in this order:
 //   1. HistoryRing      65536 bytes: decoded output and the source of every match.
@@ -29,10 +30,8 @@ inline constexpr uint32_t kHistoryRingBits = 16;
 inline constexpr uint32_t kHistoryRingSize = 1u << kHistoryRingBits;  // 65536
 inline constexpr uint32_t kHistoryRingMask = kHistoryRingSize - 1;    // positions wrap by masking
 
-// The engine copies stored entries through the start of the block in chunks of this size.
+// The engine copies stored entries in chunks of this size.
 inline constexpr uint32_t kStoredCopyBufferSize = 32512;
-static_assert(kStoredCopyBufferSize <= kHistoryRingSize,
-              "the stored-entry copy buffer must lie inside the HistoryRing");
 
 // ---- Ranking tables ---------------------------------------------------------------------------
 
@@ -147,7 +146,7 @@ inline constexpr uint32_t kRefillThreshold = kInputBufferSize - kRefillMargin;  
 // ---- DecoderWork ------------------------------------------------------------------------------
 
 struct DecoderWork {
-  uint8_t HistoryRing[kHistoryRingSize];  // first: the engine's stored-entry copy buffer
+  uint8_t HistoryRing[kHistoryRingSize];
   DecoderState State;
   DecodeTables Tables;
   uint8_t InputBuffer[kInputBufferSize + kInputSpareBytes];
@@ -170,7 +169,5 @@ struct DecoderWork {
 static_assert(std::is_trivial_v<DecoderWork> && std::is_standard_layout_v<DecoderWork>,
               "the engine obtains DecoderWork as raw memory");
 static_assert(offsetof(DecoderWork, HistoryRing) == 0, "HistoryRing must open the block");
-static_assert(offsetof(DecoderWork, State) >= kStoredCopyBufferSize,
-              "the stored-entry copy buffer must not reach into DecoderState");
 
 }  // namespace decode

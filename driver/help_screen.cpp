@@ -22,9 +22,16 @@ constexpr char kSectionClose = '}';
 constexpr int kHelpFrameWidth = 5;  // frame, shadow and a blank on each side
 constexpr int kHelpFrameHeight = kFrameAndShadow;
 constexpr int kHelpTextColumn = 2;
+constexpr int kHelpRightMargin = 1;  // the blank cell between the text and the frame
 
 bool HoldsSectionMark(const os::ShortString& line) {
   return line.view().find(kSectionOpen) != std::string_view::npos;
+}
+
+// True for the bytes that StripMarkup drops: the window's width does not count them.
+bool IsUnmeasured(uint8_t byte) {
+  return byte == '{' || byte == '}' || byte == ui::kMarkupToggle1 || byte == ui::kMarkupToggle2 ||
+         byte == ui::kMarkupToggle4;
 }
 
 // True for the bytes that take no cell when a line is shown.
@@ -34,14 +41,20 @@ bool TakesNoCell(uint8_t byte) {
          byte == ui::kMarkupLineFeed || byte == ui::kMarkupReturn;
 }
 
-// The line cut after width shown characters; its markup bytes stay.
-os::ShortString CutToWidth(const os::ShortString& line, int width) {
+// The line as far as it fits: at most kHelpMaxLineWidth characters as the window's width counts
+// them, and no more cells than room. A brace counts for no width but takes a cell, so a line
+// may use the blank cell at the right of the text; it is cut only where it would wrap.
+os::ShortString FitLine(const os::ShortString& line, int room) {
   os::ShortString cut;
+  int measured = 0;
   int cells = 0;
   for (char c : line.view()) {
-    bool cell = !TakesNoCell(static_cast<uint8_t>(c));
-    if (cell && cells == width) break;
+    const auto byte = static_cast<uint8_t>(c);
+    const bool counts = !IsUnmeasured(byte);
+    const bool cell = !TakesNoCell(byte);
+    if ((counts && measured == kHelpMaxLineWidth) || (cell && cells == room)) break;
     cut += c;
+    if (counts) ++measured;
     if (cell) ++cells;
   }
   return cut;
@@ -80,7 +93,7 @@ void DrawBody(const HelpBody& body, int top, int visible) {
     control::ReadControlLine(offset);
   for (int16_t row = 1; row <= visible; ++row) {
     os::ShortString line = control::ReadControlLine(offset);
-    ui::WriteTextAt(kHelpTextColumn, row, CutToWidth(line, body.widest));
+    ui::WriteTextAt(kHelpTextColumn, row, FitLine(line, body.widest + kHelpRightMargin));
     ui::ClearToRowEnd(row);
   }
 }

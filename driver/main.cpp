@@ -7,7 +7,10 @@
 
 int main() {
   if (!platform::VideoOpen(platform::VideoBackend::kTerminal)) {
-    std::fputs("qinstall: no terminal to run in (it needs one whose type TERM names)\n", stderr);
+    std::fputs(
+        "qinstall: cannot take over the terminal: run it in a terminal window whose type ($TERM) "
+        "is known and can place the cursor\n",
+        stderr);
     return 1;
   }
   driver::Entry();

@@ -103,8 +103,8 @@ void DrawButton(int16_t column, int16_t row, const Button& button, bool selected
 }
 
 int16_t ChooseButton(int16_t row, const ButtonSet& buttons, int16_t default_index) {
+  // An empty set draws nothing; Enter still takes the default index and Esc still gives -1.
   const int count = ButtonCount(buttons);
-  if (count == 0) return -1;
   int current = default_index;
   for (;;) {
     Window* w = CurrentWindow();

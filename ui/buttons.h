@@ -57,7 +57,7 @@ int ButtonRowWidth(const ButtonSet& buttons);
 void DrawButton(int16_t column, int16_t row, const Button& button, bool selected);
 // Draws the button row centred on offset row and lets the user pick: Enter takes the current
 // button, a hot key takes its button at once, Left/Right/Tab move. Returns the index, or -1
-// for Esc. REQUIRES: a current window and at least one button.
+// for Esc. REQUIRES: a current window.
 int16_t ChooseButton(int16_t row, const ButtonSet& buttons, int16_t default_index);
 
 }  // namespace ui

@@ -75,7 +75,6 @@ int16_t MessageBox(uint8_t scheme, const os::ShortString& title, const char* tex
   keyboard.help_hook = NoHelp;
   keyboard.help_active = 0;
 
-  if (buttons != nullptr && ButtonCount(*buttons) == 0) buttons = nullptr;
   const BoxSize size = MeasureMessageBox(text, buttons);
   WindowRect rect;
   rect.width = size.width;

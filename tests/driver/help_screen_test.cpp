@@ -38,6 +38,9 @@ class HelpScreen : public ui_test::HeadlessTest {
         Lines("big line ", 25) + "{Small}\r\n" + Lines("small ", 5) + "{Wide}\r\n" +
         std::string(90, 'w') +
         "\r\n"
+        "{Brace}\r\n"
+        "ab}cd\r\n"
+        "x}}}}}y\r\n"
         "{Last}\r\n" +
         Lines("last ", 3);
     uint8_t* block = nullptr;
@@ -117,6 +120,18 @@ TEST_F(HelpScreen, LinesWiderThanTheScreenAreCut) {
   EXPECT_EQ(s[0].Text(12, 2, 75), std::string(75, 'w'));
   EXPECT_EQ(s[0].Char(12, 77), ' ');
   EXPECT_EQ(s[0].Char(12, 78), ui::kFrameVertical);
+}
+
+TEST_F(HelpScreen, ClosingBracesAreShownThoughTheWidthDoesNotCountThem) {
+  // The widest line measures 4 without its brace: width 9, height 5, at 0-based column 36,
+  // row 10. Its five cells fill the text area; a line that would wrap is cut at its end.
+  std::vector<Screen> s = Help("Brace", {{ui::kKeyEsc}});
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].Text(11, 36 + 2, 5), "ab}cd") << Dump(s[0]);
+  EXPECT_EQ(s[0].Text(12, 36 + 2, 5), "x}}}}");
+  EXPECT_EQ(s[0].Char(11, 36 + 7), ui::kFrameVertical);
+  EXPECT_EQ(s[0].Char(12, 36 + 7), ui::kFrameVertical);
+  EXPECT_EQ(s[0].Char(13, 36 + 1), ui::kFrameHorizontal);
 }
 
 TEST_F(HelpScreen, NoTopicOrNoSectionShowsTheOneSecondBox) {

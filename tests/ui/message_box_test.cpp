@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/ui/ui_test_support.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
@@ -126,6 +128,20 @@ TEST_F(MessageBoxTest, ButtonRowKeys) {
     EXPECT_EQ(ui::MessageBox(3, "", "Sure?", ui::YesNoButtons(), 1), c.expected)
         << "first key " << std::hex << c.keys[0];
   }
+}
+
+TEST_F(MessageBoxTest, EmptyButtonSetStillWaitsForEnterOrEsc) {
+  // A set whose first entry is the end mark is still a set: the box is sized for a button row
+  // (1 + 6 rows), shows none, and Enter takes the default, Esc gives -1; it is no notice.
+  const ui::ButtonSet none = {nullptr};
+  for (const auto& [key, expected] : {std::pair<uint16_t, int16_t>{ui::kKeyEnter, 2},
+                                      std::pair<uint16_t, int16_t>{ui::kKeyEsc, -1}}) {
+    PlanKeyWaits({{'x', key}});
+    EXPECT_EQ(ui::MessageBox(3, "", "x", none, 2), expected);
+    EXPECT_EQ(WaitScreens().size(), 1u);
+    EXPECT_EQ(ui::CurrentWindow(), nullptr);
+  }
+  EXPECT_EQ(ui::MeasureMessageBox("x", &none).height, 7);
 }
 
 TEST_F(MessageBoxTest, DefaultButtonIsDrawnSelected) {

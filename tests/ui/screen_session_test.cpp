@@ -26,7 +26,7 @@ using ui_test::WaitScreens;
 
 class ScreenSessionTest : public ui_test::HeadlessTest {};
 
-// Where the abort question stands: 38 + 5 = 43 wide (the text is 33, the buttons 21), 7 high.
+// Where the abort question stands: 33 + 5 = 38 wide (the text is 33, the buttons 21), 7 high.
 constexpr int kQuestionLeft = (82 - 38) / 2 - 1;
 constexpr int kQuestionTop = (27 - 7) / 2 - 1;
 
