@@ -1,12 +1,14 @@
 #include "tools/qpack_archive.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
 #include "tools/qpack_commands.h"
+#include "tools/short_alias.h"
 
 namespace tools {
 
@@ -50,24 +52,40 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
-// A command-line path as the engine takes names; false when it would not fit a short string.
-bool ToName(const std::string& path, os::ShortString& name, std::ostream& err) {
-  if (path.size() > os::kShortStringCapacity) {
-    err << "qpack: name longer than " << os::kShortStringCapacity << " characters: " << path
+// A mask as the engine takes it; false when it would not fit a short string.
+bool ToMask(const std::string& text, os::ShortString& mask, std::ostream& err) {
+  if (text.size() > os::kShortStringCapacity) {
+    err << "qpack: mask longer than " << os::kShortStringCapacity << " characters: " << text
         << "\n";
     return false;
   }
-  name = os::ShortString(std::string_view(path));
+  mask = os::ShortString(std::string_view(text));
   return true;
 }
 
-// The engine holds 80 characters of archive path and destination name and refuses more;
-// saying so is clearer than its bare result.
-void WarnAboutEngineLimit(const os::ShortString& name, const char* what, std::ostream& err) {
-  if (name.size() > archive::kEngineNameLimit) {
-    err << "qpack: " << what << " longer than " << archive::kEngineNameLimit
-        << " characters; the engine refuses it (result 2)\n";
+// The archive and destination aliases of one command, removed when it ends.
+struct EngineNames {
+  ShortAlias archive;
+  ShortAlias destination;
+  ~EngineNames() {
+    RemoveShortAlias(archive);
+    RemoveShortAlias(destination);
   }
+};
+
+// Gives the engine a short alias of the archive, which must be a file that exists.
+bool AliasArchive(const std::string& path, ShortAlias& alias, std::ostream& err) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    err << "qpack: " << path << ": no such archive file\n";
+    return false;
+  }
+  std::string error;
+  if (!MakeShortAlias(path, 'a', alias, error)) {
+    err << "qpack: " << error << "\n";
+    return false;
+  }
+  return true;
 }
 
 std::string ResultText(int32_t result) {
@@ -129,10 +147,10 @@ int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "qpack: usage: qpack l ARCHIVE\n";
     return kQpackUsage;
   }
-  os::ShortString name;
-  if (!ToName(args[0], name, err)) return kQpackFailed;
+  EngineNames names;
+  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
   archive::ArchiveReader reader;
-  reader.file = os::FileOpenRead(name, os::kOpenReadShared);
+  reader.file = os::FileOpenRead(names.archive.name, os::kOpenReadShared);
   if (reader.file < 0) {
     err << "qpack: cannot open " << args[0] << "\n";
     return kQpackFailed;
@@ -176,27 +194,26 @@ int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
     return kQpackUsage;
   }
-  os::ShortString archive_name;
-  os::ShortString destination;
   os::ShortString mask(kDefaultMask);
-  if (!ToName(args[0], archive_name, err) || !ToName(args[1], destination, err))
-    return kQpackFailed;
-  if (args.size() == 3 && !ToName(args[2], mask, err)) return kQpackFailed;
-  WarnAboutEngineLimit(archive_name, "archive path", err);
-  WarnAboutEngineLimit(destination + "/", "destination directory", err);
-  os::MakeDirPath(destination);
-  os::FindRecord found;
-  bool is_directory = os::FindFirst(destination, os::kAttrDirectory, found) == 0 &&
-                      (found.attributes & os::kAttrDirectory) != 0;
-  os::FindClose(found);
-  if (!is_directory) {
+  if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackFailed;
+  EngineNames names;
+  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
+  std::error_code ec;
+  std::filesystem::create_directories(args[1], ec);
+  if (!std::filesystem::is_directory(args[1], ec)) {
     err << "qpack: cannot create the directory " << args[1] << "\n";
+    return kQpackFailed;
+  }
+  std::string error;
+  if (!MakeShortAlias(args[1], 'd', names.destination, error)) {
+    err << "qpack: " << error << "\n";
     return kQpackFailed;
   }
   out << "extracting " << args[0] << " to " << args[1] << " (mask " << mask.view() << ")\n";
   EntryPrinter printer{&out};
   int code = RunWithPrinter(printer, [&] {
-    archive::ExtractArchive(archive::kCommandExtract, archive_name, mask, destination);
+    archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
+                            names.destination.name);
   });
   // The engine passes over a file it cannot create and carries on (its result says 5); tell
   // the author how many, since the result alone does not say why.
@@ -213,12 +230,11 @@ int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "qpack: usage: qpack t ARCHIVE\n";
     return kQpackUsage;
   }
-  os::ShortString archive_name;
-  if (!ToName(args[0], archive_name, err)) return kQpackFailed;
-  WarnAboutEngineLimit(archive_name, "archive path", err);
+  EngineNames names;
+  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
   out << "testing " << args[0] << "\n";
   EntryPrinter printer{&out};
-  return RunWithPrinter(printer, [&] { archive::TestArchive(archive_name); });
+  return RunWithPrinter(printer, [&] { archive::TestArchive(names.archive.name); });
 }
 
 }  // namespace tools

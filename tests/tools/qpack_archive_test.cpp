@@ -162,6 +162,26 @@ TEST(QpackExtract, FilesThatCannotBeCreatedFailTheCommand) {
   EXPECT_NE(run.err.find("cannot create the directory plain"), std::string::npos) << run.err;
 }
 
+// Regression: qpack handed the author's paths to the engine as they were, so a path over the
+// engine's 80 characters (a deep checkout) was refused and a UTF-8 or backslash name was read the
+// installer's way. The engine now gets a short alias of each path.
+TEST(QpackExtract, LongAndNonAsciiPathsWork) {
+  TempDir dir;
+  const fs::path deep = dir.root() / std::string(70, 'd') / "Größe\\ünd Ä" / std::string(40, 'e');
+  fs::create_directories(deep);
+  const fs::path archive = deep / "audio.rar";
+  fs::copy_file(Fixture("audio_dos_names_unpack15.rar"), archive);
+  const fs::path out = deep / "out dir";
+
+  EXPECT_EQ(Call(QpackList, {archive.string()}).code, 0);
+  EXPECT_EQ(Call(QpackTest, {archive.string()}).code, 0);
+  CommandRun run = Call(QpackExtract, {archive.string(), out.string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFile(out / "BOATMO~1.WAV").size(), 56464u);
+  EXPECT_EQ(ReadFile(out / "LICENSE.TXT").size(), 107u);
+  EXPECT_EQ(Call(QpackTest, {(deep / "missing.rar").string()}).code, 1);
+}
+
 TEST(QpackTest, ChecksEveryFixtureAndWritesNothing) {
   for (const char* name :
        {"readme_154_normal.rar", "readme_154_store_solid.rar", "audio_dos_names_unpack15.rar",

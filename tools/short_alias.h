@@ -1,0 +1,27 @@
+#pragma once
+// The extraction engine holds archive paths and destination names of at most 80 characters and
+// reads names the installer's way (DOS separators, code page 437). An author's Linux paths are
+// often longer, or hold UTF-8 or backslashes. A ShortAlias is a symbolic link with a short,
+// plain name in a fresh private directory under /tmp that stands for such a path while one qpack
+// command runs; the engine is handed the alias, and the link goes again when the command ends.
+
+#include <string>
+
+#include "os/short_string.h"
+
+namespace tools {
+
+struct ShortAlias {
+  std::string directory;  // the private directory holding the link; empty when none was made
+  os::ShortString name;   // what the engine is given: directory + "/" + a one-letter name
+};
+
+// Makes alias stand for host_path (a file or directory that exists, given as the system takes
+// it). Returns false with error set when the link cannot be made.
+bool MakeShortAlias(const std::string& host_path, char letter, ShortAlias& alias,
+                    std::string& error);
+
+// Removes the link and its directory; nothing when none was made.
+void RemoveShortAlias(ShortAlias& alias);
+
+}  // namespace tools
