@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
@@ -70,6 +69,7 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     reader.entry_name = os::ShortString();
     MoveTo(reader, reader.position);
     reader.block_start = reader.position;
+    // Zeroed first: what a short read does not deliver parses as 0, so no field holds a guess.
     uint8_t bytes[kFileBlockFixedSize] = {};
     int32_t n = ReadHeaderBytes(reader, bytes, kFileBlockFixedSize);
     if (n == 0) {
@@ -79,11 +79,6 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     reader.header = ParseFileBlockHeader(bytes);
     const FileBlockHeader& h = reader.header;
     if (n < kBlockPrefixSize || h.header_size < kBlockPrefixSize) return kBlockDamaged;
-    // Clear what the short read did not deliver, so that no field holds a guess.
-    if (n < kFileBlockFixedSize) {
-      std::memset(bytes + n, 0, kFileBlockFixedSize - n);
-      reader.header = ParseFileBlockHeader(bytes);
-    }
     int64_t header_end = reader.block_start + h.header_size;
     reader.next_block_pos = header_end + ((h.flags & kBlockHasData) ? int64_t{h.packed_size} : 0);
     if (header_end > reader.file_size) return kBlockDamaged;

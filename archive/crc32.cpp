@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "archive/byte_order.h"
+
 namespace archive {
 
 namespace {
@@ -32,19 +34,14 @@ constexpr Crc32Tables MakeCrc32Tables() {
 constexpr Crc32Tables kCrc32Tables = MakeCrc32Tables();
 static_assert(kCrc32Tables[0][1] == 0x77073096 && kCrc32Tables[0][128] == kCrc32Polynomial);
 
-uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 uint32_t Crc32Update(uint32_t reg, const uint8_t* bytes, int32_t count) {
   const auto& t = kCrc32Tables;
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    uint32_t low = reg ^ Load32(bytes + i);
-    uint32_t high = Load32(bytes + i + 4);
+    uint32_t low = reg ^ LoadLe32(bytes + i);
+    uint32_t high = LoadLe32(bytes + i + 4);
     reg = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^
           t[0][high >> 24];

@@ -182,7 +182,6 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   }
 
   // Decode.
-  ctx.entry_crc = kCrc32Start;
   ctx.packed_remaining = h.packed_size;
   ctx.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
   if (h.method == kMethodStored) {
@@ -286,7 +285,6 @@ void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
   if (!ReadArchiveStart(ctx.reader)) return FatalStop(ctx, kExtractDamaged);
 
   decode::BuildDecodeTables(*ctx.work);
-  ctx.continue_stream = false;
   RunEntries(ctx);
 }
 

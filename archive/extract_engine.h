@@ -51,8 +51,7 @@ namespace archive {
 
 inline constexpr uint8_t kCommandExtract = 'E';      // extract, dropping every stored directory
 inline constexpr std::size_t kEngineNameLimit = 80;  // archive path and destination names
-inline constexpr int32_t kStoredChunk =              // stored data moves in chunks of this size
-    static_cast<int32_t>(decode::kStoredCopyBufferSize);
+inline constexpr int32_t kStoredChunk = 32512;       // stored data moves in chunks of this size
 
 inline constexpr int32_t kExtractOk = 0;
 inline constexpr int32_t kExtractDamaged = 2;

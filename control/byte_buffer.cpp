@@ -5,10 +5,6 @@
 namespace control {
 namespace {
 
-uint8_t FoldAscii(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
-
 template <bool kIgnoreCase>
 int32_t Find(const uint8_t* buffer, int32_t length, const os::ShortString& pattern) {
   const auto n = static_cast<int32_t>(pattern.size());

@@ -20,6 +20,11 @@ int32_t FindText(const uint8_t* buffer, int32_t length, const os::ShortString& p
 // count is 0 or less).
 int32_t FindByte(const uint8_t* buffer, int32_t count, uint8_t value);
 
+// c with a to z replaced by A to Z; every other byte as it is.
+inline uint8_t FoldAscii(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
 // A copy with a to z replaced by A to Z.
 os::ShortString UpperCopy(const os::ShortString& text);
 

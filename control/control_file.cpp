@@ -31,17 +31,25 @@ void ReportMissingSectionAndHalt(const os::ShortString& name) {
   platform::Halt(0);
 }
 
-ControlLoadResult LoadControlFile(const os::ShortString& name) {
-  ReleaseFile(Control().file);
-  uint8_t* block = nullptr;
+int32_t LoadScrambledFile(const os::ShortString& name, uint8_t*& block) {
+  block = nullptr;
   const int32_t size = os::LoadWholeFile(name, block);
-  // An empty file is read into an empty block; like a missing one it holds no control file.
+  // An empty file is read into an empty block; like a missing one it holds nothing.
   if (size <= 0) {
     if (block != nullptr) os::MemFree(block);
-    return ControlLoadResult::kCannotRead;
+    block = nullptr;
+    return -1;
   }
   decode::ScramblerSeed();
   decode::ScramblerApply(block, size);
+  return size;
+}
+
+ControlLoadResult LoadControlFile(const os::ShortString& name) {
+  ReleaseFile(Control().file);
+  uint8_t* block = nullptr;
+  const int32_t size = LoadScrambledFile(name, block);
+  if (size < 0) return ControlLoadResult::kCannotRead;
   int32_t remaining = size;  // a copy: the file keeps its full extent
   if (ReadBufferLine(block, remaining) != kControlVersion) {
     os::MemFree(block);

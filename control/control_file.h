@@ -45,6 +45,10 @@ enum class ControlLoadResult {
   kWrongVersion,  // the first line is not the version line: "Illegal version of helpfile."
 };
 
+// Loads name whole into a block from os::MemAlloc and descrambles it from a freshly seeded
+// keystream. Returns its size; a file that is missing, unreadable or empty gives -1 and no block.
+int32_t LoadScrambledFile(const os::ShortString& name, uint8_t*& block);
+
 // Loads name whole, descrambles it from a freshly seeded keystream and checks its first line.
 // On success the file replaces the one loaded before (whose block is given back); on failure
 // Control().file is left empty.

@@ -3,7 +3,6 @@
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
 #include "control/sections.h"
-#include "decode/scrambler.h"
 #include "os/file_services.h"
 #include "os/text_utils.h"
 
@@ -66,13 +65,8 @@ std::string DocumentText(const uint8_t* source, int32_t size) {
 
 int32_t WriteDocumentFile(const os::ShortString& source, const os::ShortString& output) {
   uint8_t* block = nullptr;
-  int32_t size = os::LoadWholeFile(source, block);
-  if (size <= 0) {
-    if (block != nullptr) os::MemFree(block);
-    return -1;
-  }
-  decode::ScramblerSeed();
-  decode::ScramblerApply(block, size);
+  const int32_t size = LoadScrambledFile(source, block);
+  if (size < 0) return -1;
   os::FileHandle file = os::FileCreate(output, os::kOpenReadWriteShared);
   if (file != -1) {
     std::string text = DocumentText(block, size);

@@ -17,10 +17,6 @@ constexpr uint8_t kHardBlankSource = 0xF6;  // written in the file
 constexpr uint8_t kHardBlank = 0xFF;        // stored in the token
 constexpr uint8_t kCaretOffset = 0x40;      // ^M is 'M' - 0x40, a carriage return
 
-uint8_t FoldAscii(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
-
 }  // namespace
 
 SectionCursor FindSection(const os::ShortString& name) {

@@ -5,9 +5,9 @@
 // a plain array or integer, so the block is trivially constructible and its start contents do
 // not matter), runs BuildCodeLists() and BuildDecodeTables(work) once, and then, for each
 // compressed entry, stores the entry's unpacked size in work.BytesRemaining and calls
-// DecodeEntry. Stored entries are copied in chunks of kStoredCopyBufferSize bytes through a
-// buffer of the engine's own, never through the HistoryRing: in a solid archive the ring must
-// keep the earlier entries' bytes for the compressed entries that follow a stored one.
+// DecodeEntry. Stored entries never pass through the block: the engine copies them through a
+// buffer of its own, since in a solid archive the HistoryRing must keep the earlier entries'
+// bytes for the compressed entries that follow a stored one.
 //
 // Layout, in this order:
 //   1. HistoryRing      65536 bytes: decoded output and the source of every match.
@@ -29,9 +29,6 @@ namespace decode {
 inline constexpr uint32_t kHistoryRingBits = 16;
 inline constexpr uint32_t kHistoryRingSize = 1u << kHistoryRingBits;  // 65536
 inline constexpr uint32_t kHistoryRingMask = kHistoryRingSize - 1;    // positions wrap by masking
-
-// The engine copies stored entries in chunks of this size.
-inline constexpr uint32_t kStoredCopyBufferSize = 32512;
 
 // ---- Ranking tables ---------------------------------------------------------------------------
 

@@ -147,9 +147,8 @@ void ShowHelp(ui::KeyCode key) {
 
   const HelpBody body = MeasureBody(found);
   const int width = body.widest + kHelpFrameWidth;
-  const int height = body.lines > kHelpMaxVisibleRows ? kHelpMaxVisibleRows + kHelpFrameHeight
-                                                      : body.lines + kHelpFrameHeight;
-  const int visible = height - kHelpFrameHeight;
+  const int visible = std::min(body.lines, kHelpMaxVisibleRows);
+  const int height = visible + kHelpFrameHeight;
   ui::OpenWindow(
       PlaceWindow(static_cast<int16_t>(width), static_cast<int16_t>(height), kCentredRowBase),
       ui::kStyleFrameShadow, ui::kSchemeNotice);

@@ -2,8 +2,8 @@
 
 #include "archive/package_check.h"
 #include "archive/package_format.h"
+#include "control/control_file.h"
 #include "control/sections.h"
-#include "decode/scrambler.h"
 #include "driver/button_definitions.h"
 #include "driver/install_state.h"
 #include "driver/installation_run.h"
@@ -39,29 +39,19 @@ void LoadPackage() {
                                    ? os::ShortString(platform::ExecutablePath())
                                    : state.executable_path;
   const os::ShortString name = os::StripExtension(executable) + kPackageExtension;
-  const ui::ButtonSet ok = ui::OkButtons();
   if (state.package != nullptr) {  // a sequence run again in the same process (tests)
     os::MemFree(state.package);
     state.package = nullptr;
     state.package_size = 0;
   }
   uint8_t* block = nullptr;
-  const int32_t size = os::LoadWholeFile(name, block);
-  if (size <= 0) {
-    if (block != nullptr) os::MemFree(block);
-    SectionBox("NoBin", ui::kSchemeError, &ok, 0);
-    EndRun();
-  }
-  decode::ScramblerSeed();
-  decode::ScramblerApply(block, size);
+  const int32_t size = control::LoadScrambledFile(name, block);
+  if (size < 0) FailWithBox("NoBin");
   state.package = block;
   state.package_size = size;
   const bool sound = archive::HasPackageSignature(block, size) &&
                      archive::CheckPackageGroups(block, size).fault == archive::PackageFault::kNone;
-  if (!sound) {
-    SectionBox("BadBin", ui::kSchemeError, &ok, 0);
-    EndRun();
-  }
+  if (!sound) FailWithBox("BadBin");
   state.read_offset = archive::kPackageSignatureSize;
 }
 

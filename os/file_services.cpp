@@ -61,15 +61,13 @@ bool HasWildcards(std::string_view name) {
 // DOS wildcard match of a code page 437 name: "*" any run of characters, "?" any one
 // character, ASCII letters without regard to case.
 bool GlobMatch(std::string_view pattern, std::string_view name) {
-  const auto fold = [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  };
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || platform::FoldAscii(pattern[p]) ==
+                                                               platform::FoldAscii(name[n]))) {
       ++p, ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
@@ -292,11 +290,9 @@ void FindClose(FindRecord& record) {
 
 int32_t FileQuery(const ShortString& name, int32_t& size, DosStamp& stamp) {
   FindRecord record;
-  if (FindFirst(name, kAttrAnyEntry, record) != 0) {
-    FindClose(record);
-    return -1;
-  }
+  const bool found = FindFirst(name, kAttrAnyEntry, record) == 0;
   FindClose(record);
+  if (!found) return -1;
   size = static_cast<int32_t>(record.size);
   stamp = (static_cast<DosStamp>(record.date) << 16) | record.time;
   return 0;
@@ -306,11 +302,9 @@ void MakeDirPath(const ShortString& path) {
   ShortString work = path;
   if (!work.empty() && platform::IsDosSeparator(work[work.size() - 1])) --work.length;
   FindRecord record;
-  if (FindFirst(work, kAttrDirectory, record) == 0) {
-    FindClose(record);
-    return;  // exists already, as a directory or as a file
-  }
+  const bool exists = FindFirst(work, kAttrDirectory, record) == 0;
   FindClose(record);
+  if (exists) return;  // exists already, as a directory or as a file
   const std::size_t length = work.size();
   std::size_t i = 1;
   while (i <= length) {

@@ -44,9 +44,6 @@ struct ShortString {
   ShortString& operator+=(std::string_view text) { return Append(text); }
   ShortString& operator+=(char c) { return Append(c); }
 
-  // The NUL-terminated copy handed to the system.
-  std::string ToNul() const { return str(); }
-
   friend bool operator==(const ShortString& a, const ShortString& b) {
     return a.view() == b.view();
   }

@@ -25,6 +25,11 @@ std::string HostComponent(std::string_view dos_component);
 // A host (UTF-8) entry name in code page 437; a character the code page lacks becomes "?".
 std::string DosComponent(std::string_view host_name);
 
+// c with a to z replaced by A to Z; every other byte as it is.
+inline char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // True when the two names are equal, ASCII letters compared without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);
 

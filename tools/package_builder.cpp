@@ -2,14 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "archive/byte_order.h"
 #include "decode/scrambler.h"
 #include "os/dos_time.h"
 #include "tools/document_source.h"
+#include "tools/qpack_files.h"
 #include "tools/rar_writer.h"
 
 namespace tools {
@@ -19,13 +18,9 @@ namespace {
 constexpr int64_t kLargestImage = std::numeric_limits<int32_t>::max();
 
 bool ReadSource(const std::string& path, std::string& bytes, os::DosStamp& stamp) {
-  std::ifstream in(path, std::ios::binary);
   struct stat status;
-  if (!in || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = content.str();
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (ReadHostFile(path, bytes) != 0) return false;
   stamp = os::StampFromTime(status.st_mtime);
   return true;
 }

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "tools/qpack_files.h"
 
 namespace tools {
 
@@ -209,15 +210,13 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
 }
 
 bool ReadManifest(const std::string& path, PackageManifest& manifest, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (ReadHostFile(path, text) != 0) {
     error = path + ": cannot read the manifest";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   const std::string base_dir = std::filesystem::path(path).parent_path().string();
-  return ParseManifest(text.str(), path, base_dir, manifest, error);
+  return ParseManifest(text, path, base_dir, manifest, error);
 }
 
 bool CheckManifest(const PackageManifest& manifest, std::string& error) {

@@ -5,22 +5,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tools/package_builder.h"
+#include "tools/qpack_files.h"
 
 namespace tools {
 
 bool LoadPackage(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string content;
+  if (ReadHostFile(path, content) != 0) {
     error = path + ": cannot read the package archive";
     return false;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string content = bytes.str();
   if (content.size() > static_cast<size_t>(INT32_MAX)) {
     error = path + ": too large for a package archive";
     return false;

@@ -7,6 +7,7 @@
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
+#include "tools/listing_text.h"
 #include "tools/qpack_commands.h"
 #include "tools/short_alias.h"
 
@@ -15,16 +16,6 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kDefaultMask = "*.*";
-
-// A DosStamp as "YYYY-MM-DD HH:MM:SS", fields taken as they are stored.
-std::string StampText(os::DosStamp stamp) {
-  unsigned time = stamp & 0xFFFF;
-  unsigned date = stamp >> 16;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
-                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
-  return text;
-}
 
 std::string MethodText(uint8_t method) {
   if (method >= 0x30 && method <= 0x39) return std::string(1, static_cast<char>(method));
@@ -44,12 +35,6 @@ std::string FlagText(const archive::FileBlockHeader& h) {
   if (h.flags & archive::kFileContinuedFromPrevious) result += '<';
   if (h.flags & archive::kFileContinuedInNext) result += '>';
   return result;
-}
-
-std::string Hex8(uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
 }
 
 // A mask as the engine takes it; false when it would not fit a short string.
@@ -118,7 +103,8 @@ struct EntryPrinter {
       out << " (" << archive::EntryOutcomeText(report.reason) << ")";
     }
     if (report.outcome == archive::EntryOutcome::kChecksumMismatch) {
-      out << " (stored " << Hex8(report.header->file_crc) << ", got " << Hex8(report.crc) << ")";
+      out << " (stored " << HexText(report.header->file_crc, 8) << ", got "
+          << HexText(report.crc, 8) << ")";
     }
     out << "\n";
   }
@@ -178,8 +164,8 @@ int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     const archive::FileBlockHeader& h = reader.header;
     std::snprintf(line, sizeof line, "%10u %10u %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
-                  h.packed_size, h.version, MethodText(h.method).c_str(), Hex8(h.file_crc).c_str(),
-                  StampText(h.stamp).c_str(), FlagText(h).c_str());
+                  h.packed_size, h.version, MethodText(h.method).c_str(),
+                  HexText(h.file_crc, 8).c_str(), StampText(h.stamp).c_str(), FlagText(h).c_str());
     out << line << reader.entry_name.view() << "\n";
     ++entries;
     reader.position = reader.next_block_pos;

@@ -2,13 +2,13 @@
 #include "tools/qpack_commands.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "archive/archive_format.h"
+#include "archive/byte_order.h"
 #include "archive/extract_engine.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
+#include "tools/listing_text.h"
 #include "tools/package_builder.h"
 #include "tools/package_reader.h"
 #include "tools/qpack_files.h"
@@ -18,32 +18,19 @@ namespace tools {
 
 namespace {
 
-constexpr int kExitOk = kQpackOk;
-constexpr int kExitRefused = kQpackFailed;
-constexpr int kExitUsage = kQpackUsage;
-
 constexpr char kBinUsage[] =
     "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN | extract IN.BIN DIR";
 
-std::string StampText(os::DosStamp stamp) {
-  unsigned date = stamp >> 16;
-  unsigned time = stamp & 0xFFFF;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
-                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
-  return text;
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
+// Prints error as qpack's one-line message; the exit code of a refused command.
+int Refuse(const std::string& error, std::ostream& err) {
+  err << "qpack: " << error << "\n";
+  return kQpackFailed;
 }
 
 std::string CodeText(uint16_t code) {
   static constexpr const char* kWhere[] = {"the target directory", "DOCUMENT\\", "TEMPLATE\\",
                                            "REGISTER\\"};
-  std::string text = "code $" + Hex(code, 4) + ": component " +
+  std::string text = "code $" + HexText(code, 4) + ": component " +
                      std::to_string(archive::GroupComponent(code)) + ", " +
                      kWhere[static_cast<int>(archive::GroupSubDirectory(code))];
   if (archive::GroupIsDocumentation(code)) text += ", documentation";
@@ -97,9 +84,9 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
   const uint8_t* data = group.data;
   if (group.data_size >= archive::kMarkerSize + archive::kMainHeaderSize) {
     const uint8_t* main = data + archive::kMarkerSize;
-    uint16_t size = static_cast<uint16_t>(main[5] | (main[6] << 8));
+    const uint16_t size = archive::LoadLe16(main + 5);
     if (size >= archive::kMainHeaderSize && archive::kMarkerSize + size <= group.data_size &&
-        RarHeaderChecksum(main, size) != static_cast<uint16_t>(main[0] | (main[1] << 8))) {
+        RarHeaderChecksum(main, size) != archive::LoadLe16(main)) {
       problems.push_back("main header: header checksum differs");
     }
   }
@@ -130,27 +117,23 @@ int BinBuild(const std::string& manifest_path, const std::string& output_path, s
   std::string error;
   std::vector<uint8_t> image;
   if (!ReadManifest(manifest_path, manifest, error) || !BuildPackageImage(manifest, image, error)) {
-    err << "qpack: " << error << "\n";
-    return kExitRefused;
+    return Refuse(error, err);
   }
   ScrambleImage(image);
   if (!WriteWholeHostFile(output_path, std::string(image.begin(), image.end()), "bin build", err)) {
-    return kExitRefused;
+    return kQpackFailed;
   }
   out << output_path << ": " << manifest.groups.size() << " groups, " << image.size() << " bytes\n";
-  return kExitOk;
+  return kQpackOk;
 }
 
 int BinList(const std::string& package_path, std::ostream& out, std::ostream& err) {
   std::vector<uint8_t> image;
   std::string error;
-  if (!LoadPackage(package_path, image, error)) {
-    err << "qpack: " << error << "\n";
-    return kExitRefused;
-  }
+  if (!LoadPackage(package_path, image, error)) return Refuse(error, err);
   std::vector<archive::PackageGroup> groups = PackageGroups(image);
   out << package_path << ": " << groups.size() << " groups, " << image.size() << " bytes\n";
-  int status = kExitOk;
+  int status = kQpackOk;
   for (size_t i = 0; i < groups.size(); ++i) {
     const archive::PackageGroup& group = groups[i];
     out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
@@ -164,20 +147,17 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
             char line[160];
             std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %s\n",
                           r.entry_name.str().c_str(), h.unpacked_size, h.packed_size,
-                          StampText(h.stamp).c_str(), Hex(h.file_crc, 8).c_str(), h.version,
+                          StampText(h.stamp).c_str(), HexText(h.file_crc, 8).c_str(), h.version,
                           h.method == archive::kMethodStored ? "stored" : "packed");
             out << line;
           });
           if (!sound) {
             out << "    (the inner archive is damaged)\n";
-            status = kExitRefused;
+            status = kQpackFailed;
           }
         },
         error);
-    if (!written) {
-      err << "qpack: " << error << "\n";
-      return kExitRefused;
-    }
+    if (!written) return Refuse(error, err);
   }
   return status;
 }
@@ -185,10 +165,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
 int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err) {
   std::vector<uint8_t> image;
   std::string error;
-  if (!LoadPackage(package_path, image, error)) {
-    err << "qpack: " << error << "\n";
-    return kExitRefused;
-  }
+  if (!LoadPackage(package_path, image, error)) return Refuse(error, err);
   std::vector<archive::PackageGroup> groups = PackageGroups(image);
   int bad = 0;
   archive::ExtractContext& engine = archive::Extraction();
@@ -207,10 +184,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
           result = archive::ExtractResult();
         },
         error);
-    if (!written) {
-      err << "qpack: " << error << "\n";
-      return kExitRefused;
-    }
+    if (!written) return Refuse(error, err);
     std::string label = GroupLabel(static_cast<int>(i + 1), groups[i]);
     if (result != archive::kExtractOk) {
       reports.problems.push_back("the inner archive is " +
@@ -230,10 +204,10 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
   if (bad != 0) {
     err << "qpack: " << package_path << ": " << bad << " of " << groups.size()
         << " groups are not sound\n";
-    return kExitRefused;
+    return kQpackFailed;
   }
   out << package_path << ": all " << groups.size() << " groups are sound\n";
-  return kExitOk;
+  return kQpackOk;
 }
 
 namespace {
@@ -263,15 +237,12 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
                std::ostream& err) {
   std::vector<uint8_t> image;
   std::string error;
-  if (!LoadPackage(package_path, image, error)) {
-    err << "qpack: " << error << "\n";
-    return kExitRefused;
-  }
+  if (!LoadPackage(package_path, image, error)) return Refuse(error, err);
   std::string target = directory;
   if (!target.empty() && target.back() != '/' && target.back() != '\\') target += '/';
   if (target.size() > os::kShortStringCapacity) {
     err << "qpack: " << directory << ": the directory name is too long\n";
-    return kExitRefused;
+    return kQpackFailed;
   }
   ExtractProgress progress{&out, os::ShortString(target)};
   archive::InstallHooks hooks;
@@ -283,7 +254,7 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   archive::InstallOutcome outcome =
       archive::InstallPackageGroups(image.data(), static_cast<int32_t>(image.size()),
                                     archive::kPackageSignatureSize, progress.target, all_on, hooks);
-  if (outcome.failure == archive::InstallFailure::kNone) return kExitOk;
+  if (outcome.failure == archive::InstallFailure::kNone) return kQpackOk;
   const archive::PackageGroup& g = outcome.group;
   std::string where =
       archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
@@ -302,7 +273,7 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
     default:
       err << "the group cannot be read\n";
   }
-  return kExitRefused;
+  return kQpackFailed;
 }
 
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -311,7 +282,7 @@ int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (args.size() == 2 && args[0] == "verify") return BinVerify(args[1], out, err);
   if (args.size() == 3 && args[0] == "extract") return BinExtract(args[1], args[2], out, err);
   err << kBinUsage << "\n";
-  return kExitUsage;
+  return kQpackUsage;
 }
 
 }  // namespace tools

@@ -10,9 +10,6 @@ namespace tools {
 
 namespace {
 
-constexpr int kExitOk = kQpackOk;
-constexpr int kExitRefused = kQpackFailed;
-constexpr int kExitUsage = kQpackUsage;
 constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
 
 }  // namespace
@@ -20,25 +17,25 @@ constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
 int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
              std::ostream& err) {
   std::string text;
-  if (!ReadWholeHostFile(source_path, text, "doc build", err)) return kExitRefused;
+  if (!ReadWholeHostFile(source_path, text, "doc build", err)) return kQpackFailed;
   std::vector<uint8_t> scrambled;
   std::string error;
   if (!MakeDocumentSource(text, scrambled, error)) {
     err << "qpack: " << source_path << ": " << error << "\n";
-    return kExitRefused;
+    return kQpackFailed;
   }
   if (!WriteWholeHostFile(output_path, std::string(scrambled.begin(), scrambled.end()), "doc build",
                           err)) {
-    return kExitRefused;
+    return kQpackFailed;
   }
   out << output_path << ": " << scrambled.size() << " bytes\n";
-  return kExitOk;
+  return kQpackOk;
 }
 
 int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 3 && args[0] == "build") return DocBuild(args[1], args[2], out, err);
   err << kDocUsage << "\n";
-  return kExitUsage;
+  return kQpackUsage;
 }
 
 }  // namespace tools

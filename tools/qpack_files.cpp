@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include "decode/scrambler.h"
 
 namespace tools {
 namespace {
@@ -21,15 +24,14 @@ bool Fail(const char* verb, const std::string& path, int error, const char* cont
 
 }  // namespace
 
-bool ReadWholeHostFile(const std::string& path, std::string& bytes, const char* context,
-                       std::ostream& err) {
+int ReadHostFile(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail("read", path, errno, context, err);
+  if (fd < 0) return errno;
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return Fail("read", path, error, context, err);
+    return error;
   }
   bytes.clear();
   char buffer[1 << 16];
@@ -39,12 +41,30 @@ bool ReadWholeHostFile(const std::string& path, std::string& bytes, const char* 
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      return Fail("read", path, error, context, err);
+      return error;
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  return 0;
+}
+
+bool ReadWholeHostFile(const std::string& path, std::string& bytes, const char* context,
+                       std::ostream& err) {
+  const int error = ReadHostFile(path, bytes);
+  return error == 0 || Fail("read", path, error, context, err);
+}
+
+bool ScrambleHostBytes(std::string& bytes, const std::string& path, const char* context,
+                       std::ostream& err) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    err << "qpack: " << context << ": '" << path << "' is larger than the installer can load\n";
+    return false;
+  }
+  decode::ScramblerSeed();
+  decode::ScramblerApply(reinterpret_cast<uint8_t*>(bytes.data()),
+                         static_cast<int32_t>(bytes.size()));
   return true;
 }
 

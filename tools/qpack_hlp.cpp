@@ -2,12 +2,10 @@
 #include "tools/qpack_hlp.h"
 
 #include <cstdio>
-#include <limits>
 #include <map>
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
-#include "decode/scrambler.h"
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
 #include "tools/qpack_commands.h"
@@ -28,23 +26,13 @@ std::string CodePointText(char32_t c) {
   return text;
 }
 
-void Scramble(std::string& bytes) {
-  decode::ScramblerSeed();
-  decode::ScramblerApply(reinterpret_cast<uint8_t*>(bytes.data()),
-                         static_cast<int32_t>(bytes.size()));
-}
-
 // Reads and descrambles a control file for dump and sections; refuses a file whose first line
 // is not the version line, since its bytes would be noise.
 bool LoadHlp(const std::string& path, const char* context, std::string& bytes, std::ostream& err) {
   if (!ReadWholeHostFile(path, bytes, context, err)) return false;
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    err << "qpack: " << context << ": '" << path << "' is larger than the installer can load\n";
-    return false;
-  }
   const bool plain =
       bytes.compare(0, control::kControlVersion.size(), control::kControlVersion) == 0;
-  Scramble(bytes);
+  if (!ScrambleHostBytes(bytes, path, context, err)) return false;
   int32_t remaining = static_cast<int32_t>(bytes.size());
   if (control::ReadBufferLine(reinterpret_cast<const uint8_t*>(bytes.data()), remaining) !=
       control::kControlVersion) {
@@ -65,11 +53,7 @@ int HlpBuild(const std::string& source_path, const std::string& output_path, std
     err << "qpack: hlp build: " << source_path << ":" << error << "\n";
     return kQpackFailed;
   }
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    err << "qpack: hlp build: '" << source_path << "' is larger than the installer can load\n";
-    return kQpackFailed;
-  }
-  Scramble(bytes);
+  if (!ScrambleHostBytes(bytes, source_path, "hlp build", err)) return kQpackFailed;
   return WriteWholeHostFile(output_path, bytes, "hlp build", err) ? kQpackOk : kQpackFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 
@@ -21,37 +22,37 @@ uint16_t RarHeaderChecksum(const uint8_t* header, uint32_t header_size) {
 
 std::vector<uint8_t> WriteStoredArchive(const std::vector<StoredEntry>& entries) {
   // The whole archive is sized first and filled in place.
-  size_t total = sizeof kRarMarker + kRarMainHeaderSize;
+  size_t total = archive::kMarkerSize + archive::kMainHeaderSize;
   for (const StoredEntry& entry : entries) {
-    total += kRarFileBlockFixedSize + entry.name.size() + entry.data.size();
+    total += archive::kFileBlockFixedSize + entry.name.size() + entry.data.size();
   }
   std::vector<uint8_t> out(total, 0);
   uint8_t* p = out.data();
-  std::memcpy(p, kRarMarker, sizeof kRarMarker);
-  p += sizeof kRarMarker;
+  std::memcpy(p, archive::kMarkerBlock.data(), archive::kMarkerBlock.size());
+  p += archive::kMarkerSize;
 
   p[2] = kRarMainHeaderType;
-  archive::StoreLe16(p + 5, kRarMainHeaderSize);
-  archive::StoreLe16(p, RarHeaderChecksum(p, kRarMainHeaderSize));
-  p += kRarMainHeaderSize;
+  archive::StoreLe16(p + 5, archive::kMainHeaderSize);
+  archive::StoreLe16(p, RarHeaderChecksum(p, archive::kMainHeaderSize));
+  p += archive::kMainHeaderSize;
 
   for (const StoredEntry& entry : entries) {
     auto name_size = static_cast<uint16_t>(entry.name.size());
-    auto header_size = static_cast<uint16_t>(kRarFileBlockFixedSize + name_size);
+    auto header_size = static_cast<uint16_t>(archive::kFileBlockFixedSize + name_size);
     auto data_size = static_cast<uint32_t>(entry.data.size());
-    p[2] = kRarFileBlockType;
-    archive::StoreLe16(p + 3, kRarLongBlock);
+    p[2] = archive::kFileBlockType;
+    archive::StoreLe16(p + 3, archive::kBlockHasData);
     archive::StoreLe16(p + 5, header_size);
     archive::StoreLe32(p + 7, data_size);   // packed size
     archive::StoreLe32(p + 11, data_size);  // unpacked size
     p[15] = kRarHostMsDos;
     archive::StoreLe32(p + 16, Crc32Of(entry.data.data(), data_size));
     archive::StoreLe32(p + 20, entry.stamp);
-    p[24] = kRarVersion15;
-    p[25] = kRarMethodStored;
+    p[24] = archive::kExtractVersion;
+    p[25] = archive::kMethodStored;
     archive::StoreLe16(p + 26, name_size);
     archive::StoreLe32(p + 28, kRarAttrArchived);
-    if (name_size != 0) std::memcpy(p + kRarFileBlockFixedSize, entry.name.data(), name_size);
+    if (name_size != 0) std::memcpy(p + archive::kFileBlockFixedSize, entry.name.data(), name_size);
     archive::StoreLe16(p, RarHeaderChecksum(p, header_size));
     p += header_size;
     if (data_size != 0) std::memcpy(p, entry.data.data(), data_size);

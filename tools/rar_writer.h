@@ -18,15 +18,10 @@
 
 namespace tools {
 
-inline constexpr uint8_t kRarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+// The marker, the block types and sizes, the long-block flag, the version and the stored
+// method are the reader's own (archive/archive_format.h); these the reader does not need.
 inline constexpr uint8_t kRarMainHeaderType = 0x73;
-inline constexpr uint8_t kRarFileBlockType = 0x74;
-inline constexpr uint16_t kRarMainHeaderSize = 13;
-inline constexpr uint16_t kRarFileBlockFixedSize = 32;
-inline constexpr uint16_t kRarLongBlock = 0x8000;  // a data area follows the header
 inline constexpr uint8_t kRarHostMsDos = 0;
-inline constexpr uint8_t kRarVersion15 = 15;
-inline constexpr uint8_t kRarMethodStored = 0x30;
 inline constexpr uint32_t kRarAttrArchived = 0x20;
 
 // One entry to store. The name is written as given (the installer keeps only its last

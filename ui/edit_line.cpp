@@ -44,6 +44,11 @@ void ShapeCursorForMode() {
                  kCursorLast);
 }
 
+void AddCell(std::vector<uint8_t>& cells, uint8_t character, uint8_t attribute) {
+  cells.push_back(character);
+  cells.push_back(attribute);
+}
+
 uint8_t MarkerAttribute(const Window& w) {
   return static_cast<uint8_t>((Scheme(w.scheme).attr[0] & 0xF0) |
                               (Scheme(kSchemeInputLine).attr[3] & 0x0F));
@@ -66,18 +71,14 @@ void Draw(Field& f) {
   const uint8_t marker = MarkerAttribute(*w);
   std::vector<uint8_t> cells;
   cells.reserve(static_cast<std::size_t>(std::max(v, 0) + 2) * kCell);
-  auto add = [&cells](uint8_t character, uint8_t attribute) {
-    cells.push_back(character);
-    cells.push_back(attribute);
-  };
-  add(f.offset > 0 ? kMarkerLeft : ' ', marker);
+  AddCell(cells, f.offset > 0 ? kMarkerLeft : ' ', marker);
   int shown = 0;
   for (int i = f.offset; i < f.Length() && shown < v; ++i, ++shown) {
-    add(f.text[i], text_attribute);
+    AddCell(cells, f.text[i], text_attribute);
   }
   for (; shown < v; ++shown)
-    add(kFieldEmpty, input.attr[4]);
-  add(f.Length() - f.offset > v ? kMarkerRight : ' ', marker);
+    AddCell(cells, kFieldEmpty, input.attr[4]);
+  AddCell(cells, f.Length() - f.offset > v ? kMarkerRight : ' ', marker);
   WriteCellsAt(*w, f.column, f.row, cells.data(), static_cast<int>(cells.size() / kCell));
 
   w->cursor_column = static_cast<int16_t>(f.column + 1 + f.position - f.offset);
@@ -90,21 +91,17 @@ void DrawFinished(const Field& f) {
   if (w == nullptr) return;
   const ColourScheme& own = Scheme(w->scheme);
   std::vector<uint8_t> cells;
-  auto add = [&cells](uint8_t character, uint8_t attribute) {
-    cells.push_back(character);
-    cells.push_back(attribute);
-  };
-  add(' ', own.attr[0]);
+  AddCell(cells, ' ', own.attr[0]);
   const int v = std::max(f.visible, 0);
   const int shown = std::min(f.Length(), v);
   for (int i = 0; i < shown; ++i)
-    add(f.text[i], own.attr[1]);
+    AddCell(cells, f.text[i], own.attr[1]);
   if (f.Length() > v) {
-    add(kMarkerRight, MarkerAttribute(*w));
+    AddCell(cells, kMarkerRight, MarkerAttribute(*w));
   } else {
     // The empty cells and the unused marker cell.
     for (int i = shown; i <= v; ++i)
-      add(own.fill, own.attr[0]);
+      AddCell(cells, own.fill, own.attr[0]);
   }
   WriteCellsAt(*w, f.column, f.row, cells.data(), static_cast<int>(cells.size() / kCell));
 }

@@ -51,12 +51,12 @@ BoxSize MeasureMessageBox(const char* text, const ButtonSet* buttons) {
   int line = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     const uint8_t b = static_cast<uint8_t>(*p);
-    if (b == 0x0D) {
+    if (b == kMarkupReturn) {
       width = std::max(width, line);
       line = 0;
-    } else if (b == 0x0A) {
+    } else if (b == kMarkupLineFeed) {
       ++rows;
-    } else if (b > 0x1F && b != 0x7E && b != 0x7F && b != 0xED) {
+    } else if (b > 0x1F && b != kMarkupToggle1 && b != kMarkupToggle2 && b != kMarkupToggle4) {
       ++line;
     }
   }
@@ -85,8 +85,8 @@ int16_t MessageBox(uint8_t scheme, const os::ShortString& title, const char* tex
 
   if (!title.empty()) {
     os::ShortString heading;
-    heading += static_cast<char>(0x03);
-    heading += static_cast<char>(0xED);
+    heading += static_cast<char>(kMarkupCentre);
+    heading += static_cast<char>(kMarkupToggle4);
     heading += ' ';
     heading += title.view();
     heading += ' ';

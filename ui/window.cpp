@@ -99,7 +99,7 @@ void DrawWindow(Window& w) {
     ScreenRead(w.corner_row + r, w.corner_column, RowOf(w.under, w, r), w.full_width);
   }
   const ColourScheme& scheme = Scheme(w.scheme);
-  if (w.style == kStyleFrame || w.style == kStyleFrameShadow) {
+  if (IsFramed(w)) {
     int16_t border = w.style == kStyleFrame ? 2 : 3;
     w.inner_width = static_cast<int16_t>(w.inner_width - border);
     w.inner_height = static_cast<int16_t>(w.inner_height - border);

@@ -1,0 +1,22 @@
+#include "tools/listing_text.h"
+
+#include <cstdio>
+
+namespace tools {
+
+std::string StampText(os::DosStamp stamp) {
+  unsigned time = stamp & 0xFFFF;
+  unsigned date = stamp >> 16;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
+                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return text;
+}
+
+std::string HexText(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+}  // namespace tools

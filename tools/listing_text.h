@@ -1,0 +1,18 @@
+#pragma once
+// Text forms of inner-archive header fields, shared by qpack's listings (`qpack l`, `qpack bin
+// list`), so that the same field reads the same in both.
+
+#include <cstdint>
+#include <string>
+
+#include "os/file_services.h"
+
+namespace tools {
+
+// A DosStamp as "YYYY-MM-DD HH:MM:SS", fields taken as they are stored.
+std::string StampText(os::DosStamp stamp);
+
+// value in upper-case hex, zero-padded to at least digits digits ("0102", "CBF43926").
+std::string HexText(uint32_t value, int digits);
+
+}  // namespace tools
