@@ -3,15 +3,11 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos_path.h"
+
 namespace archive {
 
-namespace {
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
+using platform::FoldAscii;
 
 SplitName SplitFileName(std::string_view path) {
   std::size_t dir_end = path.find_last_of(":\\");
@@ -38,7 +34,7 @@ bool MatchWildcard(std::string_view mask, std::string_view name) {
       ++i;
       continue;
     }
-    if (mask[i] != '?' && UpperAscii(mask[i]) != UpperAscii(name[j])) return false;
+    if (mask[i] != '?' && FoldAscii(mask[i]) != FoldAscii(name[j])) return false;
     ++i;
     ++j;
   }
@@ -47,7 +43,7 @@ bool MatchWildcard(std::string_view mask, std::string_view name) {
 bool CompareNoCase(std::string_view a, std::string_view b, bool prefix) {
   if (prefix ? a.size() > b.size() : a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k) {
-    if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
+    if (FoldAscii(a[k]) != FoldAscii(b[k])) return false;
   }
   return true;
 }
