@@ -102,6 +102,9 @@ void RunInstallationRun() {
   ui::Delay(kRunEndPauseMs);
   ui::CloseWindow();
   ShowStatusSection("Reg");
+  // Keys typed while the groups were unpacked would answer the box before it is ever seen.
+  while (ui::KeyWaiting())
+    ui::ReadKey();
   const ui::ButtonSet ok = ui::OkButtons();
   SectionBox("Done", ui::kSchemeNotice, &ok, 0);
 }

@@ -45,6 +45,19 @@ TEST_F(InstallationRun, APackageOfOnlyItsSignatureInstallsNothingAndEndsWithDone
   EXPECT_FALSE(fs::exists(Target())) << "no group, no directory";
 }
 
+TEST_F(InstallationRun, KeysTypedAheadDuringTheRunDoNotAnswerTheDoneBox) {
+  // Enter and Esc typed after F10, while the groups are unpacked: taken as the answer, either
+  // would close the Done box before it is drawn.
+  std::vector<uint16_t> form = EnterTargetAndInstall();
+  form.push_back(ui::kKeyEnter);
+  form.push_back(ui::kKeyEsc);
+  RunResult r = Run({{ui::kKeyF2}, form, {ui::kKeyEnter}});
+  EXPECT_FALSE(r.ended);
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[2], "Quorvane has been installed.")) << Dump(r.screens[2]);
+  EXPECT_EQ(Row(r.screens[2], 24).rfind("Please register Quorvane", 0), 0u) << Dump(r.screens[2]);
+}
+
 TEST_F(InstallationRun, ALogoOfNoLinesLeavesTheBodyEmpty) {
   fs::remove(dir_ / "qinstall.BIN");  // the NoBin box stops the run below the logo's rows
   RunResult r = Run({{ui::kKeyEnter}});
