@@ -7,6 +7,8 @@ namespace {
 
 constexpr int kBright = 8;
 constexpr int kColourMask = 7;
+constexpr int kBlack = 0;
+constexpr int kGrey = 7;
 
 // Lightness (luma, 0-255) of the 16 colours of the standard PC palette, for terminals without
 // colours.
@@ -29,9 +31,23 @@ CellLook LookOfAttribute(uint8_t attribute, int terminal_colours) {
     look.foreground = static_cast<int16_t>(AnsiColour(foreground));
     look.background = static_cast<int16_t>(AnsiColour(background));
   } else if (terminal_colours >= 8) {
-    look.foreground = static_cast<int16_t>(AnsiColour(foreground & kColourMask));
-    look.background = static_cast<int16_t>(AnsiColour(background & kColourMask));
+    int shown_foreground = foreground & kColourMask;
+    const int shown_background = background & kColourMask;
     look.bold = (foreground & kBright) != 0;
+    if (look.bold && shown_foreground == shown_background) {
+      if (shown_foreground == kBlack) {
+        shown_foreground = kGrey;
+        look.bold = false;
+        look.dim = true;
+      } else if (shown_background == kGrey) {
+        shown_foreground = kBlack;
+        look.bold = false;
+      } else {
+        shown_foreground = kGrey;
+      }
+    }
+    look.foreground = static_cast<int16_t>(AnsiColour(shown_foreground));
+    look.background = static_cast<int16_t>(AnsiColour(shown_background));
   } else {
     look.reverse = kLightness[background] > kLightness[foreground];
     look.bold = !look.reverse && (foreground & kBright) != 0;

@@ -6,7 +6,11 @@
 // background (the installer never blinks). PC colour numbers put blue in bit 0 and red in bit
 // 2; ANSI numbers the other way round, so the two bits swap.
 // - 16 colours or more: both colours as they are, bright background included.
-// - 8 colours: a bright foreground becomes bold; the background loses its bright bit.
+// - 8 colours: a bright foreground becomes bold; the background loses its bright bit. Many
+//   terminals show bold in a heavier face but the same colour, so a bright colour on its own
+//   dark base (bright cyan on cyan, dark grey on black) would vanish into its background: such
+//   text takes a colour that stands out instead. Dark grey becomes dim grey; any other bright
+//   colour becomes bold white, or black on grey.
 // - no colours: what is lighter of the two becomes the foreground (reverse video when the
 //   background is lighter), and a bright foreground on a dark background is bold, so that
 //   windows, highlight bars and buttons stay apart.
@@ -20,6 +24,7 @@ struct CellLook {
   int16_t background = -1;
   bool bold = false;
   bool reverse = false;
+  bool dim = false;  // fainter than normal (dark grey where there is no dark grey)
 
   friend bool operator==(const CellLook&, const CellLook&) = default;
 };

@@ -28,8 +28,17 @@ TEST(TerminalColours, AttributeLooks) {
       // 8 colours: a bright foreground is bold, a bright background drops its bright bit.
       {0x1F, 8, {7, 4, true, false}},
       {0x9E, 8, {3, 4, true, false}},
-      {0x08, 8, {0, 0, true, false}},
       {0x30, 8, {0, 6, false, false}},
+      {0x78, 8, {0, 7, true, false}},  // dark grey on grey: black, bold where bold brightens
+      // 8 colours, a bright colour on its own dark base: bold alone would leave the text in
+      // its background's colour where bold does not brighten, so it changes colour instead.
+      {0x08, 8, {7, 0, false, false, true}},  // dark grey on black (shadows): dim grey
+      {0x3B, 8, {7, 6, true, false}},         // bright cyan on cyan: white
+      {0x6E, 8, {7, 3, true, false}},         // yellow on brown: white
+      {0x19, 8, {7, 4, true, false}},         // bright blue on blue: white
+      {0x7F, 8, {0, 7, false, false}},        // white on grey: black
+      {0xBB, 8, {7, 6, true, false}},         // the same on a bright background
+      {0x33, 8, {6, 6, false, false}},        // cyan on cyan is meant to hide: left alone
       // No colours: the lighter colour is the foreground.
       {0x1F, 0, {-1, -1, true, false}},   // white on blue: as it is, bold
       {0x17, 0, {-1, -1, false, false}},  // grey on blue
@@ -44,7 +53,7 @@ TEST(TerminalColours, AttributeLooks) {
     EXPECT_EQ(look, c.look) << "attribute 0x" << std::hex << int{c.attribute} << std::dec
                             << " with " << c.colours << " colours gave fg " << look.foreground
                             << " bg " << look.background << " bold " << look.bold << " reverse "
-                            << look.reverse;
+                            << look.reverse << " dim " << look.dim;
   }
 }
 
