@@ -3,15 +3,25 @@
 // Set-up: newterm on stdin/stdout when both are the terminal, otherwise on /dev/tty; raw keys
 // (Ctrl+C arrives as a byte), no echo, no CR/LF translation, keypad translation with a short Esc
 // delay. ncurses switches to the alternate screen, so the user's screen and cursor come back
-// when it ends. Keys are read through a 1 x 1 pad, because reading through a pad never makes
-// ncurses refresh a window behind our back.
+// when it ends. A terminal without an alternate screen (the Linux console, a VT100) cannot give
+// that screen back; it is cleared on the way out instead, with the cursor at the bottom left, so
+// that no frame of ours stays behind and the shell goes on below a clean screen. Keys are read
+// through a 1 x 1 pad, because reading through a pad never makes ncurses refresh a window
+// behind our back.
+//
+// A terminal that has gone away (its reads fail, it polls as hung up) ends the run as a
+// hang-up does, also when SIGHUP is ignored: there is nobody left to answer a key wait.
 //
 // Drawing: the video buffer marks changed cells; Flush writes those cells to stdscr and lets
 // ncurses send the difference in one update. Each cell shows its code-page glyph (in a UTF-8
 // locale the Unicode character, otherwise the terminal's line-drawing set or an ASCII stand-in),
-// in the colours of terminal_colours.h. Colour pairs are made on demand and cached per colour
-// combination; when the terminal runs out of pairs, the cache starts afresh and the screen is
-// redrawn. A terminal smaller than 80 x 25 shows a notice instead until it is large enough.
+// in the colours of terminal_colours.h. Without Unicode the full and half blocks (button
+// shadows, the progress bar, block art) are blanks in the glyph's colour, since the line-drawing
+// set of most terminals has no block, and its ASCII stand-in would be a '#'. Colour pairs are made
+// on demand and cached per colour combination; when the terminal runs out of pairs, the cache
+// starts afresh and the screen is redrawn. A terminal smaller than 80 x 25 shows a notice instead
+// until it is large enough; keys typed while the notice covers the screen are dropped, since the
+// user cannot see what they would act on.
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -62,8 +72,8 @@ constexpr const char* kSmallNotice[] = {
 };
 
 // Where the locale cannot show Unicode: the terminal's line-drawing characters for frames and
-// blocks (kLineDrawing below, which overrides the '#' entries here), and a plain ASCII look-alike
-// for everything else.
+// shades, blanks in the glyph's colour for blocks (kLineDrawing below, which overrides the '#'
+// entries here), and a plain ASCII look-alike for everything else.
 constexpr char kAsciiStandIns[257] =
     " @@*****ooomfdd*><|!PS_|^v><L-^v"  // 0x00-0x1F
     " !\"#$%&'()*+,-./"
@@ -141,8 +151,7 @@ chtype LineCharacter(LineGlyph glyph) {
       return ACS_PLUS;
     case LineGlyph::kShade:
       return ACS_CKBOARD;
-    case LineGlyph::kBlock:
-      return ACS_BLOCK;
+    case LineGlyph::kBlock:  // drawn as a blank in the glyph's colour
     case LineGlyph::kNone:
       break;
   }
@@ -170,6 +179,9 @@ struct TerminalState {
   bool any_dirty = false;
   bool cursor_dirty = false;
   bool too_small = false;
+  bool alternate_screen = true;  // the terminal has one (ncurses enters it at start)
+  termios user_modes{};          // the terminal modes before we took it, and ours
+  termios program_modes{};
 
   std::string cursor_style_format;  // "Ss" of the terminal description, or empty
   std::string cursor_style_reset;   // "Se"
@@ -217,6 +229,34 @@ void WriteBytes(const std::string& bytes) {
   }
 }
 
+// On a terminal without an alternate screen, what leaving it writes last: the screen cleared
+// and the cursor at the bottom left. Empty on a terminal with one, which gives the user's
+// screen back itself.
+std::string ClearAway() {
+  if (State().alternate_screen) return {};
+  const std::string cursor_address = Capability("cup");
+  const char* bottom_left = tiparm(cursor_address.c_str(), LINES - 1, 0);
+  return WithoutDelays(Capability("sgr0") + Capability("clear") +
+                       (bottom_left != nullptr ? bottom_left : ""));
+}
+
+// What a signal handler sends to give the terminal back, and to take it again. Made again on
+// every change of size, since the bottom row moves with it.
+void PrepareLeaving() {
+  TerminalState& state = State();
+  const std::string leave =
+      WithoutDelays(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
+                    Capability("rmcup") + state.cursor_style_reset) +
+      ClearAway();
+  const std::string enter = WithoutDelays(Capability("smcup") + Capability("smkx"));
+  PrepareSignalRestore(state.out_fd, leave, state.user_modes, enter, state.program_modes);
+}
+
+// Ends the run when poll reported the terminal as gone (hung up, or no longer a terminal).
+void EndIfGone(short poll_events) {
+  if ((poll_events & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndAsHangUp();
+}
+
 void MarkAll() {
   TerminalState& state = State();
   state.dirty.set();
@@ -245,27 +285,39 @@ int16_t PairFor(int foreground, int background) {
   return pair;
 }
 
+// A PC attribute with its foreground and background colours exchanged: a blank in it shows the
+// colour that a block glyph would show.
+uint8_t ColoursExchanged(uint8_t attribute) {
+  constexpr int kNibble = 4;
+  return static_cast<uint8_t>((attribute << kNibble) | (attribute >> kNibble));
+}
+
 cchar_t CellCharacter(uint8_t byte, uint8_t attribute) {
   TerminalState& state = State();
-  const CellLook look = LookOfAttribute(attribute, state.colours);
-  attr_t attributes = A_NORMAL;
-  if (look.bold) attributes |= A_BOLD;
-  if (look.reverse) attributes |= A_REVERSE;
-  const int16_t pair = state.colours > 0 ? PairFor(look.foreground, look.background) : 0;
-
   wchar_t text[2] = {L' ', L'\0'};
+  attr_t attributes = A_NORMAL;
   if (state.utf8) {
     text[0] = static_cast<wchar_t>(Cp437ToUnicode(byte));
   } else {
     text[0] = static_cast<wchar_t>(static_cast<unsigned char>(kAsciiStandIns[byte]));
     for (const LineDrawing& line : kLineDrawing) {
       if (line.byte != byte) continue;
+      if (line.glyph == LineGlyph::kBlock) {
+        text[0] = L' ';
+        attribute = ColoursExchanged(attribute);
+        break;
+      }
       const chtype drawn = LineCharacter(line.glyph);
       text[0] = static_cast<wchar_t>(drawn & A_CHARTEXT);
       attributes |= drawn & (A_ATTRIBUTES & ~A_COLOR);
       break;
     }
   }
+  const CellLook look = LookOfAttribute(attribute, state.colours);
+  if (look.bold) attributes |= A_BOLD;
+  if (look.reverse) attributes |= A_REVERSE;
+  if (look.dim) attributes |= A_DIM;
+  const int16_t pair = state.colours > 0 ? PairFor(look.foreground, look.background) : 0;
   cchar_t cell;
   setcchar(&cell, text, attributes, pair, nullptr);
   return cell;
@@ -292,6 +344,7 @@ void ShowSmallNotice() {
 // it has become large enough.
 void FollowSize() {
   TerminalState& state = State();
+  PrepareLeaving();
   const bool too_small = LINES < kScreenRows || COLS < kScreenColumns;
   if (too_small) {
     state.too_small = true;
@@ -382,8 +435,7 @@ bool Open() {
   }
   state.in_fd = ::fileno(state.in);
   state.out_fd = ::fileno(state.out);
-  termios user_modes{};
-  if (::tcgetattr(state.out_fd, &user_modes) != 0) {
+  if (::tcgetattr(state.out_fd, &state.user_modes) != 0) {
     CloseOwnTty();
     return false;
   }
@@ -437,18 +489,11 @@ bool Open() {
   state.cursor_style_reset = Capability("Se");
   state.shown_visibility = -1;
   state.shown_style = -1;
-
-  // What a signal handler sends to give the terminal back, and to take it again.
-  termios program_modes{};
-  ::tcgetattr(state.out_fd, &program_modes);
-  const std::string leave =
-      WithoutDelays(Capability("sgr0") + Capability("cnorm") + Capability("rmkx") +
-                    Capability("rmcup") + state.cursor_style_reset);
-  const std::string enter = WithoutDelays(Capability("smcup") + Capability("smkx"));
-  PrepareSignalRestore(state.out_fd, leave, user_modes, enter, program_modes);
+  state.alternate_screen = !Capability("smcup").empty();
+  ::tcgetattr(state.out_fd, &state.program_modes);
 
   state.last_read = Clock::now();
-  FollowSize();
+  FollowSize();  // also prepares what the signal handlers send
   return true;
 }
 
@@ -460,6 +505,7 @@ void Close() {
   if (state.shown_style >= 0 && !state.cursor_style_reset.empty()) {
     WriteBytes(WithoutDelays(state.cursor_style_reset));
   }
+  WriteBytes(ClearAway());
   delwin(state.input);
   state.input = nullptr;
   delscreen(state.screen);
@@ -516,10 +562,14 @@ void ReadInput() {
   if (state.screen == nullptr) return;
   std::vector<TerminalInput> units;
   std::deque<std::string> names;  // stable storage for the key names the units point at
+  bool read_failed = false;
   for (int i = 0; i < kMaxUnitsPerRead; ++i) {
     wint_t value = 0;
     const int kind = wget_wch(state.input, &value);
-    if (kind == ERR) break;
+    if (kind == ERR) {
+      read_failed = true;
+      break;
+    }
     if (kind == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(value));
       names.emplace_back(name != nullptr ? name : "");
@@ -529,10 +579,15 @@ void ReadInput() {
     }
   }
   state.last_read = Clock::now();
+  if (read_failed) {
+    // Nothing to read, or nothing left to read from: a terminal that went away.
+    pollfd descriptor{state.in_fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, 0) > 0) EndIfGone(descriptor.revents);
+  }
   for (const DecodedInput& decoded : DecodeTerminalInput(units)) {
     switch (decoded.kind) {
       case DecodedInput::Kind::kKeystroke:
-        QueueKeystroke(decoded.key);
+        if (!state.too_small) QueueKeystroke(decoded.key);  // typed blind: dropped
         break;
       case DecodedInput::Kind::kInterrupt:
         RaiseInterrupt();
@@ -553,7 +608,8 @@ void WaitForInput(int timeout_ms) {
   TerminalState& state = State();
   if (state.screen == nullptr) return;
   pollfd descriptor{state.in_fd, POLLIN, 0};
-  ::poll(&descriptor, 1, timeout_ms);  // a signal (SIGINT, SIGWINCH) ends the wait early
+  // A signal (SIGINT, SIGWINCH) ends the wait early; a terminal that went away ends the run.
+  if (::poll(&descriptor, 1, timeout_ms) > 0) EndIfGone(descriptor.revents);
 }
 
 void Sleep(uint32_t duration_ms) {

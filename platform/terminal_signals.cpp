@@ -141,6 +141,23 @@ void PrepareSignalRestore(int fd, std::string_view leave, const termios& user_mo
   g_prepared = 1;
 }
 
+void EndAsHangUp() {
+  // What the hang-up handler does first; the writes fail harmlessly on a terminal that is gone.
+  if (g_prepared) {
+    WriteAll(g_restore.fd, g_restore.leave);
+    ::tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.user_modes);
+  }
+  struct sigaction default_action {};
+  sigemptyset(&default_action.sa_mask);
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGHUP, &default_action, nullptr);
+  sigset_t hang_up;
+  sigemptyset(&hang_up);
+  sigaddset(&hang_up, SIGHUP);
+  ::sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+  ::raise(SIGHUP);
+}
+
 bool TakeRetakenFlag() {
   if (g_retaken == 0) return false;
   g_retaken = 0;

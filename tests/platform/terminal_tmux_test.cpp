@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/terminal_keys.h"
@@ -69,6 +70,32 @@ TEST(DISABLED_TerminalChild, Run) {
     KbdCharIn(key);
     if (key.character == 'q') break;
     AppendLine(KeystrokeName(key));
+  }
+  VideoClose();
+  AppendLine("closed");
+}
+
+// For the terminals without Unicode or without an alternate screen: block glyphs, a bright
+// colour on its own base, then the keys until 'q' and the way out.
+TEST(DISABLED_TerminalChild, BlocksColoursAndTheWayOut) {
+  const char* output = std::getenv(kChildOutputVariable);
+  ASSERT_NE(output, nullptr);
+  g_child_output = output;
+  if (!VideoOpen(VideoBackend::kTerminal)) {
+    AppendLine("no terminal");
+    return;
+  }
+  WriteRun(0, 0, "Hello", 0x1F);
+  WriteRun(1, 0, "\xDB\xDC\xDF\xDD\xDE", 0x1E);  // yellow on blue: full and half blocks
+  WriteRun(1, 5, "|", 0x07);
+  WriteRun(2, 0, "Note", 0x3B);  // bright cyan on cyan
+  VioSetCurPos(5, 10);
+  VideoFlush();
+  AppendLine("ready");
+  for (;;) {
+    KeyInfo key;
+    KbdCharIn(key);
+    if (key.character == 'q') break;
   }
   VideoClose();
   AppendLine("closed");
@@ -219,6 +246,82 @@ TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
   EXPECT_NE(after.find("BEFORE-THE-RUN"), std::string::npos) << after;
   EXPECT_EQ(after.find("Hello"), std::string::npos) << after;
   EXPECT_EQ(Output(Tmux("display -p -t test '#{alternate_on},#{cursor_flag}'")), "0,1\n");
+}
+
+// The Linux console and a VT100 have no alternate screen, and with LANG=C no block glyphs:
+// - blocks are blanks in the glyph's colour (reverse video without colours), never '#';
+// - on eight colours a bright colour on its own base stays readable;
+// - on the way out the screen is cleared and the cursor stands at the bottom left, so that no
+//   frame stays behind and the shell goes on below a clean screen.
+TEST_F(TerminalUnderTmux, TerminalsWithoutAnAlternateScreenOrBlockGlyphs) {
+  struct Kind {
+    const char* term;
+    const char* block_colours;  // SGR parameters that the block cells must show
+    const char* note_colours;   // and the text "Note"
+  };
+  const Kind kinds[] = {
+      {"linux", R"(\x1b\[([0-9;]*;)?43[;m])", R"(\x1b\[([0-9;]*;)?37[;m])"},  // yellow; white
+      {"vt100", R"(\x1b\[([0-9;]*;)?7[;m])", R"(\x1b\[([0-9;]*;)?1[;m])"},    // reverse; bold
+  };
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.term);
+    std::remove(output_.c_str());
+    SendKeys("'clear; echo BEFORE-THE-RUN' Enter");
+    SendKeys("'LC_ALL=C TERM=" + std::string(kind.term) + " " + kChildOutputVariable + "=\"" +
+             output_ + "\" \"" + self +
+             "\" --gtest_also_run_disabled_tests "
+             "--gtest_filter=DISABLED_TerminalChild.BlocksColoursAndTheWayOut >/dev/null; "
+             "echo CHILD-EXIT=$?' Enter");
+    ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
+
+    std::istringstream rows(Capture());
+    std::string row0, row1, row2;
+    std::getline(rows, row0);
+    std::getline(rows, row1);
+    std::getline(rows, row2);
+    EXPECT_EQ(row0.substr(0, 5), "Hello");
+    EXPECT_EQ(row1.substr(0, 6), "     |") << "blocks as blanks";
+    EXPECT_EQ(row2.substr(0, 4), "Note");
+    // One row per capture: tmux writes only the changes from the cell before, across rows too.
+    const std::string coloured_row1 = Capture("-e -S 1 -E 1");
+    const std::string coloured_row2 = Capture("-e -S 2 -E 2");
+    std::smatch match;
+    // The block cells: everything before the escapes that colour the '|'.
+    ASSERT_TRUE(
+        std::regex_search(coloured_row1, match, std::regex("^(.*?)(?:\x1b\\[[0-9;]*m)*\\|")))
+        << coloured_row1;
+    const std::string blocks = match[1];
+    EXPECT_TRUE(std::regex_search(blocks, std::regex(kind.block_colours))) << coloured_row1;
+    EXPECT_EQ(std::regex_replace(blocks, std::regex("\x1b\\[[0-9;]*m"), ""), "     ")
+        << coloured_row1;
+    ASSERT_TRUE(std::regex_search(coloured_row2, match, std::regex("((?:\x1b\\[[0-9;]*m)+)Note")))
+        << coloured_row2;
+    EXPECT_TRUE(std::regex_search(std::string(match[1]), std::regex(kind.note_colours)))
+        << coloured_row2;
+
+    SendKeys("q");
+    ASSERT_TRUE(WaitForLine(output_, "closed")) << ReadFile(output_);
+    std::string after = Capture();
+    const std::regex child_exit("CHILD-EXIT=[0-9]");
+    for (int i = 0; i < 100 && !std::regex_search(after, child_exit); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      after = Capture();
+    }
+    EXPECT_EQ(after.find("Hello"), std::string::npos) << after;
+    EXPECT_EQ(after.find("BEFORE-THE-RUN"), std::string::npos) << after;
+    // The shell's output below a clean screen: the exit line, then the prompt on the last row.
+    std::vector<std::string> lines;
+    std::istringstream pane(after);
+    for (std::string line; std::getline(pane, line);)
+      lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << after;
+    EXPECT_EQ(lines[lines.size() - 2], "CHILD-EXIT=0") << after;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+      EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos) << "row " << i << ": " << after;
+    EXPECT_EQ(Output(Tmux("display -p -t test '#{alternate_on},#{cursor_flag}'")), "0,1\n");
+  }
 }
 
 }  // namespace
