@@ -41,6 +41,10 @@ class HelpScreen : public ui_test::HeadlessTest {
         "{Brace}\r\n"
         "ab}cd\r\n"
         "x}}}}}y\r\n"
+        "{Edge}\r\n" +
+        std::string(255, 'e') +
+        "\r\n"
+        "second\r\n"
         "{Last}\r\n" +
         Lines("last ", 3);
     uint8_t* block = nullptr;
@@ -132,6 +136,15 @@ TEST_F(HelpScreen, ClosingBracesAreShownThoughTheWidthDoesNotCountThem) {
   EXPECT_EQ(s[0].Char(11, 36 + 7), ui::kFrameVertical);
   EXPECT_EQ(s[0].Char(12, 36 + 7), ui::kFrameVertical);
   EXPECT_EQ(s[0].Char(13, 36 + 1), ui::kFrameHorizontal);
+}
+
+TEST_F(HelpScreen, ALineFillingTheReadWindowKeepsItsLineEnd) {
+  // Two lines, the first of 255 bytes: height 5 at 0-based row 10, width 80 (cut to 75).
+  std::vector<Screen> s = Help("Edge", {{ui::kKeyEsc}});
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].Text(11, 2, 75), std::string(75, 'e')) << Dump(s[0]);
+  EXPECT_EQ(s[0].Text(12, 2, 6), "second");
+  EXPECT_EQ(s[0].Char(13, 0), ui::kFrameBottomLeft);
 }
 
 TEST_F(HelpScreen, NoTopicOrNoSectionShowsTheOneSecondBox) {
