@@ -139,7 +139,10 @@ void ShowHelp(ui::KeyCode key) {
   }
 
   const HelpBody body = MeasureBody(found);
-  const int width = body.widest + kHelpFrameWidth;
+  // The window holds at least its title, which stands on the top frame line: a narrow or empty
+  // body would otherwise have the title run over the frame's corners and out of the window.
+  const int title_cells = ui::TextCells(ui::UiTexts().help_title.view());
+  const int width = std::max(body.widest, title_cells) + kHelpFrameWidth;
   const int visible = std::min(body.lines, kHelpMaxVisibleRows);
   const int height = visible + kHelpFrameHeight;
   ui::OpenWindow(
