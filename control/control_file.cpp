@@ -99,10 +99,15 @@ os::ShortString ReadBufferLine(const uint8_t* position, int32_t& remaining) {
 
 os::ShortString ReadTextLine(const uint8_t* buffer, int32_t size, int32_t& offset) {
   if (offset < 0 || offset >= size) return {};
-  const int32_t window = size - offset < kMaxLineLength ? size - offset : kMaxLineLength;
-  int32_t remaining = window;
-  os::ShortString line = ReadBufferLine(buffer + offset, remaining);
-  offset += window - remaining;
+  const uint8_t* position = buffer + offset;
+  const int32_t rest = size - offset;
+  int32_t remaining = rest < kMaxLineLength ? rest : kMaxLineLength;
+  os::ShortString line = ReadBufferLine(position, remaining);
+  // The line end is looked for behind the window too: a CR LF that the window's edge cuts, or
+  // that starts right behind a line that fills the window, is still this line's end and must
+  // not come back as a line of its own.
+  const auto taken = static_cast<int32_t>(line.size());
+  offset += taken + LineEndLength(position, taken, rest);
   while (!line.empty()) {
     const char last = line[line.size() - 1];
     if (last != '\t' && last != ' ' && last != ';') break;

@@ -73,8 +73,9 @@ int32_t LineEndLength(const uint8_t* position, int32_t line_length, int32_t coun
 os::ShortString ReadBufferLine(const uint8_t* position, int32_t& remaining);
 
 // The line of buffer that starts at offset, read looking at no more than 255 bytes and never
-// past size; offset moves past the line and its line end. Trailing TAB, blank and ";" bytes are
-// removed. An offset at or past the end gives the empty line and stays.
+// past size; offset moves past the line and its line end, also where that line end lies across
+// or right behind the 255 bytes. Trailing TAB, blank and ";" bytes are removed. An offset at or
+// past the end gives the empty line and stays.
 os::ShortString ReadTextLine(const uint8_t* buffer, int32_t size, int32_t& offset);
 
 // ReadTextLine over the control file.

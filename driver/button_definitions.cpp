@@ -1,5 +1,7 @@
 #include "driver/button_definitions.h"
 
+#include <algorithm>
+
 #include "control/sections.h"
 #include "ui/buttons.h"
 
@@ -32,8 +34,12 @@ void LoadButtonDefinitions() {
   control::SectionCursor cursor = control::FindSection("ButDef");
   ui::ButtonsState& buttons = ui::Buttons();
   for (ui::Button* button : {&buttons.yes, &buttons.no, &buttons.cancel}) {
-    button->width = static_cast<int16_t>(control::NextNumber(cursor));
+    const int32_t width = control::NextNumber(cursor);
     ui::SetButtonLabel(*button, NulText(control::NextToken(cursor)).c_str());
+    // A width that disagrees with the label would push the buttons over each other and over
+    // the box's frame: it is at least the label's cells and at most what a box can hold.
+    button->width = static_cast<int16_t>(
+        std::clamp<int32_t>(width, ui::LabelCells(*button), ui::kMaxButtonWidth));
     button->hot_key = static_cast<uint16_t>(control::NextNumber(cursor));
   }
   ui::UiTextsState& texts = ui::UiTexts();

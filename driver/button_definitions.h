@@ -26,7 +26,8 @@ void ResetDriverTexts();  // for tests
 // Reads section ButDef, in order: three times width, label and hot key (Yes, No, Cancel);
 // the abort question; the help title; the no-help text; the help-missing text; the toggle text
 // for off and for on. Numbers that are not numbers give 0; labels are cut to 20 bytes, the
-// NUL-terminated texts to 80, the help title to 20 and the toggle texts to 25.
+// NUL-terminated texts to 80, the help title to 20 and the toggle texts to 25. A button's width
+// is bound to at least its label's cells and at most 20, what a box can hold.
 void LoadButtonDefinitions();
 
 }  // namespace driver

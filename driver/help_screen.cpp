@@ -34,13 +34,6 @@ bool IsUnmeasured(uint8_t byte) {
          byte == ui::kMarkupToggle4;
 }
 
-// True for the bytes that take no cell when a line is shown.
-bool TakesNoCell(uint8_t byte) {
-  return byte == ui::kMarkupToggle1 || byte == ui::kMarkupToggle2 || byte == ui::kMarkupToggle4 ||
-         byte == ui::kMarkupCentre || byte == ui::kMarkupRight || byte == ui::kMarkupLeft ||
-         byte == ui::kMarkupLineFeed || byte == ui::kMarkupReturn;
-}
-
 // The line as far as it fits: at most kHelpMaxLineWidth characters as the window's width counts
 // them, and no more cells than room. A brace counts for no width but takes a cell, so a line
 // may use the blank cell at the right of the text; it is cut only where it would wrap.
@@ -51,7 +44,7 @@ os::ShortString FitLine(const os::ShortString& line, int room) {
   for (char c : line.view()) {
     const auto byte = static_cast<uint8_t>(c);
     const bool counts = !IsUnmeasured(byte);
-    const bool cell = !TakesNoCell(byte);
+    const bool cell = !ui::TakesNoCell(byte);
     if ((counts && measured == kHelpMaxLineWidth) || (cell && cells == room)) break;
     cut += c;
     if (counts) ++measured;
@@ -146,7 +139,10 @@ void ShowHelp(ui::KeyCode key) {
   }
 
   const HelpBody body = MeasureBody(found);
-  const int width = body.widest + kHelpFrameWidth;
+  // The window holds at least its title, which stands on the top frame line: a narrow or empty
+  // body would otherwise have the title run over the frame's corners and out of the window.
+  const int title_cells = ui::TextCells(ui::UiTexts().help_title.view());
+  const int width = std::max(body.widest, title_cells) + kHelpFrameWidth;
   const int visible = std::min(body.lines, kHelpMaxVisibleRows);
   const int height = visible + kHelpFrameHeight;
   ui::OpenWindow(

@@ -6,10 +6,11 @@
 //
 // A help section is the line holding "{" + topic + "}" (letter case matters; the rest of that
 // line is not shown) and the lines after it up to the first line that holds a "{" or the end of
-// the file. The window is as wide as the widest line plus 5 and as high as the line count plus
-// 3, at most 23 rows (20 visible lines). Lines wider than 75 characters are cut, so that the
-// window always fits the 80-column screen; braces take cells that the width does not count, and
-// a line that they would push past the text area is cut there rather than wrapped.
+// the file. The window is as wide as the widest line (or the help title, when that is wider)
+// plus 5 and as high as the line count plus 3, at most 23 rows (20 visible lines); a section
+// without lines gets its frame lines and shadow only. Lines wider than 75 characters are cut, so
+// that the window always fits the 80-column screen; braces take cells that the width does not
+// count, and a line that they would push past the text area is cut there rather than wrapped.
 
 #include "ui/key_codes.h"
 

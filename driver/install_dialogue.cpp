@@ -10,6 +10,7 @@
 #include "driver/licence_screen.h"
 #include "driver/path_form.h"
 #include "driver/section_texts.h"
+#include "driver/window_room.h"
 #include "os/file_services.h"
 #include "os/text_utils.h"
 #include "platform/executable_path.h"
@@ -25,7 +26,7 @@ constexpr char kPackageExtension[] = ".BIN";
 
 void ShowLogo() {
   control::SectionCursor cursor = control::FindSection("Logo");
-  const int32_t lines = control::NextNumber(cursor);
+  const int32_t lines = RowsShown(control::NextNumber(cursor));  // rows of the body window
   for (int32_t i = 1; i <= lines; ++i) {
     const auto column = static_cast<int16_t>(control::NextNumber(cursor));
     ui::WriteTextAt(column, static_cast<int16_t>(i), control::NextToken(cursor));

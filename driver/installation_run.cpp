@@ -1,11 +1,14 @@
 #include "driver/installation_run.h"
 
+#include <algorithm>
+
 #include "control/sections.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
 #include "driver/progress_bar.h"
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
+#include "driver/window_room.h"
 #include "os/text_utils.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
@@ -29,23 +32,23 @@ RunWindow OpenRunWindow() {
   control::SectionCursor cursor = control::FindSection("Run");
   const int32_t width = control::NextNumber(cursor);
   const int32_t height = control::NextNumber(cursor);
-  const int32_t lines = control::NextNumber(cursor);
+  const int32_t lines = std::clamp<int32_t>(control::NextNumber(cursor), 0, kMaxRunLines);
   ui::OpenWindow(DialogueRect(width, height, kLowerRowBase), ui::kStyleFrameShadow,
                  ui::kSchemeTitle);
   ui::WriteTextAt(0, 0, control::NextToken(cursor));
   run.bar.column = static_cast<int16_t>(control::NextNumber(cursor));
   run.bar.row = static_cast<int16_t>(control::NextNumber(cursor));
-  run.bar.width = static_cast<int16_t>(control::NextNumber(cursor));
+  run.bar.width = static_cast<int16_t>(CellsShown(control::NextNumber(cursor), run.bar.column));
   for (int32_t i = 1; i <= lines; ++i) {
     const auto column = static_cast<int16_t>(control::NextNumber(cursor));
     const auto row = static_cast<int16_t>(control::NextNumber(cursor));
-    const auto field_width = static_cast<int16_t>(control::NextNumber(cursor));
+    const int32_t field_width = control::NextNumber(cursor);
     ui::WriteTextAt(column, row, control::NextToken(cursor));
     if (i == 1) {
       const ui::CursorPosition value = ui::GetCursor();
       run.name_column = value.column;
       run.name_row = value.row;
-      run.name_width = field_width;
+      run.name_width = static_cast<int16_t>(CellsShown(field_width, value.column));
     }
   }
   return run;

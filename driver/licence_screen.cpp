@@ -4,6 +4,7 @@
 #include "driver/install_state.h"
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
+#include "driver/window_room.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
 #include "ui/screen_keyboard.h"
@@ -16,10 +17,11 @@ void ShowLicence() {
   control::SectionCursor cursor = control::FindSection("Lizenz");
   const int32_t width = control::NextNumber(cursor);
   const int32_t height = control::NextNumber(cursor);
-  const int32_t lines = control::NextNumber(cursor);
+  const int32_t count = control::NextNumber(cursor);
   const ui::WindowRect rect = DialogueRect(width, height, kCentredRowBase);
   ui::Delay(kLogoPauseMs);
   ui::OpenWindow(rect, ui::kStyleFrameShadow, ui::kSchemeNotice);
+  const int32_t lines = RowsShown(count);  // one line per row of the window
   ui::WriteTextAt(0, 0, control::NextToken(cursor));
   ShowStatus(control::NextToken(cursor));
   for (int32_t i = 1; i <= lines; ++i) {

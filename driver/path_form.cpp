@@ -1,6 +1,7 @@
 #include "driver/path_form.h"
 
 #include <algorithm>
+#include <string>
 
 #include "control/sections.h"
 #include "driver/button_definitions.h"
@@ -26,8 +27,14 @@ FormField& Field(PathForm& form, int number) {
   return form.fields[static_cast<size_t>(number - 1)];
 }
 
+// Writes the toggle text of the field's state at its value position. The cells of the longer
+// of the two texts are cleared first, so that a shorter text leaves nothing of a longer one.
 void ShowToggle(const FormField& field) {
   const DefinedTexts& texts = DriverTexts();
+  const int32_t cells =
+      std::max(ui::TextCells(texts.toggle_on.view()), ui::TextCells(texts.toggle_off.view()));
+  ui::WriteTextAt(field.value_column, field.value_row,
+                  os::ShortString(std::string(static_cast<std::size_t>(cells), ' ')));
   ui::WriteTextAt(field.value_column, field.value_row,
                   field.on ? texts.toggle_on : texts.toggle_off);
 }

@@ -47,6 +47,14 @@ void SetButtonLabel(Button& button, const char* label) {
   std::memcpy(button.label.data(), label, n);
 }
 
+int LabelCells(const Button& button) {
+  int cells = 0;
+  for (int i = 0; i < kButtonLabelBytes && button.label[i] != '\0'; ++i) {
+    if (button.label[i] != kLabelToggle) ++cells;
+  }
+  return cells;
+}
+
 ButtonSet YesNoButtons() {
   return {&Buttons().yes, &Buttons().no, nullptr};
 }

@@ -15,6 +15,9 @@ inline constexpr int kButtonLabelBytes = 21;  // up to 20 characters and the NUL
 inline constexpr int kButtonLabelCharacters = kButtonLabelBytes - 1;
 inline constexpr int kButtonSetEntries = 6;  // at most five buttons and the end mark
 inline constexpr int kButtonSpacing = 4;     // three blanks and the shadow cell between buttons
+// The widest a button can be: as many cells as its label can take. Three such buttons (the
+// Yes, No and Cancel set) still stand inside the widest box.
+inline constexpr int kMaxButtonWidth = kButtonLabelCharacters;
 inline constexpr uint8_t kButtonShadowSide = 0xDC;   // lower half block, right of the label
 inline constexpr uint8_t kButtonShadowBelow = 0xDF;  // upper half block, under the label
 
@@ -37,6 +40,8 @@ ButtonsState& Buttons();
 void ResetButtons();
 // Sets a button's label, cut to 20 characters.
 void SetButtonLabel(Button& button, const char* label);
+// The number of cells the button's label takes: its bytes without the ~ marks.
+int LabelCells(const Button& button);
 
 // Buttons in order (index 0 leftmost), ended by nullptr.
 using ButtonSet = std::array<const Button*, kButtonSetEntries>;

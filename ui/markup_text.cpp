@@ -90,6 +90,20 @@ int32_t TextLength(const char* text) {
   return n;
 }
 
+bool TakesNoCell(uint8_t byte) {
+  return byte == kMarkupToggle1 || byte == kMarkupToggle2 || byte == kMarkupToggle4 ||
+         byte == kMarkupCentre || byte == kMarkupRight || byte == kMarkupLeft ||
+         byte == kMarkupLineFeed || byte == kMarkupReturn;
+}
+
+int32_t TextCells(std::string_view text) {
+  int32_t cells = 0;
+  for (char c : text) {
+    if (!TakesNoCell(static_cast<uint8_t>(c))) ++cells;
+  }
+  return cells;
+}
+
 void WriteText(const char* text, int32_t length) {
   Window* current = CurrentWindow();
   if (current == nullptr) return;

@@ -43,5 +43,9 @@ void WriteTextAt(int16_t column, int16_t row, const os::ShortString& text);
 void WriteStatus(uint8_t window_number, const os::ShortString& text);
 // The number of bytes before the NUL.
 int32_t TextLength(const char* text);
+// True for the markup bytes above, which take no cell of the screen.
+bool TakesNoCell(uint8_t byte);
+// The number of cells text takes when it is written on one row.
+int32_t TextCells(std::string_view text);
 
 }  // namespace ui

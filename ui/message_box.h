@@ -21,6 +21,9 @@ inline constexpr int kUiTextCharacters = kUiTextBytes - 1;
 inline constexpr std::size_t kHelpTitleLength = 20;
 inline constexpr int kMaxBoxWidth = 76;
 inline constexpr int kMaxBoxHeight = 20;
+inline constexpr int kBoxFrameAndShadow = 3;
+static_assert(3 * (kMaxButtonWidth + kButtonSpacing) <= kMaxBoxWidth - kBoxFrameAndShadow,
+              "the widest Yes, No and Cancel buttons fit inside the widest box");
 
 // Texts the user interface holds; the control file may replace them.
 struct UiTextsState {

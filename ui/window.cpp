@@ -103,7 +103,9 @@ void DrawWindow(Window& w) {
     int16_t border = w.style == kStyleFrame ? 2 : 3;
     w.inner_width = static_cast<int16_t>(w.inner_width - border);
     w.inner_height = static_cast<int16_t>(w.inner_height - border);
-    if (w.inner_width < 1 || w.inner_height < 1) return;
+    // A window without columns has no frame to show; one without text rows still shows its top
+    // and bottom frame lines and its shadow.
+    if (w.inner_width < 1 || w.inner_height < 0) return;
     const uint8_t frame = scheme.attr[2];
     const int shadow_x = w.inner_width + 2;
     FrameRow(w, 0, kFrameTopLeft, kFrameHorizontal, kFrameTopRight, frame);

@@ -105,6 +105,40 @@ TEST(LineRulesTest, LongLineComesInTwoPieces) {
   EXPECT_EQ(control::ReadControlLine(offset), "z");
 }
 
+// The 255-byte window of a read may end inside a line end, or right in front of it: the line
+// end still belongs to its line, and the next read starts on the next line.
+TEST(LineRulesTest, ALineEndAtTheWindowsEdgeIsOneLineEnd) {
+  struct Case {
+    const char* what;
+    int line_length;
+    std::string line_end;
+  };
+  const Case cases[] = {
+      {"CR inside, LF behind the window", 254, "\r\n"},
+      {"CR LF right behind the window", 255, "\r\n"},
+      {"lone LF right behind the window", 255, "\n"},
+      {"lone CR right behind the window", 255, "\r"},
+      {"lone CR as the window's last byte", 254, "\r"},
+      {"CR LF well inside the window", 200, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line(static_cast<std::size_t>(c.line_length), 'a');
+    UseControlText(line + c.line_end + "  next\r\n");
+    int32_t offset = 0;
+    EXPECT_EQ(control::ReadControlLine(offset).str(), line);
+    EXPECT_EQ(offset, c.line_length + static_cast<int32_t>(c.line_end.size()));
+    EXPECT_EQ(control::ReadControlLine(offset).str(), "  next");
+    EXPECT_EQ(control::ReadControlLine(offset).str(), "");
+  }
+  // At the end of the file the line end is taken whole as well.
+  const std::string line(255, 'a');
+  UseControlText(line + "\r\n");
+  int32_t offset = 0;
+  EXPECT_EQ(control::ReadControlLine(offset).str(), line);
+  EXPECT_EQ(offset, 257);
+}
+
 TEST(LineRulesTest, ReadBufferLineNeverGoesBelowZero) {
   const auto* text = reinterpret_cast<const uint8_t*>("abc\r\n");
   int32_t remaining = 4;  // the LF lies outside

@@ -63,6 +63,14 @@ TEST(DocumentText, LongLinesAreReadIn255ByteParts) {
             "  " + std::string(255, 'a') + "\r\n  " + std::string(45, 'a') + "\r\n");
 }
 
+TEST(DocumentText, LinesEndingAtThe255ByteEdgeKeepTheirLineEnds) {
+  for (int length : {254, 255}) {
+    SCOPED_TRACE(length);
+    const std::string line(static_cast<std::size_t>(length), 'a');
+    EXPECT_EQ(Doc("x\r\n" + line + "\r\n indented\r\n"), "  " + line + "\r\n   indented\r\n");
+  }
+}
+
 TEST(DocumentOutputName, TargetDocumentBaseNameDoc) {
   EXPECT_EQ(DocumentOutputName("C:\\QV\\", "C:\\QV\\DOCUMENT\\GUIDE.SRC"),
             "C:\\QV\\DOCUMENT\\GUIDE.DOC");

@@ -11,6 +11,7 @@
 #include "ui/buttons.h"
 #include "ui/key_codes.h"
 #include "ui/message_box.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(ButtonDefinitionsTest, ReplacesLabelsAndTextsInOrder) {
   EXPECT_EQ(b.yes.hot_key, 'J');
   EXPECT_EQ(std::string(b.no.label.data()), " ~N~ein ");
   EXPECT_EQ(b.no.hot_key, 0x4E);
-  EXPECT_EQ(b.cancel.width, 0);                                           // not a number
+  EXPECT_EQ(b.cancel.width, 20);  // not a number: 0, and then as wide as its label
   EXPECT_EQ(std::string(b.cancel.label.data()), "Abbrechen-und-noch-v");  // cut to 20
   EXPECT_EQ(b.cancel.hot_key, 'A');
   EXPECT_EQ(std::string(b.ok.label.data()), "  ~O~K  ");  // OK keeps its own
@@ -78,6 +79,58 @@ TEST_F(ButtonDefinitionsTest, ShortSectionLeavesTheRestEmpty) {
   EXPECT_EQ(std::string(ui::Buttons().no.label.data()), "");
   EXPECT_EQ(std::string(ui::UiTexts().abort_question.data()), "");
   EXPECT_TRUE(driver::DriverTexts().toggle_on.empty());
+}
+
+// Button widths beyond what a box can hold: the buttons stay inside the box's frame, and closing
+// the box leaves nothing behind.
+TEST_F(ButtonDefinitionsTest, WidthsAreBoundByWhatABoxHolds) {
+  for (const char* width : {"100", "32767", "21", "0", "-5", "-32768"}) {
+    SCOPED_TRACE(width);
+    ui::ResetUserInterface();
+    const std::string w = width;
+    control_test::UseControlText("2.11-00-INST\r\n{ButDef} " + w + " (  ~Y~es  ) 89 " + w +
+                                 " (  ~N~o  ) 78 " + w + " ( ~C~ancel ) 67 x Help x x x x\r\n");
+    driver::LoadButtonDefinitions();
+    ui_test::PaintPattern();
+    const ui_test::Screen before = ui_test::Capture();
+    PlanKeyWaits({{ui::kKeyEsc}});
+    EXPECT_EQ(ui::MessageBox(3, "", "Go on?", ui::YesNoCancelButtons(), 0), -1);
+    const ui_test::Screen& s = WaitScreens()[0];
+    // The box: its frame from the top-left to the bottom-right corner, and its shadow.
+    int top = -1, left = -1, bottom = -1, right = -1;
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        if (s.Char(row, column) == ui::kFrameTopLeft && top < 0) {
+          top = row;
+          left = column;
+        }
+        if (s.Char(row, column) == ui::kFrameBottomRight) {
+          bottom = row;
+          right = column;
+        }
+      }
+    }
+    ASSERT_GE(top, 0);
+    ASSERT_GT(bottom, top);
+    ASSERT_GT(right, left);
+    for (int column = left + 1; column < right; ++column) {
+      EXPECT_EQ(s.Char(top, column), ui::kFrameHorizontal) << column;
+      EXPECT_EQ(s.Char(bottom, column), ui::kFrameHorizontal) << column;
+    }
+    for (int row = top + 1; row < bottom; ++row) {
+      EXPECT_EQ(s.Char(row, left), ui::kFrameVertical) << row;
+      EXPECT_EQ(s.Char(row, right), ui::kFrameVertical) << row;
+    }
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const bool in_box =
+            row >= top && row <= bottom + 1 && column >= left && column <= right + 1;
+        if (in_box) continue;
+        EXPECT_EQ(s.Char(row, column), before.Char(row, column)) << row << "," << column;
+      }
+    }
+    EXPECT_EQ(ui_test::Capture(), before) << "the box leaves nothing behind";
+  }
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ class HelpScreen : public ui_test::HeadlessTest {
         "{Brace}\r\n"
         "ab}cd\r\n"
         "x}}}}}y\r\n"
+        "{Empty} nothing follows\r\n"
+        "{Tiny}\r\n"
+        "ab\r\n"
+        "{Edge}\r\n" +
+        std::string(255, 'e') +
+        "\r\n"
+        "second\r\n"
         "{Last}\r\n" +
         Lines("last ", 3);
     uint8_t* block = nullptr;
@@ -132,6 +139,41 @@ TEST_F(HelpScreen, ClosingBracesAreShownThoughTheWidthDoesNotCountThem) {
   EXPECT_EQ(s[0].Char(11, 36 + 7), ui::kFrameVertical);
   EXPECT_EQ(s[0].Char(12, 36 + 7), ui::kFrameVertical);
   EXPECT_EQ(s[0].Char(13, 36 + 1), ui::kFrameHorizontal);
+}
+
+TEST_F(HelpScreen, ALineFillingTheReadWindowKeepsItsLineEnd) {
+  // Two lines, the first of 255 bytes: height 5 at 0-based row 10, width 80 (cut to 75).
+  std::vector<Screen> s = Help("Edge", {{ui::kKeyEsc}});
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].Text(11, 2, 75), std::string(75, 'e')) << Dump(s[0]);
+  EXPECT_EQ(s[0].Text(12, 2, 6), "second");
+  EXPECT_EQ(s[0].Char(13, 0), ui::kFrameBottomLeft);
+}
+
+TEST_F(HelpScreen, ABodyNarrowerThanTheTitleOrEmptyGetsAFramedWindowForTheTitle) {
+  // The window is as wide as the title (4) plus 5: 9 wide at 0-based column 36; with no line it
+  // is 3 high (frame and shadow) at row 11, with one line 4 high at row 11.
+  struct Case {
+    const char* topic;
+    int lines;
+  };
+  for (const Case& c : {Case{"Empty", 0}, Case{"Tiny", 1}}) {
+    SCOPED_TRACE(c.topic);
+    std::vector<Screen> s = Help(c.topic, {{ui::kKeyEsc}});
+    ASSERT_EQ(s.size(), 1u);
+    const int top = 11, bottom = top + c.lines + 1;
+    EXPECT_EQ(s[0].Text(top, 36, 8), "\xD5Help\xCD\xCD\xB8") << Dump(s[0]);
+    if (c.lines > 0) {
+      EXPECT_EQ(s[0].Text(top + 1, 36, 8), "\xB3 ab   \xB3");
+    }
+    EXPECT_EQ(s[0].Text(bottom, 36, 8), "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xBE");
+    EXPECT_EQ(s[0].Attr(bottom + 1, 44), ui::kShadowAttribute);
+    for (int row = 0; row < 25; ++row) {
+      if (row >= top && row <= bottom + 1) continue;
+      EXPECT_EQ(Row(s[0], row), Row(before_, row)) << row;
+    }
+    EXPECT_EQ(ui_test::Capture(), before_);
+  }
 }
 
 TEST_F(HelpScreen, NoTopicOrNoSectionShowsTheOneSecondBox) {

@@ -109,6 +109,24 @@ TEST_F(WindowTest, FramedWindowWithoutInsideDrawsNothingYetCloses) {
   EXPECT_EQ(s.Attr(4, 6), 0x1F);
 }
 
+TEST_F(WindowTest, FramedWindowWithoutTextRowsShowsItsFrameLines) {
+  // Style 3 at column 10, row 5, 8 wide and 3 high: the top and bottom frame lines in rows 5
+  // and 6 (1-based) from column 10 to 16, and the shadow below and right of them.
+  ui_test::PaintPattern();
+  const Screen before = Capture();
+  ui::OpenWindow({10, 5, 8, 3}, ui::kStyleFrameShadow, 4);
+  const Screen s = Capture();
+  EXPECT_EQ(s.Text(4, 9, 7), "\xD5\xCD\xCD\xCD\xCD\xCD\xB8");
+  EXPECT_EQ(s.Text(5, 9, 7), "\xD4\xCD\xCD\xCD\xCD\xCD\xBE");
+  EXPECT_EQ(s.Attr(4, 9), ui::Scheme(4).attr[2]);
+  EXPECT_EQ(s.Attr(5, 16), ui::kShadowAttribute);
+  for (int column = 10; column <= 16; ++column)
+    EXPECT_EQ(s.Attr(6, column), ui::kShadowAttribute) << column;
+  EXPECT_EQ(s.Attr(4, 16), before.Attr(4, 16)) << "the shadow starts one row down";
+  ui::CloseWindow();
+  EXPECT_EQ(Capture(), before);
+}
+
 TEST_F(WindowTest, ClosingAfterAHiddenWindowSkipsIt) {
   ui::OpenWindow({1, 1, 10, 3}, ui::kStylePlain, 2);
   ui::Window* first = ui::CurrentWindow();
