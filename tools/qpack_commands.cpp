@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/project_version.h"
 #include "tools/qpack_archive.h"
 #include "tools/qpack_bin.h"
 
@@ -47,6 +48,7 @@ constexpr std::array kCommands = {
 void PrintOverview(std::ostream& out) {
   out << "usage: qpack COMMAND [ARGS...]\n"
          "       qpack help COMMAND | qpack COMMAND --help\n"
+         "       qpack --version\n"
          "The package author's tool for Quorvane Install.\n\n"
          "commands:\n";
   for (const QpackCommand& command : kCommands) {
@@ -55,6 +57,8 @@ void PrintOverview(std::ostream& out) {
     out << "  " << name << command.summary << "\n";
   }
 }
+
+constexpr std::string_view kVersionWord = "--version";
 
 bool IsHelpWord(std::string_view word) {
   return word == "--help" || word == "-h";
@@ -81,6 +85,14 @@ int QpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string& first = args[0];
   if (IsHelpWord(first) || (first == "help" && args.size() == 1)) {
     PrintOverview(out);
+    return kQpackOk;
+  }
+  if (first == kVersionWord) {
+    if (args.size() > 1) {
+      err << "qpack: --version takes no arguments\n";
+      return kQpackUsage;
+    }
+    out << "qpack (Quorvane Install) " << platform::kProjectVersion << "\n";
     return kQpackOk;
   }
   if (first == "help") {

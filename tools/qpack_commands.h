@@ -36,8 +36,8 @@ std::span<const QpackCommand> QpackCommands();
 // The command called name, or nullptr.
 const QpackCommand* FindQpackCommand(std::string_view name);
 
-// The whole command line behind the program name: "--help", "help [NAME]", "NAME --help", or a
-// command with its arguments. Returns the exit code.
+// The whole command line behind the program name: "--help", "--version", "help [NAME]",
+// "NAME --help", or a command with its arguments. Returns the exit code.
 int QpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The commands of this file family.

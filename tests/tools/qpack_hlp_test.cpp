@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decode/scrambler.h"
+#include "platform/project_version.h"
 #include "tools/qpack_commands.h"
 
 namespace {
@@ -164,6 +165,7 @@ TEST(QpackCommandLineTest, HelpAndUsageErrors) {
       {{"hlp"}, "expected build, dump or sections"},
       {{"hlp", "pack", "x"}, "unknown subcommand 'pack'"},
       {{"hlp", "build", "x"}, "wrong number of arguments"},
+      {{"--version", "hlp"}, "--version takes no arguments"},
   };
   for (const Case& c : usage_errors) {
     const Result result = Qpack(c.args);
@@ -172,6 +174,15 @@ TEST(QpackCommandLineTest, HelpAndUsageErrors) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     EXPECT_NE(result.err.find(c.needle), std::string::npos) << result.err;
   }
+}
+
+TEST(QpackCommandLineTest, VersionNamesTheRelease) {
+  const Result version = Qpack({"--version"});
+  EXPECT_EQ(version.code, tools::kQpackOk);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out,
+            "qpack (Quorvane Install) " + std::string(platform::kProjectVersion) + "\n");
+  EXPECT_NE(Qpack({"--help"}).out.find("qpack --version"), std::string::npos);
 }
 
 TEST(HlpConversionTest, DumpThenBuildKeepsEveryByte) {
