@@ -67,8 +67,8 @@ std::string TerminalProblem() {
                 ", or point TERMINFO to a folder that holds your terminal's description";
     } else {
       problem = std::string("the terminal type '") + type +
-                "' (TERM) cannot be used: set TERM to "
-                "the type of your terminal (for example TERM=xterm)";
+                "' (TERM) cannot be used: set TERM to the type of your terminal (for example "
+                "TERM=xterm)";
     }
   }
   if (own_fd) ::close(fd);
