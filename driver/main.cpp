@@ -3,15 +3,19 @@
 #include <cstdio>
 
 #include "driver/startup.h"
+#include "platform/terminal_problem.h"
 #include "platform/video.h"
+
+namespace {
+
+constexpr int kNoTerminalExitCode = 1;
+
+}  // namespace
 
 int main() {
   if (!platform::VideoOpen(platform::VideoBackend::kTerminal)) {
-    std::fputs(
-        "qinstall: cannot take over the terminal: run it in a terminal window whose type ($TERM) "
-        "is known and can place the cursor\n",
-        stderr);
-    return 1;
+    std::fprintf(stderr, "qinstall: %s\n", platform::TerminalProblem().c_str());
+    return kNoTerminalExitCode;
   }
   driver::Entry();
 }

@@ -10,4 +10,9 @@ namespace platform {
 // not tell it.
 std::string ExecutablePath();
 
+// The host path behind ExecutablePath: the target of the link proc_link (/proc/self/exe) or,
+// where that cannot be read (no /proc, as in a bare chroot), started_as (the name the program
+// was started by) made absolute with its links resolved. Empty when neither names a file.
+std::string HostExecutablePath(const char* proc_link, const char* started_as);
+
 }  // namespace platform
