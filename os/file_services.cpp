@@ -162,7 +162,7 @@ bool SearchFirst(const ShortString& name, uint32_t attributes, FindRecord& recor
   return false;
 }
 
-// Opens the existing file at a host path; a directory is no file to read.
+// Opens the existing file at a host path.
 FileHandle OpenHostFile(const std::string& path, uint32_t mode) {
   if (path.empty()) return -1;
   const int fd = ::open(path.c_str(), HostAccess(mode) | O_CLOEXEC);
