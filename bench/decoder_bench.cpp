@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "decode/code_tables.h"
 #include "decode/decoder.h"
 #include "tests/decode/fixture_archive.h"
+#include "tests/fixture_files.h"
 
 namespace {
 
@@ -37,10 +39,15 @@ int32_t Write(void* context, const uint8_t* buffer, int32_t count) {
 }
 
 void DecodeFixture(benchmark::State& state, const char* archive_name, size_t entry) {
-  const auto archive =
-      decode_test::ReadFixtureArchive(std::string(QUORVANE_FIXTURE_DIR) + "/rar15/" + archive_name);
+  const std::filesystem::path path = fixture_files::Rar15(archive_name);
+  std::vector<uint8_t> bytes;
+  if (!fixture_files::Read(path, bytes)) {
+    state.SkipWithError(fixture_files::MissingMessage(path).c_str());
+    return;
+  }
+  const auto archive = decode_test::ParseFixtureArchive(bytes);
   if (archive.entries.size() <= entry) {
-    state.SkipWithError("fixture missing");
+    state.SkipWithError(("no entry " + std::to_string(entry) + " in " + path.string()).c_str());
     return;
   }
   const auto& e = archive.entries[entry];

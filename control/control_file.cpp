@@ -18,6 +18,20 @@ void ReleaseFile(ControlFile& file) {
   file = ControlFile{};
 }
 
+// Descrambles the block of size bytes that a whole-file load gave, in place, from a freshly
+// seeded keystream. Returns size; -1 for a failed load and for an empty file (an empty file is
+// read into an empty block; like a missing one it holds nothing), whose block is given back.
+int32_t DescrambleLoaded(int32_t size, uint8_t*& block) {
+  if (size <= 0) {
+    if (block != nullptr) os::MemFree(block);
+    block = nullptr;
+    return -1;
+  }
+  decode::ScramblerSeed();
+  decode::ScramblerApply(block, size);
+  return size;
+}
+
 }  // namespace
 
 ControlContext& Control() {
@@ -33,22 +47,18 @@ void ReportMissingSectionAndHalt(const os::ShortString& name) {
 
 int32_t LoadScrambledFile(const os::ShortString& name, uint8_t*& block) {
   block = nullptr;
-  const int32_t size = os::LoadWholeFile(name, block);
-  // An empty file is read into an empty block; like a missing one it holds nothing.
-  if (size <= 0) {
-    if (block != nullptr) os::MemFree(block);
-    block = nullptr;
-    return -1;
-  }
-  decode::ScramblerSeed();
-  decode::ScramblerApply(block, size);
-  return size;
+  return DescrambleLoaded(os::LoadWholeFile(name, block), block);
 }
 
-ControlLoadResult LoadControlFile(const os::ShortString& name) {
+int32_t LoadScrambledHostFile(const std::string& host_path, uint8_t*& block) {
+  block = nullptr;
+  return DescrambleLoaded(os::LoadWholeHostFile(host_path, block), block);
+}
+
+ControlLoadResult LoadControlFile(const std::string& host_path) {
   ReleaseFile(Control().file);
   uint8_t* block = nullptr;
-  const int32_t size = LoadScrambledFile(name, block);
+  const int32_t size = LoadScrambledHostFile(host_path, block);
   if (size < 0) return ControlLoadResult::kCannotRead;
   int32_t remaining = size;  // a copy: the file keeps its full extent
   if (ReadBufferLine(block, remaining) != kControlVersion) {

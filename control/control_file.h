@@ -8,6 +8,7 @@
 // holds at most 255 bytes.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "os/short_string.h"
@@ -49,10 +50,15 @@ enum class ControlLoadResult {
 // keystream. Returns its size; a file that is missing, unreadable or empty gives -1 and no block.
 int32_t LoadScrambledFile(const os::ShortString& name, uint8_t*& block);
 
-// Loads name whole, descrambles it from a freshly seeded keystream and checks its first line.
-// On success the file replaces the one loaded before (whose block is given back); on failure
-// Control().file is left empty.
-ControlLoadResult LoadControlFile(const os::ShortString& name);
+// LoadScrambledFile for a file named by a host path (os::LoadWholeHostFile): the companion files
+// beside the executable.
+int32_t LoadScrambledHostFile(const std::string& host_path, uint8_t*& block);
+
+// Loads the file at host_path (the executable's companion, os::LoadWholeHostFile) whole,
+// descrambles it from a freshly seeded keystream and checks its first line. On success the file
+// replaces the one loaded before (whose block is given back); on failure Control().file is left
+// empty.
+ControlLoadResult LoadControlFile(const std::string& host_path);
 
 // Makes block (from os::MemAlloc, size bytes, already descrambled) the control file, giving back
 // the previous one. For tests and tools that have the bytes at hand.

@@ -5,6 +5,7 @@
 #include "control/control_file.h"
 #include "control/sections.h"
 #include "driver/button_definitions.h"
+#include "driver/companion_files.h"
 #include "driver/install_state.h"
 #include "driver/installation_run.h"
 #include "driver/licence_screen.h"
@@ -12,7 +13,6 @@
 #include "driver/section_texts.h"
 #include "driver/window_room.h"
 #include "os/file_services.h"
-#include "os/text_utils.h"
 #include "platform/executable_path.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
@@ -21,8 +21,6 @@
 namespace driver {
 
 namespace {
-
-constexpr char kPackageExtension[] = ".BIN";
 
 void ShowLogo() {
   control::SectionCursor cursor = control::FindSection("Logo");
@@ -36,17 +34,16 @@ void ShowLogo() {
 // Loads, descrambles and checks the package archive; ends the run with NoBin or BadBin.
 void LoadPackage() {
   InstallState& state = Install();
-  os::ShortString executable = state.executable_path.empty()
-                                   ? os::ShortString(platform::ExecutablePath())
-                                   : state.executable_path;
-  const os::ShortString name = os::StripExtension(executable) + kPackageExtension;
+  const std::string name = CompanionPath(
+      state.executable_path.empty() ? platform::ExecutablePath() : state.executable_path,
+      kPackageExtension);
   if (state.package != nullptr) {  // a sequence run again in the same process (tests)
     os::MemFree(state.package);
     state.package = nullptr;
     state.package_size = 0;
   }
   uint8_t* block = nullptr;
-  const int32_t size = control::LoadScrambledFile(name, block);
+  const int32_t size = control::LoadScrambledHostFile(name, block);
   if (size < 0) FailWithBox("NoBin");
   state.package = block;
   state.package_size = size;

@@ -5,6 +5,7 @@
 // One process-wide record, so that tests can run the whole sequence many times in one process.
 
 #include <cstdint>
+#include <string>
 
 #include "archive/package_install.h"
 #include "os/short_string.h"
@@ -14,8 +15,9 @@ namespace driver {
 inline constexpr std::size_t kHelpTopicLength = 5;
 
 struct InstallState {
-  // The program whose companion .BIN is installed; empty: the running executable. Tests set it.
-  os::ShortString executable_path;
+  // The program (a host path) whose companion .BIN is installed; empty: the running executable.
+  // Tests set it.
+  std::string executable_path;
 
   // The package archive, descrambled, held until the process ends once loaded.
   uint8_t* package = nullptr;

@@ -1,12 +1,12 @@
 #include "driver/startup.h"
 
 #include "control/control_file.h"
+#include "driver/companion_files.h"
 #include "driver/control_errors.h"
 #include "driver/exit_handler.h"
 #include "driver/help_screen.h"
 #include "driver/install_dialogue.h"
 #include "driver/title_banner.h"
-#include "os/text_utils.h"
 #include "platform/executable_path.h"
 #include "platform/runtime.h"
 #include "ui/buttons.h"
@@ -24,7 +24,6 @@ namespace {
 constexpr ui::WindowRect kTitleRect = {1, 1, 80, 4};
 constexpr ui::WindowRect kStatusRect = {1, 25, 80, 1};
 constexpr ui::WindowRect kBodyRect = {1, 5, 80, 20};
-constexpr char kControlExtension[] = ".HLP";
 constexpr char kCannotReadText[] =
     "\x03"
     "Can't read helpfile.";
@@ -43,11 +42,7 @@ StandingWindows& Standing() {
   return windows;
 }
 
-os::ShortString ControlFileName(const os::ShortString& executable_path) {
-  return os::StripExtension(executable_path) + kControlExtension;
-}
-
-void StartUp(const os::ShortString& executable_path, void (*install_sequence)()) {
+void StartUp(const std::string& executable_path, void (*install_sequence)()) {
   ui::OpenScreen();
   InstallExitHandler();
   // F1 shows the help screen for the whole run (a message box lends the hook to its own help).
@@ -60,7 +55,7 @@ void StartUp(const os::ShortString& executable_path, void (*install_sequence)())
   windows.status_line = ui::OpenWindow(kStatusRect, ui::kStylePlainLine, ui::kSchemeStatusLine);
   windows.body = ui::OpenWindow(kBodyRect, ui::kStylePlain, ui::kSchemeBody);
 
-  switch (control::LoadControlFile(ControlFileName(executable_path))) {
+  switch (control::LoadControlFile(CompanionPath(executable_path, kControlExtension))) {
     case control::ControlLoadResult::kCannotRead:
       ShowStartupError(kCannotReadText);
       return;
@@ -74,7 +69,7 @@ void StartUp(const os::ShortString& executable_path, void (*install_sequence)())
 }
 
 void Entry() {
-  StartUp(os::ShortString(platform::ExecutablePath()), RunInstallation);
+  StartUp(platform::ExecutablePath(), RunInstallation);
   platform::Halt(0);
 }
 

@@ -4,8 +4,7 @@
 // beside the executable is loaded and checked before the install sequence runs.
 
 #include <cstdint>
-
-#include "os/short_string.h"
+#include <string>
 
 namespace driver {
 
@@ -18,14 +17,12 @@ struct StandingWindows {
 
 StandingWindows& Standing();
 
-// The control file's name: the executable's path without its extension, then ".HLP".
-os::ShortString ControlFileName(const os::ShortString& executable_path);
-
-// Start-up up to the end of the run, for the executable at executable_path: brings the
-// interface up, opens the standing windows, loads and checks the control file and runs
-// install_sequence, or shows the box that says why it cannot. Returns when the run is to end;
-// the caller ends it (the exit handler then closes the interface).
-void StartUp(const os::ShortString& executable_path, void (*install_sequence)());
+// Start-up up to the end of the run, for the executable at executable_path (a host path):
+// brings the interface up, opens the standing windows, loads and checks the control file beside
+// it (companion_files.h) and runs install_sequence, or shows the box that says why it cannot.
+// Returns when the run is to end; the caller ends it (the exit handler then closes the
+// interface).
+void StartUp(const std::string& executable_path, void (*install_sequence)());
 
 // The program's entry: StartUp for the running executable and RunInstallation, then the end
 // of the run with exit code 0. Never returns.

@@ -1,8 +1,8 @@
 // Writes seeds for decoder_fuzz from inner archives: one file per compressed entry, laid out as
 // the fuzz target reads its input (4 bytes unpacked size, little-endian; 1 option byte; then the
 // entry's packed data). Usage: make_decoder_seeds OUTDIR ARCHIVE...
-// The archives stay where they are (the fixtures are not ours to copy into the repository); the
-// seeds are made afresh before each fuzzing session.
+// `./dev fuzz` hands it the real archives kept under tests/fixtures/rar15; the seeds are made
+// afresh before each fuzzing session.
 
 #include <cstdio>
 #include <string>

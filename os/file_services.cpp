@@ -162,6 +162,37 @@ bool SearchFirst(const ShortString& name, uint32_t attributes, FindRecord& recor
   return false;
 }
 
+// Opens the existing file at a host path.
+FileHandle OpenHostFile(const std::string& path, uint32_t mode) {
+  if (path.empty()) return -1;
+  const int fd = ::open(path.c_str(), HostAccess(mode) | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {  // a directory is no file to read
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The whole file behind handle (-1: it could not be opened) in a new block; closes it.
+int32_t LoadOpenFile(FileHandle handle, uint8_t*& block) {
+  if (handle == -1) return -1;
+  // A size that cannot be told (a file beyond 2 GiB) is a file that cannot be read, not a block
+  // request that fails.
+  const int32_t size = FileSize(handle);
+  if (size < 0) {
+    FileClose(handle);
+    return -1;
+  }
+  void* memory = nullptr;
+  MemAlloc(memory, static_cast<uint32_t>(size));
+  block = static_cast<uint8_t*>(memory);
+  const int32_t n = FileRead(handle, block, size);
+  FileClose(handle);
+  return n;
+}
+
 }  // namespace
 
 int32_t CopyBytes(const void* source, void* destination, int32_t count) {
@@ -183,16 +214,7 @@ void MemFree(void* block) {
 }
 
 FileHandle FileOpenRead(const ShortString& name, uint32_t mode) {
-  const std::string path = platform::HostPath(name.view());
-  if (path.empty()) return -1;
-  const int fd = ::open(path.c_str(), HostAccess(mode) | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {  // a directory is no file to read
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return OpenHostFile(platform::HostPath(name.view()), mode);
 }
 
 FileHandle FileCreate(const ShortString& name, uint32_t mode) {
@@ -321,21 +343,12 @@ void MakeDirPath(const ShortString& path) {
 }
 
 int32_t LoadWholeFile(const ShortString& name, uint8_t*& block) {
-  const FileHandle handle = FileOpenRead(name, kOpenReadShared);
-  if (handle == -1) return -1;
-  // A size that cannot be told (a file beyond 2 GiB) is a file that cannot be read, not a block
-  // request that fails.
-  const int32_t size = FileSize(handle);
-  if (size < 0) {
-    FileClose(handle);
-    return -1;
-  }
-  void* memory = nullptr;
-  MemAlloc(memory, static_cast<uint32_t>(size));
-  block = static_cast<uint8_t*>(memory);
-  const int32_t n = FileRead(handle, block, size);
-  FileClose(handle);
-  return n;
+  return LoadOpenFile(FileOpenRead(name, kOpenReadShared), block);
+}
+
+int32_t LoadWholeHostFile(const std::string& host_path, uint8_t*& block) {
+  return LoadOpenFile(OpenHostFile(platform::MatchLastComponentNoCase(host_path), kOpenReadShared),
+                      block);
 }
 
 }  // namespace os

@@ -6,6 +6,7 @@
 // trace; only memory exhaustion is fatal (runtime error 216).
 
 #include <cstdint>
+#include <string>
 
 #include "os/short_string.h"
 
@@ -84,5 +85,11 @@ void MakeDirPath(const ShortString& path);
 // read, or -1 when the file cannot be opened or read (no block is obtained when the open fails;
 // after a failed read the block still belongs to the caller).
 int32_t LoadWholeFile(const ShortString& name, uint8_t*& block);
+
+// LoadWholeFile for a file named by a host path, whose bytes reach the system as they are: no
+// code-page mapping and no short-string limit. The companion files beside the executable are
+// loaded this way, so that any folder the user keeps the program in works. As with DOS names, a
+// last component that does not exist as written is found without regard to ASCII letter case.
+int32_t LoadWholeHostFile(const std::string& host_path, uint8_t*& block);
 
 }  // namespace os

@@ -72,6 +72,17 @@ std::string DosComponent(std::string_view host_name) {
   return out;
 }
 
+std::string MatchLastComponentNoCase(std::string_view host_path) {
+  std::string path(host_path);
+  if (path.empty() || Exists(path)) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string found;
+  if (name.empty() || !FindEntryNoCase(slash == 0 ? "/" : directory, name, found)) return path;
+  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
 std::string HostPath(std::string_view name) {
   if (name.empty()) return {};
   std::string path;

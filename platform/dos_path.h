@@ -25,6 +25,12 @@ std::string HostComponent(std::string_view dos_component);
 // A host (UTF-8) entry name in code page 437; a character the code page lacks becomes "?".
 std::string DosComponent(std::string_view host_name);
 
+// A host path (bytes as the system takes them, never mapped or cut) whose last component is
+// looked up the way the installer's names are: host_path itself when it exists; otherwise the
+// entry of its directory whose name equals the last component without regard to ASCII case;
+// otherwise host_path unchanged. Nothing but the last component is looked up.
+std::string MatchLastComponentNoCase(std::string_view host_path);
+
 // c with a to z replaced by A to Z; every other byte as it is.
 inline char FoldAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/dos_path.h"
-
 namespace platform {
 
 std::string HostExecutablePath(const char* proc_link, const char* started_as) {
@@ -24,9 +22,10 @@ std::string HostExecutablePath(const char* proc_link, const char* started_as) {
 }
 
 std::string ExecutablePath() {
-  // The kernel keeps the name given to execve for the program; it needs no /proc.
+  // The kernel keeps the name given to execve for the program; it needs no /proc. The bytes stay
+  // as the host gives them, so that the companion files can be named from them in any folder.
   const auto* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  return DosComponent(HostExecutablePath("/proc/self/exe", started_as));
+  return HostExecutablePath("/proc/self/exe", started_as);
 }
 
 }  // namespace platform

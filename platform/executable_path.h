@@ -1,6 +1,7 @@
 #pragma once
-// The full path of the running executable, as the installer's file services take names: the
-// host path with its characters in code page 437 (a character the code page lacks becomes "?").
+// The full path of the running executable, as the host gives it: its bytes as they are (UTF-8 or
+// anything else the file system holds), never mapped to code page 437 and never cut, so that the
+// companion files beside it can be named from it whatever folder it lies in.
 
 #include <string>
 

@@ -10,6 +10,7 @@
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 #include "archive/extract_engine.h"
+#include "tests/fixture_files.h"
 
 namespace archive_test {
 
@@ -89,13 +90,11 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
 }
 
 fs::path FixturePath(const std::string& name) {
-  return fs::path(QUORVANE_FIXTURE_DIR) / "rar15" / name;
+  return fixture_files::Rar15(name);
 }
 
 Bytes FixtureBytes(const std::string& name) {
-  Bytes bytes = ReadBytes(FixturePath(name));
-  if (bytes.empty()) throw std::runtime_error("missing fixture " + name);
-  return bytes;
+  return fixture_files::Require(FixturePath(name));
 }
 
 Scratch::Scratch() {

@@ -53,7 +53,8 @@ Bytes ToBytes(const std::string& text);
 
 Bytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes FixtureBytes(const std::string& name);  // a file of the rar15 fixtures
+// A file of the rar15 fixtures; a missing one ends the test with a message that names it.
+Bytes FixtureBytes(const std::string& name);
 std::filesystem::path FixturePath(const std::string& name);
 
 // A fresh directory under the system's temporary directory, removed when it goes. It holds the

@@ -24,7 +24,7 @@ class LoadControlFileTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   ControlLoadResult Load(const std::string& plain) {
     control_test::WriteScrambled(dir_ + "/QINSTALL.HLP", plain);
-    return control::LoadControlFile(os::ShortString(dir_ + "/qinstall.hlp"));
+    return control::LoadControlFile(dir_ + "/qinstall.hlp");
   }
   std::string dir_;
 };
@@ -56,8 +56,7 @@ TEST_F(LoadControlFileTest, VersionLineDecides) {
       EXPECT_EQ(control::Control().file.data, nullptr);
     }
   }
-  EXPECT_EQ(control::LoadControlFile(os::ShortString(dir_ + "/MISSING.HLP")),
-            ControlLoadResult::kCannotRead);
+  EXPECT_EQ(control::LoadControlFile(dir_ + "/MISSING.HLP"), ControlLoadResult::kCannotRead);
 }
 
 TEST(LineRulesTest, LineLengthLooksForCrBeforeLf) {

@@ -12,10 +12,8 @@
 namespace decode_test {
 namespace {
 
-const std::string kFixtureDir = std::string(QUORVANE_FIXTURE_DIR) + "/rar15/";
-
 FixtureEntry Entry(const char* archive, size_t index) {
-  FixtureArchive a = ReadFixtureArchive(kFixtureDir + archive);
+  FixtureArchive a = LoadFixtureArchive(archive);
   EXPECT_GT(a.entries.size(), index) << archive;
   return a.entries.size() > index ? a.entries[index] : FixtureEntry{};
 }
@@ -97,7 +95,7 @@ TEST(DecodeEntry, SlidingRefillAsksForExactlyTheConsumedBytes) {
 // A solid entry continues at the previous entry's end and may copy from its bytes; a non-solid
 // entry after it starts afresh with a cleared ring.
 TEST(DecodeEntry, SolidContinuationKeepsRingAndPosition) {
-  const FixtureArchive a = ReadFixtureArchive(kFixtureDir + "solid.rar");
+  const FixtureArchive a = LoadFixtureArchive("solid.rar");
   ASSERT_EQ(a.entries.size(), 2u);
   DecodeHarness h;
   ASSERT_EQ(h.Decode(a.entries[0].packed, a.entries[0].unpacked_size, 0), 0);

@@ -3,10 +3,11 @@
 // each file entry of the real fixtures. No checks beyond what the walk itself needs.
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/fixture_files.h"
 
 namespace decode_test {
 
@@ -25,11 +26,6 @@ struct FixtureArchive {
   std::vector<FixtureEntry> entries;
 };
 
-inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 inline uint32_t Le16(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8);
 }
@@ -40,10 +36,9 @@ inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 // Marker (7 bytes), main header (flags at +3, size at +5), then blocks; file blocks (type 0x74)
 // carry packed size +7, unpacked size +11, CRC +16, version +24, method +25, name size +26,
 // name at +32 and the data area at the header size.
-inline FixtureArchive ReadFixtureArchive(const std::string& path) {
+inline FixtureArchive ParseFixtureArchive(const std::vector<uint8_t>& b) {
   constexpr size_t kMarkerSize = 7;
   constexpr size_t kFileHeaderFixed = 32;
-  const std::vector<uint8_t> b = ReadWholeFile(path);
   FixtureArchive archive;
   if (b.size() < kMarkerSize + 13) return archive;
   archive.solid = (Le16(b, kMarkerSize + 3) & 0x0008) != 0;
@@ -72,6 +67,12 @@ inline FixtureArchive ReadFixtureArchive(const std::string& path) {
     pos += header_size + packed_size;
   }
   return archive;
+}
+
+// For tests: the archive of the real fixtures named name; a missing one ends the test with a
+// message that names it (fixture_files::Require).
+inline FixtureArchive LoadFixtureArchive(std::string_view name) {
+  return ParseFixtureArchive(fixture_files::Require(fixture_files::Rar15(name)));
 }
 
 inline uint32_t Crc32(const std::vector<uint8_t>& bytes) {

@@ -10,8 +10,6 @@
 namespace decode_test {
 namespace {
 
-const std::string kFixtureDir = std::string(QUORVANE_FIXTURE_DIR) + "/rar15/";
-
 struct FixtureCase {
   const char* archive;
   size_t entry;
@@ -33,7 +31,7 @@ class FixtureDecode : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureDecode, EntryDecodesToItsChecksum) {
   const FixtureCase& c = GetParam();
-  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + c.archive);
+  const FixtureArchive archive = LoadFixtureArchive(c.archive);
   ASSERT_GT(archive.entries.size(), c.entry);
   const FixtureEntry& e = archive.entries[c.entry];
   ASSERT_EQ(e.name, c.name);
@@ -51,16 +49,16 @@ TEST_P(FixtureDecode, EntryDecodesToItsChecksum) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(kCases));
 
 TEST(FixtureDecode, ReadmeMatchesExpectedBytes) {
-  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + "readme_154_normal.rar");
+  const FixtureArchive archive = LoadFixtureArchive("readme_154_normal.rar");
   ASSERT_EQ(archive.entries.size(), 1u);
   DecodeHarness h;
   ASSERT_EQ(h.Decode(archive.entries[0].packed, archive.entries[0].unpacked_size), 0);
-  EXPECT_EQ(h.output, ReadWholeFile(kFixtureDir + "readme_154.expected"));
+  EXPECT_EQ(h.output, fixture_files::Require(fixture_files::Rar15("readme_154.expected")));
 }
 
 // The two entries of solid.rar form one stream: the second continues the first's state.
 TEST(FixtureDecode, SolidStreamContinuesIntoSecondEntry) {
-  const FixtureArchive archive = ReadFixtureArchive(kFixtureDir + "solid.rar");
+  const FixtureArchive archive = LoadFixtureArchive("solid.rar");
   ASSERT_TRUE(archive.solid);
   ASSERT_EQ(archive.entries.size(), 2u);
   DecodeHarness h;

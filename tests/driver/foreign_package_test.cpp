@@ -77,7 +77,7 @@ TEST_F(ForeignPackage, InstallsExactlyAndVerifies) {
     EXPECT_EQ(tools::BinVerify((dir_ / "qinstall.BIN").string(), out, err), 0) << err.str();
 
     driver::ResetInstallState();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
     ASSERT_FALSE(r.ended) << (r.screens.empty() ? "" : Dump(r.screens.back()));
     for (const MadeFile& f : expected) {

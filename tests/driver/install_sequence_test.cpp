@@ -140,7 +140,7 @@ TEST_F(InstallSequence, RefusedPackagesShowBadBinBeforeTheLicence) {
     SCOPED_TRACE(c.what);
     WriteFile(dir_ / "qinstall.BIN", Scrambled(c.image));
     driver::ResetInstallState();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     RunResult r = Run({{ui::kKeyEnter}});
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, 0);
@@ -151,6 +151,31 @@ TEST_F(InstallSequence, RefusedPackagesShowBadBinBeforeTheLicence) {
   }
   EXPECT_EQ(fs::directory_iterator(dir_) != fs::directory_iterator(), true);
   EXPECT_FALSE(fs::exists(Target()));
+}
+
+// Regression: the executable's path went through code page 437 and a short string, so a folder
+// with Cyrillic or CJK letters, or one deeper than 255 bytes, showed "Can't read helpfile."
+// although both companion files lay beside the executable. Reaching the licence means both the
+// control file and the package archive were read.
+TEST_F(InstallSequence, CompanionFilesAreFoundInAnyFolder) {
+  std::string deep;
+  while (deep.size() <= os::kShortStringCapacity)
+    deep += "/Загрузки_программы";
+  for (const std::string& folder :
+       {std::string("/Загрузки"), std::string("/下载 ダウンロード"), deep}) {
+    SCOPED_TRACE(folder);
+    const fs::path place = dir_.string() + folder;
+    fs::create_directories(place);
+    fs::copy_file(dir_ / "qinstall.HLP", place / "qinstall.HLP");
+    fs::copy_file(dir_ / "qinstall.BIN", place / "qinstall.BIN");
+    driver::ResetInstallState();
+    driver::Install().executable_path = (place / "qinstall").string();
+    RunResult r = Run({{ui::kKeyEsc}});
+    EXPECT_TRUE(r.ended);
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_TRUE(Shows(r.screens[0], " Licence agreement ")) << Dump(r.screens[0]);
+    ui::ResetUserInterface();
+  }
 }
 
 TEST_F(InstallSequence, AnyKeyButF2AtTheLicenceEndsTheRunWithoutABox) {
@@ -301,7 +326,7 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     fs::remove_all(Target());
     c.prepare(Target());
     driver::ResetInstallState();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, 0);

@@ -108,7 +108,7 @@ class InstallTest : public ui_test::HeadlessTest {
     dir_ = pattern;
     driver::ResetInstallState();
     driver::ResetDriverTexts();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     WriteFile(dir_ / "qinstall.HLP", ControlFileBytes(ReadFile(kDemoDir + "/qinstall.hlp.txt")));
     demo_image_ = PackageFromManifest(kDemoDir + "/package.manifest");
     WriteFile(dir_ / "qinstall.BIN", Scrambled(demo_image_));
@@ -119,14 +119,16 @@ class InstallTest : public ui_test::HeadlessTest {
     HeadlessTest::TearDown();
   }
 
-  // Runs start-up and the install sequence with one batch of keys per key wait.
+  // Runs start-up and the install sequence with one batch of keys per key wait, for the
+  // pretended executable in Install().executable_path (SetUp's dir_/qinstall unless the test
+  // moved it).
   RunResult Run(std::vector<std::vector<uint16_t>> batches,
                 void (*sequence)() = driver::RunInstallation) {
     ui_test::PlanKeyWaits(std::move(batches));
     platform::Runtime().exit_proc = ThrowRunEnded;
     RunResult result;
     try {
-      driver::StartUp(os::ShortString(dir_.string() + "/qinstall"), sequence);
+      driver::StartUp(driver::Install().executable_path, sequence);
     } catch (const RunEnded&) {
       result.ended = true;
     }

@@ -85,7 +85,7 @@ class DocumentExport : public InstallTest {
     platform::Runtime().exit_proc = ThrowRunEnded;
     bool ended = false;
     try {
-      driver::StartUp(os::ShortString(dir_.string() + "/qinstall"), [] {});
+      driver::StartUp(dir_.string() + "/qinstall", [] {});
     } catch (const RunEnded&) {
       ended = true;
     }

@@ -11,6 +11,7 @@
 
 #include "control/control_file.h"
 #include "control/sections.h"
+#include "driver/companion_files.h"
 #include "driver/exit_handler.h"
 #include "driver/startup.h"
 #include "driver/title_banner.h"
@@ -64,7 +65,7 @@ class StartupTest : public ui_test::HeadlessTest {
     driver::Standing() = driver::StandingWindows{};
     HeadlessTest::TearDown();
   }
-  os::ShortString Executable() const { return os::ShortString(dir_ + "/qinstall"); }
+  std::string Executable() const { return dir_ + "/qinstall"; }
   void WriteControl(const std::string& plain) {
     control_test::WriteScrambled(dir_ + "/qinstall.HLP", plain);
   }
@@ -72,19 +73,57 @@ class StartupTest : public ui_test::HeadlessTest {
   Screen before_;
 };
 
-TEST_F(StartupTest, ControlFileNameComesFromTheExecutablePath) {
+// A folder deeper than a short string holds: Cyrillic words of 30 bytes each.
+std::string LongCyrillicFolder() {
+  std::string folder;
+  while (folder.size() <= os::kShortStringCapacity)
+    folder += "/Загрузки_программы";
+  return folder;
+}
+
+TEST_F(StartupTest, CompanionNamesAreTheExecutablesHostPathWithOnlyTheExtensionReplaced) {
   struct Case {
-    const char* executable;
-    const char* control;
+    std::string executable;
+    std::string control;
   };
+  const std::string deep = LongCyrillicFolder();
   const Case cases[] = {
       {"/opt/quorvane/qinstall", "/opt/quorvane/qinstall.HLP"},
       {"/opt/quorvane/install.exe", "/opt/quorvane/install.HLP"},
       {"/opt/q.v/qinstall", "/opt/q.v/qinstall.HLP"},  // a dot in a directory is no extension
-      {"C:\\APPS\\SETUP.EXE", "C:\\APPS\\SETUP.HLP"},
+      {"/opt/.hidden", "/opt/.HLP"},
+      {"qinstall", "qinstall.HLP"},
+      {"/home/user/Загрузки/qinstall", "/home/user/Загрузки/qinstall.HLP"},
+      {"/home/user/下载/安装.exe", "/home/user/下载/安装.HLP"},
+      {"/tmp/a\\b.c:d/setup", "/tmp/a\\b.c:d/setup.HLP"},  // a backslash and a colon are letters
+      {std::string("/tmp/\xFF\xFE/q.v2.exe"), std::string("/tmp/\xFF\xFE/q.v2.HLP")},  // not UTF-8
+      {deep + "/qinstall", deep + "/qinstall.HLP"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(driver::ControlFileName(c.executable).str(), c.control) << c.executable;
+    EXPECT_EQ(driver::CompanionPath(c.executable, driver::kControlExtension), c.control)
+        << c.executable;
+  }
+  EXPECT_EQ(driver::CompanionPath("/opt/qinstall.exe", driver::kPackageExtension),
+            "/opt/qinstall.BIN");
+}
+
+// Regression: the executable's path went through code page 437 and a short string, so a folder
+// with Cyrillic or CJK letters, or one deeper than 255 bytes, showed "Can't read helpfile."
+// although the control file lay beside the executable.
+TEST_F(StartupTest, ControlFileBesideTheExecutableLoadsFromAnyFolder) {
+  const std::string folders[] = {"/Загрузки", "/下载 ダウンロード", "/Ελληνικά αρχεία",
+                                 LongCyrillicFolder()};
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(dir_ + folder);
+    control_test::WriteScrambled(dir_ + folder + "/qinstall.HLP", "2.11-00-INST\r\n{Logo} 1\r\n");
+    ui::ResetUserInterface();
+    InstallRuns() = 0;
+    PlanKeyWaits({{ui::kKeyEnter}});
+    driver::StartUp(dir_ + folder + "/qinstall", RecordInstall);
+    EXPECT_EQ(InstallRuns(), 1);
+    EXPECT_TRUE(WaitScreens().empty()) << "no start-up box";
+    platform::Runtime().exit_proc();
   }
 }
 

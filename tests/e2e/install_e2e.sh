@@ -6,7 +6,8 @@
 # 2. F1 on a field shows its help and Esc closes it; then Esc on the form answered Yes: exit
 #    code 0 and nothing written;
 # 3. a package whose inner archive has one bit flipped ends with the UnpErr box;
-# 4. a plain file where a group directory belongs ends with the CrErr box.
+# 4. a plain file where a group directory belongs ends with the CrErr box;
+# 5. started from a Cyrillic and CJK folder deeper than 255 bytes, it reaches the licence.
 # Usage: install_e2e.sh BIN_DIR
 set -euo pipefail
 
@@ -25,8 +26,8 @@ keys() { tmux -L "$socket" send-keys -t e2e "$@"; sleep 0.15; }
 
 # One case: a directory holding qinstall with its demo package; the shell shows a line, then
 # waits for a go file before it starts qinstall, so the pane is captured as it was before.
-run_case() {  # run_case NAME [PACKAGE]
-  local dir=$scratch/$1
+run_case() {  # run_case NAME [PACKAGE] [DIRECTORY]
+  local dir=${3:-$scratch/$1}
   mkdir -p "$dir"
   cp "$bin_dir/qinstall" "$bin_dir/qinstall.HLP" "$dir/"
   cp "${2:-$bin_dir/qinstall.BIN}" "$dir/qinstall.BIN"
@@ -161,6 +162,21 @@ if accept_licence blocked; then
   else
     fail "blocked: no CrErr box"
   fi
+fi
+
+# 5. A folder deeper than 255 bytes whose names are Cyrillic and CJK: qinstall finds its control
+#    file and package beside it and shows the banner and the licence; Esc there ends the run.
+deep=$scratch/deep
+while [ "$(printf '%s' "$deep" | wc -c)" -le 300 ]; do deep=$deep/Загрузки_программы; done
+deep=$deep/下载
+run_case deep "" "$deep"
+if wait_for "Licence agreement" 5; then
+  pane | grep -qF "Quorvane v2.11" || fail "deep: no title banner"
+  wait_for "F2 = accept the licence" 15 || fail "deep: no acceptance prompt"
+  keys Escape
+  check_restored deep
+else
+  fail "deep: no licence (the companion files were not found)"
 fi
 
 if [ $failures -ne 0 ]; then

@@ -4,7 +4,8 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-fixtures=$here/../../../shared/fixtures/rar15
+# The real fixtures kept in the repository (QV_FIXTURE_DIR may stand for tests/fixtures).
+fixtures=${QV_FIXTURE_DIR:-$here/../fixtures}/rar15
 qpack=$bin/qpack
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -12,6 +13,12 @@ cd "$work"
 
 fail() { echo "qpack_archive_e2e: $*" >&2; exit 1; }
 digest() { sha256sum "$1" | cut -d' ' -f1; }
+
+for f in audio_dos_names_unpack15.rar readme_154_store_solid.rar readme_154_normal.rar BIGLZ.RAR \
+         readme_154.expected; do
+  [ -s "$fixtures/$f" ] || fail "fixture missing or empty: $fixtures/$f (the test data is part" \
+    "of the repository under tests/fixtures; restore it with: git checkout -- tests/fixtures)"
+done
 
 "$qpack" l "$fixtures/audio_dos_names_unpack15.rar" | grep -q "82D2ED89 .* BOATMO~1.WAV" \
   || fail "l does not list BOATMO~1.WAV with its CRC"

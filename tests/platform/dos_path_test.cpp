@@ -73,6 +73,27 @@ TEST_F(DosPathTest, HighBytesAreCodePage437AndReachTheSystemAsUtf8) {
             "a?b");
 }
 
+TEST_F(DosPathTest, HostPathsMatchOnlyTheirLastComponentWithoutRegardToCase) {
+  fs::create_directories(root_ / "Загрузки");
+  std::ofstream(root_ / "Загрузки" / "qinstall.hlp") << "x";
+  const std::string folder = (root_ / "Загрузки").string();
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {folder + "/qinstall.hlp", folder + "/qinstall.hlp"},
+      {folder + "/QINSTALL.HLP", folder + "/qinstall.hlp"},
+      {folder + "/qinstall.BIN", folder + "/qinstall.BIN"},  // missing: as asked
+      {(root_ / "ЗАГРУЗКИ/qinstall.hlp").string(), (root_ / "ЗАГРУЗКИ/qinstall.hlp").string()},
+      {(root_ / "PRODUCT/qinstall.hlp").string(), (root_ / "PRODUCT/qinstall.hlp").string()},
+      {"Product/QInstall.HLP", "Product/qinstall.hlp"},  // relative to the current directory
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::MatchLastComponentNoCase(c.asked), c.found) << c.asked;
+}
+
 TEST(SameNameNoCaseTest, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(platform::SameNameNoCase("Setup.Exe", "SETUP.EXE"));
   EXPECT_FALSE(platform::SameNameNoCase("\x81", "\x9A"));  // u-umlaut is not U-umlaut

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,6 +117,19 @@ std::string Output(const std::string& command) {
   return result;
 }
 
+// text as one word for a POSIX shell, whatever it holds (blanks, quotes, non-ASCII letters).
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -144,11 +159,14 @@ class TerminalUnderTmux : public ::testing::Test {
   void TearDown() override {
     if (started_) std::system(Tmux("kill-server").c_str());
     std::remove(output_.c_str());
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
 
   std::string Tmux(const std::string& arguments) const {
     return "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
   }
+  // keys: tmux key names and literal texts, each already one word for the shell.
   void SendKeys(const std::string& keys) {
     std::system(Tmux("send-keys -t test " + keys).c_str());
     // Keys that come apart by more than the Esc delay are separate keystrokes.
@@ -160,6 +178,7 @@ class TerminalUnderTmux : public ::testing::Test {
 
   std::string socket_;
   std::string output_;
+  std::filesystem::path folder_;  // removed with everything in it
   bool started_ = false;
 };
 
@@ -167,10 +186,21 @@ TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
   SendKeys("'echo BEFORE-THE-RUN' Enter");
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  SendKeys("'LC_ALL=C.UTF-8 TERM=tmux-256color " + std::string(kChildOutputVariable) + "=" +
-           output_ + " " + std::string(self) +
-           " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_TerminalChild.Run "
-           ">/dev/null; echo CHILD-EXIT=$?' Enter");
+  // The child is started through a folder whose name has blanks, a quote and non-ASCII letters,
+  // as a checkout's path may: the command line typed into the pane must keep it one word.
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / (socket_ + " Тест с пробелами 'ä'");
+  std::filesystem::create_directories(folder);
+  folder_ = folder;
+  const std::filesystem::path child = folder / "terminal test";
+  std::filesystem::create_symlink(self, child);
+  const std::string command = "LC_ALL=C.UTF-8 TERM=tmux-256color " +
+                              std::string(kChildOutputVariable) + "=" + ShellQuoted(output_) + " " +
+                              ShellQuoted(child.string()) +
+                              " --gtest_also_run_disabled_tests"
+                              " --gtest_filter=DISABLED_TerminalChild.Run"
+                              " >/dev/null; echo CHILD-EXIT=$?";
+  SendKeys(ShellQuoted(command) + " Enter");
   ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
 
   const std::string screen = Capture();

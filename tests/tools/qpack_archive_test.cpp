@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/fixture_files.h"
 #include "tools/qpack_archive.h"
 
 namespace tools {
@@ -17,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// The path of a real fixture; a missing one ends the test with a message that names it.
 std::string Fixture(const std::string& name) {
-  return (fs::path(QUORVANE_FIXTURE_DIR) / "rar15" / name).string();
+  return fixture_files::RequirePath(fixture_files::Rar15(name));
 }
 
 Bytes ReadFile(const fs::path& path) {
@@ -97,7 +99,7 @@ TEST(QpackList, ShowsEveryHeaderField) {
 
 TEST(QpackList, RefusesWhatIsNotAnArchive) {
   EXPECT_EQ(Call(QpackList, {Fixture("FIXTURES.md")}).code, 1);
-  EXPECT_EQ(Call(QpackList, {Fixture("NO_SUCH.RAR")}).code, 1);
+  EXPECT_EQ(Call(QpackList, {fixture_files::Rar15("NO_SUCH.RAR").string()}).code, 1);
   EXPECT_EQ(Call(QpackList, {}).code, 2);
 }
 
@@ -130,7 +132,7 @@ TEST(QpackExtract, MaskAndVersion20) {
 
 TEST(QpackExtract, DamageAndCrcMismatchFailWithTheResultPrinted) {
   TempDir dir;
-  Bytes archive = ReadFile(Fixture("stored.rar"));
+  Bytes archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive[archive.size() - 3] ^= 1;  // one stored data byte
   WriteFile("crc.rar", archive);
   CommandRun run = Call(QpackExtract, {"crc.rar", "out"});
@@ -139,7 +141,7 @@ TEST(QpackExtract, DamageAndCrcMismatchFailWithTheResultPrinted) {
       << run.out;
   EXPECT_NE(run.out.find("result 5"), std::string::npos);
 
-  archive = ReadFile(Fixture("stored.rar"));
+  archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive.push_back(0);  // a stray byte behind the last block
   WriteFile("stray.rar", archive);
   run = Call(QpackExtract, {"stray.rar", "out2"});
@@ -197,7 +199,7 @@ TEST(QpackTest, ChecksEveryFixtureAndWritesNothing) {
 
 TEST(QpackTest, FailsOnAFlippedPackedByte) {
   TempDir dir;
-  Bytes archive = ReadFile(Fixture("readme_154_normal.rar"));
+  Bytes archive = fixture_files::Require(fixture_files::Rar15("readme_154_normal.rar"));
   archive[7 + 13 + 41 + 500] ^= 0x40;
   WriteFile("bad.rar", archive);
   CommandRun run = Call(QpackTest, {"bad.rar"});
