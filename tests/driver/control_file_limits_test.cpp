@@ -86,7 +86,7 @@ TEST_F(ControlFileLimits, CountsAreBoundByWhatTheirWindowShows) {
     WriteFile(dir_ / "qinstall.BIN", Scrambled(demo_image_));
     fs::remove_all(Target());
     driver::ResetInstallState();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     RunResult r;
     switch (stop) {
       case Stop::kNoPackage:
