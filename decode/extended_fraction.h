@@ -17,6 +17,10 @@
 
 #include "decode/extended80.h"
 
+#if !defined(__SIZEOF_INT128__)
+#error "the scrambler's exact arithmetic needs unsigned __int128 (GCC or Clang, 64-bit target)"
+#endif
+
 namespace decode {
 
 struct ExtendedFraction {
