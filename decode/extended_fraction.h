@@ -6,8 +6,8 @@
 //
 // A value is held as an integer over a power of two, bits x 2^-fraction_bits. Unlike the stored
 // 80-bit form, bits need not have its top bit set: a value has many such forms, all equal, and
-// the generator saves the shift that would pick one (the rounding below looks at the product's
-// actual width, not at a significand position).
+// the generator spends no shift on normalizing (the rounding below looks at the product's actual
+// width, not at a significand position).
 //
 // Domain: non-negative values inside the normal extended range (no overflow to infinity, no
 // result below 2^-16382). The generator's values lie between 2^-64 and 2^16, or are 0.
@@ -39,12 +39,13 @@ struct SingleFactor {
 inline constexpr int kSingleStoredBits = 23;
 inline constexpr uint32_t kSingleHiddenBit = uint32_t{1} << kSingleStoredBits;
 inline constexpr int kSingleExponentBias = 127;
+inline constexpr uint32_t kSingleExponentAllOnes = 0xFF;  // infinities and NaNs
 inline constexpr int kExtendedSignificandBits = 64;
 
 constexpr bool IsPositiveNormalSingle(float value) {
   const auto raw = std::bit_cast<uint32_t>(value);
   const uint32_t biased = raw >> kSingleStoredBits;  // the sign bit lands above the exponent
-  return biased != 0 && biased < 0xFF;
+  return biased != 0 && biased < kSingleExponentAllOnes;
 }
 
 // REQUIRES: IsPositiveNormalSingle(value).
