@@ -1,100 +1,131 @@
 #include "decode/scrambler.h"
 
+#include <bit>
+
 #include "decode/scrambler_key.h"
-#include "decode/x87.h"
 
 namespace decode {
 namespace {
 
-// The accumulator, kept at full 80-bit width between calls.
-long double g_accumulator = 0;
+using Wide = unsigned __int128;
 
-long double SeedOffset() {
-  uint8_t bytes[10];
-  for (int i = 0; i < 8; ++i)
-    bytes[i] = static_cast<uint8_t>(kSeedOffset.significand >> (8 * i));
-  bytes[8] = static_cast<uint8_t>(kSeedOffset.sign_exponent);
-  bytes[9] = static_cast<uint8_t>(kSeedOffset.sign_exponent >> 8);
-  return X87FromBytes(bytes);
+static_assert(IsPositiveNormalSingle(kStepMultiplier) &&
+                  IsPositiveNormalSingle(kOutputMultiplier) &&
+                  IsPositiveNormalSingle(kOutputFactor),
+              "the generator's multipliers are positive normal singles");
+constexpr SingleFactor kStepFactor = FactorOfSingle(kStepMultiplier);
+constexpr SingleFactor kOutputMultiplierFactor = FactorOfSingle(kOutputMultiplier);
+constexpr SingleFactor kOutputFactorFactor = FactorOfSingle(kOutputFactor);
+
+// The accumulator, kept at full 80-bit precision between calls.
+ExtendedFraction g_accumulator;
+
+// The usual step works on the accumulator in fixed point: 64 bits below the point
+// (fraction_bits 64), a form that holds every fraction whose last bit is 2^-64 or above.
+//
+// Step product. P = bits x s, with s x 2^e the step multiplier, has d bits beyond 64; rounded
+// to 64 bits it is kept x 2^(d + e - 64), kept = P / 2^d rounded. When d >= -e, the last bit of
+// that is 2^-64 or above, so its fraction in fixed point is kept shifted left by d + e, the whole
+// part falling off the top: the accumulator stays in fixed point. Smaller products (from an
+// accumulator below about 1/181, about one step in 180) take GeneralStep.
+//
+// Output. Trunc(Frac(r x o x 2^f) x 2^k), with o x 2^f the output multiplier and 2^k the output
+// factor, is the k bits just below the point of the rounded product r x o: bits 64 - f - k and
+// up of P2 = r x o, as r has 64 bits below the point. Rounding clears the bits below d2 <= 24
+// and may add 2^d2, which reaches the wanted bits only by a carry through bits 24 to
+// 64 - f - k - 1, all ones (once in about 2^36 steps; GeneralStep takes those).
+constexpr int32_t kFixedPoint = 64;
+constexpr int kLeastFastDropped = -kStepFactor.exponent;
+constexpr uint64_t kLeastFastHigh = uint64_t{1} << (kLeastFastDropped - 1);
+constexpr int kOutputFactorBits = kOutputFactorFactor.exponent + kSingleStoredBits;
+constexpr int kOutputShift = kFixedPoint - kOutputMultiplierFactor.exponent - kOutputFactorBits;
+constexpr uint64_t kOutputMask = (uint64_t{1} << kOutputFactorBits) - 1;
+constexpr int kMostDropped = 24;  // a 64-bit by 24-bit product has at most 88 bits
+constexpr uint64_t kHalf = uint64_t{1} << 63;
+constexpr uint64_t kCarryPath =
+    ((uint64_t{1} << kOutputShift) - 1) & ~((uint64_t{1} << kMostDropped) - 1);
+
+static_assert(kLeastFastDropped >= 1 && kLeastFastDropped <= kMostDropped,
+              "the fast step needs a step multiplier between 1 and 2^23");
+static_assert(kOutputFactorFactor.significand == kSingleHiddenBit && kOutputFactorBits >= 0 &&
+                  kOutputFactorBits <= 31,
+              "the output factor is a power of two from 1 to 2^31, so that it only moves the point "
+              "and the truncated value fits");
+static_assert(kOutputShift > kMostDropped && kOutputShift < 64,
+              "the output bits lie above every dropped bit and within 64 bits of the product");
+
+ScramblerStepResult GeneralStep(ExtendedFraction accumulator);
+
+inline ScramblerStepResult Step(ExtendedFraction accumulator) {
+  if (accumulator.fraction_bits == kFixedPoint) {
+    const Wide product = static_cast<Wide>(accumulator.bits) * kStepFactor.significand;
+    const auto high = static_cast<uint64_t>(product >> 64);
+    const auto low = static_cast<uint64_t>(product);
+    if (high >= kLeastFastHigh) [[likely]] {
+      const int dropped = static_cast<int>(std::bit_width(high));
+      uint64_t kept = (low >> dropped) | (high << (64 - dropped));
+      const uint64_t rest = low << (64 - dropped);
+      kept += (rest | (kept & 1)) > kHalf;  // to nearest, ties to even
+      // A kept part that rounded up to 2^64 wraps to 0, and so is its fraction.
+      const uint64_t next = kept << (dropped + kStepFactor.exponent);
+
+      const Wide product2 = static_cast<Wide>(next) * kOutputMultiplierFactor.significand;
+      const auto low2 = static_cast<uint64_t>(product2);
+      if ((~low2 & kCarryPath) != 0) [[likely]] {
+        const auto value = static_cast<uint64_t>(product2 >> kOutputShift) & kOutputMask;
+        return {{next, kFixedPoint}, static_cast<int32_t>(value)};
+      }
+    }
+  }
+  return GeneralStep(accumulator);
 }
 
-// Frac of the non-negative value in st(0), without switching the rounding mode: r = st(0)
-// rounded to nearest, minus 1 when that went up; then x - r, which is exact. For x >= 0 this is
-// x minus x rounded toward zero, as the model asks. Leaves the fraction in st(0), the whole
-// part in st(1).
-#define QV_FRAC_OF_NONNEGATIVE_ST0                                    \
-  "fld %%st(0)\n\t"            /* x, x                             */ \
-  "frndint\n\t"                /* r, x                             */ \
-  "fld1\n\t"                   /* 1, r, x                          */ \
-  "fsubr %%st(1), %%st\n\t"    /* r - 1, r, x                      */ \
-  "fxch %%st(1)\n\t"           /* r, r - 1, x                      */ \
-  "fcomi %%st(2), %%st\n\t"    /* r above x?                       */ \
-  "fcmovnbe %%st(1), %%st\n\t" /* t = r - 1 when it was, else r    */ \
-  "fstp %%st(1)\n\t"           /* t, x                             */ \
-  "fxch %%st(1)\n\t"           /* x, t                             */ \
-  "fsub %%st(1), %%st\n\t"     /* x - t, t                         */
-
-// One generator step, in one block so that the accumulator stays on the unit between the
-// products. REQUIRES: X87ControlScope active (round to nearest) and accumulator >= 0, which the
-// positive constants guarantee; with no negative value in play, rounding toward zero is
-// rounding down and needs no change of the control word.
-inline int32_t Step(long double& accumulator) {
-  int32_t result;
-  asm("fldt %0\n\t"
-      "fmuls %2\n\t"              // a * StepMultiplier
-      QV_FRAC_OF_NONNEGATIVE_ST0  // a = Frac(a * StepMultiplier), t
-      "fstp %%st(1)\n\t"
-      "fld %%st(0)\n\t"
-      "fstpt %0\n\t"              // stored back at 80-bit width
-      "fmuls %3\n\t"              // a * OutputMultiplier
-      QV_FRAC_OF_NONNEGATIVE_ST0  // u = Frac(a * OutputMultiplier), t
-      "fstp %%st(1)\n\t"
-      "fmuls %4\n\t"              // v = u * OutputFactor
-      QV_FRAC_OF_NONNEGATIVE_ST0  // v - Trunc(v), Trunc(v)
-      "fstp %%st(0)\n\t"
-      "fistpl %1"  // Trunc(v), a whole number: stored exactly, or 0x80000000
-                   // when outside the 32-bit range
-      : "+m"(accumulator), "=m"(result)
-      : "m"(kStepMultiplier), "m"(kOutputMultiplier), "m"(kOutputFactor)
-      : "st", "st(1)", "st(2)", "cc");
-  return result;
+// The accumulator in fixed point when its value allows, else as it is.
+ExtendedFraction InFixedPointWherePossible(ExtendedFraction value) {
+  if (value.bits == 0) return {0, kFixedPoint};
+  if (value.fraction_bits <= kFixedPoint) {  // the value is below 1: bits < 2^fraction_bits
+    return {value.bits << (kFixedPoint - value.fraction_bits), kFixedPoint};
+  }
+  const int32_t excess = value.fraction_bits - kFixedPoint;
+  if (std::countr_zero(value.bits) >= excess) return {value.bits >> excess, kFixedPoint};
+  return value;
 }
-#undef QV_FRAC_OF_NONNEGATIVE_ST0
+
+// Any accumulator, with the exact operations one by one.
+[[gnu::noinline]] ScramblerStepResult GeneralStep(ExtendedFraction accumulator) {
+  const ExtendedFraction next = InFixedPointWherePossible(FracOfProduct(accumulator, kStepFactor));
+  const ExtendedFraction output = FracOfProduct(next, kOutputMultiplierFactor);
+  return {next, TruncOfProduct(output, kOutputFactorFactor)};
+}
 
 }  // namespace
 
 void ScramblerSeed() {
-  X87ControlScope scope;
-  long double accumulator = SeedOffset();
-  for (int i = 0; kScramblerKeyText[i] != '\0'; ++i) {
-    const auto c = static_cast<uint8_t>(kScramblerKeyText[i]);
-    // The logarithm is taken afresh for every character, as the stored files were made.
-    const long double p = X87Mul(X87FromInt(i), X87Ln(X87FromSingle(kSeedRadix)));
-    const long double w = X87Exp(p);
-    accumulator = X87Add(accumulator, X87Div(X87FromInt(c), w));
-  }
-  g_accumulator = X87Frac(accumulator);
+  g_accumulator = FractionFromExtended(kSeededAccumulator);
 }
 
 int32_t ScramblerNext() {
-  X87ControlScope scope;
-  return Step(g_accumulator);
+  const ScramblerStepResult step = Step(g_accumulator);
+  g_accumulator = step.accumulator;
+  return step.value;
 }
 
 void ScramblerApply(uint8_t* buffer, int32_t count) {
-  if (count <= 0) return;
-  X87ControlScope scope;
-  long double accumulator = g_accumulator;
+  ExtendedFraction accumulator = g_accumulator;
   for (int32_t k = 0; k < count; ++k) {
-    buffer[k] = static_cast<uint8_t>(buffer[k] ^ static_cast<uint8_t>(Step(accumulator)));
+    const ScramblerStepResult step = Step(accumulator);
+    buffer[k] = static_cast<uint8_t>(buffer[k] ^ static_cast<uint8_t>(step.value));
+    accumulator = step.accumulator;
   }
   g_accumulator = accumulator;
 }
 
-std::array<uint8_t, 10> ScramblerAccumulatorBytes() {
-  std::array<uint8_t, 10> bytes{};
-  X87ToBytes(g_accumulator, bytes.data());
-  return bytes;
+std::array<uint8_t, kExtended80Bytes> ScramblerAccumulatorBytes() {
+  return Extended80Bytes(FractionToExtended(g_accumulator));
+}
+
+ScramblerStepResult ScramblerStep(ExtendedFraction accumulator) {
+  return Step(accumulator);
 }
 
 }  // namespace decode

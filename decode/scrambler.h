@@ -4,6 +4,10 @@
 // derives from the built-in key (decode/scrambler_key.h) and nothing else. Scrambling and
 // descrambling are the same operation.
 //
+// The generator is defined by 80-bit extended arithmetic as the x87 unit does it; this is its
+// exact software form (decode/extended_fraction.h), which gives the unit's bits on any machine.
+// The x87 form itself is kept as the reference for tests and benchmarks (decode/x87/).
+//
 // Calling order: ScramblerSeed(), then ScramblerApply() over the whole file image, so byte k
 // of every file meets keystream byte k. The generator's accumulator is process-wide: one pair
 // must run to its end before the next starts. One thread.
@@ -11,10 +15,13 @@
 #include <array>
 #include <cstdint>
 
+#include "decode/extended80.h"
+#include "decode/extended_fraction.h"
+
 namespace decode {
 
-// Sets the accumulator from the key: the offset plus character i of the key text divided by
-// the i-th power of the radix, for each of the twelve characters; then its fraction.
+// Sets the accumulator to the key's seeded value: the offset plus character i of the key text
+// divided by the i-th power of the radix, for each of the twelve characters; then its fraction.
 void ScramblerSeed();
 
 // Advances the generator by one step and returns the new keystream value; only its low 8
@@ -27,6 +34,15 @@ int32_t ScramblerNext();
 void ScramblerApply(uint8_t* buffer, int32_t count);
 
 // The accumulator as the x87 unit stores it (10 bytes, little-endian); for tests.
-std::array<uint8_t, 10> ScramblerAccumulatorBytes();
+std::array<uint8_t, kExtended80Bytes> ScramblerAccumulatorBytes();
+
+// One generator step from a given accumulator (a value in [0, 1)), without touching the
+// process-wide one: the accumulator after the step and the keystream value. For tests that
+// hold the software form against the x87 unit from any state.
+struct ScramblerStepResult {
+  ExtendedFraction accumulator;
+  int32_t value = 0;
+};
+ScramblerStepResult ScramblerStep(ExtendedFraction accumulator);
 
 }  // namespace decode

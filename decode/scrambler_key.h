@@ -21,19 +21,14 @@
 
 #include <cstdint>
 
+#include "decode/extended80.h"
+
 namespace decode {
 
 inline constexpr char kScramblerKeyText[] = "Quorvane2.11";
 inline constexpr int kScramblerKeyLength = 12;
 static_assert(sizeof(kScramblerKeyText) == kScramblerKeyLength + 1,
               "the key text is twelve characters and its NUL");
-
-// An 80-bit extended value as the x87 unit stores it in memory (little-endian): the 64-bit
-// significand with its explicit integer bit, then the sign bit and the 15-bit biased exponent.
-struct Extended80 {
-  uint64_t significand;
-  uint16_t sign_exponent;
-};
 
 inline constexpr Extended80 kSeedOffset = {0x9E3779B97F4A7C15, 0x3FFE};  // 0.6180339887498948482
 inline constexpr float kSeedRadix = 0x1.921fb6p+1f;                      // 3.14159274
@@ -43,6 +38,14 @@ inline constexpr float kOutputFactor = 0x1.0p+16f;                       // 6553
 
 static_assert(kSeedRadix > 0 && kStepMultiplier > 0 && kOutputMultiplier > 0 && kOutputFactor > 0,
               "the scrambler's constants are positive");
-static_assert(kSeedOffset.sign_exponent < 0x8000, "the seed offset is positive");
+static_assert((kSeedOffset.sign_exponent & kExtendedSignBit) == 0, "the seed offset is positive");
+
+// The accumulator after seeding: the offset plus character i of the key text divided by the
+// i-th power of the radix, for the twelve characters, then its fraction (0.46733...). Seeding
+// takes the x87 unit's logarithm and exponential instructions (FYL2X, F2XM1), whose last bits
+// are the unit's own and which no other machine has; since the key is fixed, the seeding was
+// done once on the unit and its result is written down here. The x87 reference tests seed from
+// the key above and must arrive at this very value.
+inline constexpr Extended80 kSeededAccumulator = {0xEF4676A86CEC4000, 0x3FFD};
 
 }  // namespace decode

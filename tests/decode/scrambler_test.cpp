@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "decode/scrambler_key.h"
-#include "decode/x87.h"
 
 namespace {
 
@@ -30,6 +29,11 @@ constexpr std::array<uint8_t, 64> kFirstKeystreamBytes = {
     0x59, 0xa8, 0x73, 0xaa, 0x31, 0x50, 0x1e, 0x7b, 0x0a, 0x55, 0x02, 0xd6, 0xed, 0x6d, 0x34, 0x10,
 };
 
+// Made with the x87 form of the generator (decode/x87/).
+constexpr uint64_t kSixteenMebibyteDigest = 0x2D91BDD42B62F3B4;
+constexpr std::array<uint8_t, 10> kAccumulatorAfterSixteenMebibytes = {
+    0xa0, 0x04, 0x9b, 0xf5, 0x8a, 0x18, 0xcb, 0xb3, 0xfd, 0x3f};
+
 TEST(ScramblerTest, GoldenVectors) {
   ScramblerSeed();
   EXPECT_EQ(ScramblerAccumulatorBytes(), kSeededAccumulator);
@@ -37,40 +41,38 @@ TEST(ScramblerTest, GoldenVectors) {
   EXPECT_EQ(stream, std::vector<uint8_t>(kFirstKeystreamBytes.begin(), kFirstKeystreamBytes.end()));
 }
 
-// The same model written with the compiler's own extended arithmetic (x87 on x86-64, rounded
-// to nearest): the hand-written unit code must agree with it bit for bit.
-TEST(ScramblerTest, AgreesWithTheArithmeticModelWrittenOut) {
-  long double accumulator;
-  {
-    X87ControlScope scope;
-    uint8_t bytes[10];
-    for (int i = 0; i < 8; ++i) {
-      bytes[i] = static_cast<uint8_t>(kSeedOffset.significand >> (8 * i));
-    }
-    bytes[8] = static_cast<uint8_t>(kSeedOffset.sign_exponent);
-    bytes[9] = static_cast<uint8_t>(kSeedOffset.sign_exponent >> 8);
-    accumulator = X87FromBytes(bytes);
-    for (int i = 0; i < kScramblerKeyLength; ++i) {
-      const long double p = static_cast<long double>(i) * X87Ln(kSeedRadix);
-      accumulator +=
-          static_cast<long double>(static_cast<uint8_t>(kScramblerKeyText[i])) / X87Exp(p);
-    }
-    accumulator -= std::trunc(accumulator);
+// The seeded accumulator is written down, not computed (decode/scrambler_key.h). Worked out
+// again in double precision from the key, it must come out within double's rounding, so that a
+// key changed without its seeded value shows here, on every machine.
+TEST(ScramblerTest, SeededAccumulatorBelongsToTheKey) {
+  const double offset =
+      std::ldexp(static_cast<double>(kSeedOffset.significand),
+                 (kSeedOffset.sign_exponent & kExtendedExponentMask) - kExtendedExponentBias - 63);
+  double sum = offset;
+  for (int i = 0; i < kScramblerKeyLength; ++i) {
+    sum += static_cast<uint8_t>(kScramblerKeyText[i]) / std::pow(double{kSeedRadix}, i);
   }
-  std::array<uint8_t, 10> expected{};
-  X87ToBytes(accumulator, expected.data());
-  ScramblerSeed();
-  ASSERT_EQ(ScramblerAccumulatorBytes(), expected);
+  const double seeded = sum - std::trunc(sum);
+  const double pinned =
+      std::ldexp(static_cast<double>(decode::kSeededAccumulator.significand),
+                 (decode::kSeededAccumulator.sign_exponent & kExtendedExponentMask) -
+                     kExtendedExponentBias - 63);
+  EXPECT_NEAR(pinned, seeded, 1e-9);
+}
 
-  const std::vector<uint8_t> stream = Keystream(100000);
-  for (std::size_t k = 0; k < stream.size(); ++k) {
-    accumulator *= kStepMultiplier;
-    accumulator -= std::trunc(accumulator);
-    long double u = accumulator * kOutputMultiplier;
-    u -= std::trunc(u);
-    const auto value = static_cast<int32_t>(std::trunc(u * kOutputFactor));
-    ASSERT_EQ(stream[k], static_cast<uint8_t>(value)) << "keystream byte " << k;
-  }
+// Far past the golden bytes: the first 16 MiB of keystream, as the x87 unit makes them, reduced
+// to one FNV-1a digest. Rare turns of the arithmetic (a tie, a product that rounds up to a
+// whole number, a tiny accumulator) happen somewhere in here.
+TEST(ScramblerTest, SixteenMebibytesOfKeystreamArePinned) {
+  constexpr int32_t kLength = 16 << 20;
+  constexpr uint64_t kFnvOffset = 0xCBF29CE484222325;
+  constexpr uint64_t kFnvPrime = 0x100000001B3;
+  const std::vector<uint8_t> stream = Keystream(kLength);
+  uint64_t digest = kFnvOffset;
+  for (const uint8_t byte : stream)
+    digest = (digest ^ byte) * kFnvPrime;
+  EXPECT_EQ(digest, kSixteenMebibyteDigest);
+  EXPECT_EQ(ScramblerAccumulatorBytes(), kAccumulatorAfterSixteenMebibytes);
 }
 
 TEST(ScramblerTest, ApplyingTwiceRestoresAndTheKeystreamIgnoresTheContents) {

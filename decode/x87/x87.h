@@ -1,10 +1,13 @@
 #pragma once
 // The x87 unit's 80-bit extended arithmetic, on which the keystream scrambler is defined bit for
-// bit. Every operation runs on the unit itself (inline assembly), rounds once to the 64-bit
-// significand, and keeps its result at full width: values are long double, which is the x87
-// extended format on x86. Callers set the control word first (X87ControlScope).
+// bit; the reference against which tests and benchmarks hold the software form. Every operation
+// runs on the unit itself (inline assembly), rounds once to the 64-bit significand, and keeps
+// its result at full width: values are long double, which is the x87 extended format on x86.
+// Callers set the control word first (X87ControlScope).
 
 #include <cstdint>
+
+#include "decode/extended80.h"
 
 namespace decode {
 
@@ -30,6 +33,8 @@ class X87ControlScope {
 
 long double X87FromBytes(const uint8_t bytes[10]);
 void X87ToBytes(long double value, uint8_t bytes[10]);
+long double X87FromExtended(Extended80 value);
+Extended80 X87ToExtended(long double value);
 
 long double X87Add(long double a, long double b);
 long double X87Mul(long double a, long double b);

@@ -1,4 +1,4 @@
-#include "decode/x87.h"
+#include "decode/x87/x87.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "decode/x87.h"
+#include "decode/x87/x87.h"
 
+#include <array>
 #include <cstring>
 
 namespace decode {
@@ -26,6 +27,17 @@ long double X87FromBytes(const uint8_t bytes[10]) {
 
 void X87ToBytes(long double value, uint8_t bytes[10]) {
   std::memcpy(bytes, &value, 10);
+}
+
+long double X87FromExtended(Extended80 value) {
+  const std::array<uint8_t, kExtended80Bytes> bytes = Extended80Bytes(value);
+  return X87FromBytes(bytes.data());
+}
+
+Extended80 X87ToExtended(long double value) {
+  std::array<uint8_t, kExtended80Bytes> bytes{};
+  X87ToBytes(value, bytes.data());
+  return Extended80FromBytes(bytes);
 }
 
 long double X87Add(long double a, long double b) {
