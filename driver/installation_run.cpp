@@ -1,5 +1,6 @@
 #include "driver/installation_run.h"
 
+#include "archive/extract_engine.h"
 #include "control/sections.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
@@ -7,6 +8,7 @@
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
 #include "os/text_utils.h"
+#include "platform/keyboard.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
@@ -63,8 +65,8 @@ void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
   ui::Delay(kBeforeUnpackPauseMs);
 }
 
-void ExportLead(void* /*context*/, const os::ShortString& lead_path) {
-  ExportDocument(lead_path);
+bool ExportLead(void* /*context*/, const os::ShortString& lead_path) {
+  return ExportDocument(lead_path);
 }
 
 void Progress(void* context, int32_t offset, int32_t size) {
@@ -77,6 +79,7 @@ const char* FailureSection(archive::InstallFailure failure) {
     case archive::InstallFailure::kCreate:
       return "CrErr";
     case archive::InstallFailure::kWrite:
+    case archive::InstallFailure::kExport:
       return "WrErr";
     case archive::InstallFailure::kUnpack:
       return "UnpErr";
@@ -92,9 +95,13 @@ void RunInstallationRun() {
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();
   const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
+  // Unpacking a large group neither draws nor waits: the engine polls, so that Ctrl+C is asked
+  // about at once and not when the group is done.
+  archive::Extraction().poll = platform::CheckInterrupt;
   const archive::InstallOutcome outcome =
       archive::InstallPackageGroups(state.package, state.package_size, state.read_offset,
                                     state.target_directory, state.components, hooks);
+  archive::Extraction().poll = nullptr;
   state.read_offset = outcome.offset;
   if (outcome.failure != archive::InstallFailure::kNone)
     FailWithBox(FailureSection(outcome.failure));

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "driver/startup.h"
+#include "platform/runtime.h"
 #include "platform/video.h"
 
 int main() {
+  platform::IgnoreFileSizeSignal();
   if (!platform::VideoOpen(platform::VideoBackend::kTerminal)) {
     std::fputs(
         "qinstall: cannot take over the terminal: run it in a terminal window whose type ($TERM) "

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   archive::TestArchive(archive_name);
   CheckResult("TestArchive");
   CheckNothingOutside(s);
-  if (archive::Extraction().work != nullptr || archive::Extraction().output != -1 ||
+  if (archive::Extraction().work != nullptr || os::IsStaged(archive::Extraction().output) ||
       archive::Extraction().reader.file != -1) {
     Fail("state left open after the run", s.archive);
   }

@@ -102,7 +102,9 @@ TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
   fs::last_write_time(dir_ / "GUIDE.SRC", fs::file_time_type::clock::from_sys(
                                               std::chrono::system_clock::from_time_t(when)));
   std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "an older export that is longer than the new one";
-  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")), 24);
+  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+  EXPECT_EQ(write.source_size, 24);
+  EXPECT_TRUE(write.written);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body\r\n");
   struct stat status;
   ASSERT_EQ(::stat((dir_ / "DOCUMENT/GUIDE.DOC").c_str(), &status), 0);
@@ -110,13 +112,17 @@ TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
 }
 
 TEST_F(DocumentFile, MissingSourceWritesNothing) {
-  EXPECT_EQ(WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC")), -1);
+  const DocumentWrite write = WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC"));
+  EXPECT_EQ(write.source_size, -1);
+  EXPECT_FALSE(write.written);
   EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT/NONE.DOC"));
 }
 
-TEST_F(DocumentFile, OutputThatCannotBeCreatedIsSkipped) {
+TEST_F(DocumentFile, OutputThatCannotBeCreatedIsNotWrittenAndSaysSo) {
   WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
-  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC")), 15);
+  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC"));
+  EXPECT_EQ(write.source_size, 15);
+  EXPECT_FALSE(write.written);
   EXPECT_FALSE(fs::exists(dir_ / "MISSING"));
 }
 

@@ -191,10 +191,14 @@ TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
 
 TEST_F(QpackBin, ExtractInstallsEveryGroupAndExportsTheDocumentation) {
   ASSERT_EQ(Build(), 0) << err_.str();
-  ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  // The documentation source lies in TEMPLATE\, its export in DOCUMENT\, which no group made:
+  // the .DOC cannot be created, and that fails the extraction like any write failure.
+  EXPECT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("33283.PAK (lead GUIDE.SRC): cannot write the documentation "),
+            std::string::npos)
+      << err_.str();
   EXPECT_EQ(ReadFile(dir_ / "out/A.TXT"), "alpha\n");
   EXPECT_EQ(ReadFile(dir_ / "out/B.TXT"), "beta\n");
-  // The documentation source lies in TEMPLATE\, its export in DOCUMENT\ (which no group made).
   EXPECT_TRUE(fs::exists(dir_ / "out/TEMPLATE/GUIDE.SRC"));
   EXPECT_FALSE(fs::exists(dir_ / "out/DOCUMENT"));
   fs::create_directories(dir_ / "out/DOCUMENT");
