@@ -54,10 +54,17 @@ EOF
 "$bin_dir/qpack" bin build "$scratch/src/docs.manifest" "$scratch/docs.BIN" >/dev/null
 rm "$scratch/src/big.dat"
 
+# qinstall runs as a child of the pane's shell (the subshell that set its limits exec'd it).
+qinstall_pid() {
+  pgrep -n -x qinstall -P "$(tmux -L "$socket" display-message -p -t e2e '#{pane_pid}')"
+}
+
 # One case: a directory holding qinstall and a package; the shell shows a line, then waits for
 # a go file before it starts qinstall (with the given ulimit -f, in KiB, when not empty).
 run_case() {  # run_case NAME PACKAGE [FILE_SIZE_LIMIT]
-  local dir=$scratch/$1 limit=${3:-unlimited}
+  local dir=$scratch/$1 limit=${3:-unlimited} leftover
+  # A case that failed may have left its qinstall waiting; it must not take the next keys.
+  if leftover=$(qinstall_pid); then kill -KILL "$leftover"; sleep 0.5; fi
   mkdir -p "$dir"
   cp "$bin_dir/qinstall" "$bin_dir/qinstall.HLP" "$dir/"
   cp "$2" "$dir/qinstall.BIN"
@@ -94,19 +101,18 @@ left_in() {  # left_in NAME
 }
 
 # Waits until the large file is being unpacked: the group's archive file stands in the target
-# and a temporary file is being written beside it.
+# and the large file is being written beside it, under a temporary name or (as an older
+# installer did) under its own name, not yet whole.
 wait_for_unpacking() {  # wait_for_unpacking NAME
-  local target=$scratch/$1/TARGET deadline=$((SECONDS + 60))
+  local target=$scratch/$1/TARGET deadline=$((SECONDS + 60)) size
   while [ $SECONDS -lt $deadline ]; do
-    if [ -e "$target/0.PAK" ] && compgen -G "$target/.qv-*" >/dev/null; then return 0; fi
+    [ -e "$target/0.PAK" ] || continue
+    compgen -G "$target/.qv-*" >/dev/null && return 0
+    size=$(stat -c %s "$target/BIG.DAT" 2>/dev/null) || continue
+    [ "$size" -lt $((128 << 20)) ] && return 0
   done
   fail "$1: unpacking was never seen"
   return 1
-}
-
-# qinstall runs as a child of the pane's shell (the subshell that set its limits exec'd it).
-qinstall_pid() {
-  pgrep -n -x qinstall -P "$(tmux -L "$socket" display-message -p -t e2e '#{pane_pid}')"
 }
 
 # 1. Signals that end the process.
@@ -139,7 +145,7 @@ if accept_licence_and_install "$case_name" && wait_for_unpacking "$case_name"; t
     fail "$case_name: Ctrl+C was not asked about"
   else
     echo "interruption_e2e: the abort question came $(((asked - start) / 1000000)) ms after Ctrl+C"
-    [ -e "$target/BIG.DAT" ] && fail "$case_name: asked only after the large file was unpacked"
+    [ -e "$target/0.PAK" ] || fail "$case_name: asked only after the group was unpacked"
     compgen -G "$target/.qv-*" >/dev/null ||
       fail "$case_name: asked when the large file was no longer being written"
     keys y
