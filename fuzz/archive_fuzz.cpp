@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as an inner archive, extracted by ExtractArchive into a scratch
 // directory and then tested by TestArchive. Checks that every run ends with a result the engine
 // documents and that nothing appears outside the destination directory (nor anything but plain
-// files inside it, and no file left under its temporary name). The scratch directory is emptied before every run.
+// files inside it, and no file left under its temporary name). The scratch directory is
+// emptied before every run.
 
 #include <stdlib.h>
 #include <unistd.h>
