@@ -6,6 +6,7 @@
 #include "archive/crc32.h"
 #include "archive/name_match.h"
 #include "os/staged_file.h"
+#include "platform/dos_path.h"
 #include "platform/runtime.h"
 
 namespace archive {
@@ -67,6 +68,12 @@ void FailEntry(ExtractContext& ctx, int32_t code) {
 std::string_view LastComponent(std::string_view name) {
   SplitName split = SplitFileName(name);
   return name.substr(split.directory.size());
+}
+
+// The file name of a path as the system takes it: behind its last separator or drive colon.
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t end = path.find_last_of("\\/:");
+  return end == std::string_view::npos ? path : path.substr(end + 1);
 }
 
 // A component that names no file of its own in the destination directory (the directory
@@ -178,7 +185,8 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     }
     ctx.destination_name = ctx.destination;
     ctx.destination_name += component;
-    if (os::SameFile(ctx.destination_name, ctx.archive_path)) {
+    if (platform::SameNameNoCase(component, FileNameOf(ctx.archive_path.view())) &&
+        os::SameFile(ctx.destination_name, ctx.archive_path)) {
       // Its file would take the place of the archive being read (an entry named like the
       // group's own archive file): the rest of the archive would be lost with it.
       to_extract = false;
