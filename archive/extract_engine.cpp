@@ -5,6 +5,8 @@
 
 #include "archive/crc32.h"
 #include "archive/name_match.h"
+#include "os/staged_file.h"
+#include "platform/dos_path.h"
 #include "platform/runtime.h"
 
 namespace archive {
@@ -12,7 +14,6 @@ namespace archive {
 namespace {
 
 constexpr uint32_t kArchiveOpenMode = os::kOpenReadShared;
-constexpr uint32_t kOutputOpenMode = os::kOpenReadWriteShared;
 constexpr std::string_view kSelectAll = "*.*";
 
 decode::DecoderWork* ObtainWorkFromHeap() {
@@ -31,9 +32,11 @@ void CloseOrFail(os::FileHandle& handle) {
   if (os::FileClose(h) < 0) QV_RUN_ERROR(platform::kErrorFileClose);
 }
 
-void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool written) {
+void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool written,
+            bool not_followed = false) {
   if (ctx.report == nullptr) return;
   EntryReport report;
+  report.not_followed = not_followed;
   report.header = &ctx.reader.header;
   report.name = &ctx.reader.entry_name;
   report.outcome = outcome;
@@ -43,20 +46,20 @@ void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool
   ctx.report(ctx.report_context, report);
 }
 
-// Ends the run at once with code: files that are open are closed (errors there are ignored), the
-// work block is given back. A file cut short stays on disk without its date and time.
+// Ends the run at once with code: the archive file is closed (errors there are ignored), the
+// entry being written is removed, so that no file cut short stays under a real name, and the
+// work block is given back.
 void FatalStop(ExtractContext& ctx, int32_t code) {
   ctx.extract_result = code;
   if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
   ctx.reader.file = -1;
-  if (ctx.output >= 0) os::FileClose(ctx.output);
-  ctx.output = -1;
+  os::DiscardStagedFile(ctx.output);
   GiveWorkBack(ctx);
 }
 
 // The run ends during the current entry: its report says so, then FatalStop.
 void FailEntry(ExtractContext& ctx, int32_t code) {
-  bool written = ctx.output >= 0;
+  bool written = os::IsStaged(ctx.output);
   Report(ctx, EntryOutcome::kFailed, EntryOutcome::kFailed, written);
   FatalStop(ctx, code);
 }
@@ -65,6 +68,12 @@ void FailEntry(ExtractContext& ctx, int32_t code) {
 std::string_view LastComponent(std::string_view name) {
   SplitName split = SplitFileName(name);
   return name.substr(split.directory.size());
+}
+
+// The file name of a path as the system takes it: behind its last separator or drive colon.
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t end = path.find_last_of("\\/:");
+  return end == std::string_view::npos ? path : path.substr(end + 1);
 }
 
 // A component that names no file of its own in the destination directory (the directory
@@ -114,18 +123,27 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   ctx.write_off = false;
   ctx.entry_crc = kCrc32Start;
   EntryOutcome reason = EntryOutcome::kStreamOnly;  // why an entry is not written
+  // The run was asked for this entry's file (the mask selects it, or a test run takes every
+  // entry) and cannot give it. Its file would be missing while the run looked whole, so the run
+  // reports 2; it goes on, so that every such entry is reported. Directories hold no file.
+  bool unfollowed = false;
+  const bool directory = (h.attributes & kAttrDirectoryEntry) != 0;
 
   const std::string_view name = reader.entry_name.view();
-  bool selected = ctx.test_only || IsSelected(name, ctx.mask.view());
+  const bool wanted = ctx.test_only || IsSelected(name, ctx.mask.view());
+  bool selected = wanted;
   if (h.flags & kFileContinuedFromPrevious) {
     selected = false;
     reason = EntryOutcome::kContinued;
+    unfollowed = wanted;
   } else if (!selected) {
     reason = EntryOutcome::kNotSelected;
   }
   if (!selected) {
     if (!solid) {
-      Report(ctx, reason, reason, false);
+      unfollowed = unfollowed && !directory;
+      if (unfollowed) ctx.extract_result = kExtractDamaged;
+      Report(ctx, reason, reason, false, unfollowed);
       return EntryStep::kNext;
     }
     ctx.skip_solid = true;
@@ -136,16 +154,20 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   if (to_extract && h.version != kExtractVersion) {
     to_extract = false;
     reason = EntryOutcome::kOtherVersion;
+    unfollowed = true;
   }
   if (h.flags & kFileEncrypted) {
     if (solid) {
       FailEntry(ctx, kExtractDamaged);
       return EntryStep::kStopped;
     }
-    if (to_extract) reason = EntryOutcome::kEncrypted;
+    if (to_extract) {
+      reason = EntryOutcome::kEncrypted;
+      unfollowed = true;
+    }
     to_extract = false;
   }
-  if (h.attributes & kAttrDirectoryEntry) {
+  if (directory) {
     Report(ctx, EntryOutcome::kDirectory, EntryOutcome::kDirectory, false);
     return EntryStep::kNext;
   }
@@ -163,8 +185,14 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     }
     ctx.destination_name = ctx.destination;
     ctx.destination_name += component;
-    ctx.output = os::FileCreate(ctx.destination_name, kOutputOpenMode);
-    if (ctx.output < 0) {
+    if (platform::SameNameNoCase(component, FileNameOf(ctx.archive_path.view())) &&
+        os::SameFile(ctx.destination_name, ctx.archive_path)) {
+      // Its file would take the place of the archive being read (an entry named like the
+      // group's own archive file): the rest of the archive would be lost with it.
+      to_extract = false;
+      reason = EntryOutcome::kOverArchive;
+      unfollowed = true;
+    } else if (os::StageFile(ctx.destination_name, ctx.output) < 0) {
       // The entry is passed over (or kept in the stream) and the run goes on, but the
       // installation is not whole: a result of 0 here would report success over a missing file.
       to_extract = false;
@@ -172,9 +200,10 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
       if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
     }
   }
+  if (unfollowed) ctx.extract_result = kExtractDamaged;
   if (!to_extract && !ctx.write_off) {
     if (!solid) {
-      Report(ctx, reason, reason, false);
+      Report(ctx, reason, reason, false, unfollowed);
       return EntryStep::kNext;
     }
     ctx.skip_solid = true;
@@ -200,16 +229,26 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     if (solid) ctx.continue_stream = true;
   }
 
-  const bool written = ctx.output >= 0;
+  bool written = os::IsStaged(ctx.output);
+  bool placed = true;  // the written file could be put under its name
   if (written) {
-    os::FileSetStamp(ctx.output, h.stamp);
-    CloseOrFail(ctx.output);
+    os::FileSetStamp(ctx.output.handle, h.stamp);
+    CloseOrFail(ctx.output.handle);
+    if (os::CommitStagedFile(ctx.output) < 0) {
+      // Complete, but something that cannot be replaced (a directory) stands at its name.
+      written = false;
+      placed = false;
+      reason = EntryOutcome::kCannotCreate;
+      if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
+    }
   }
   EntryOutcome outcome;
   // An entry of another version decoded only to keep the stream going cannot be expected to
   // reproduce its checksum; every other decoded entry must.
   const bool checked = !(ctx.write_off && h.version != kExtractVersion);
-  if (checked && ctx.entry_crc != static_cast<uint32_t>(~h.file_crc)) {
+  if (!placed) {
+    outcome = EntryOutcome::kCannotCreate;
+  } else if (checked && ctx.entry_crc != static_cast<uint32_t>(~h.file_crc)) {
     outcome = EntryOutcome::kChecksumMismatch;
     if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
   } else if (written) {
@@ -219,7 +258,7 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   } else {
     outcome = EntryOutcome::kStreamOnly;
   }
-  Report(ctx, outcome, ctx.skip_solid ? reason : outcome, written);
+  Report(ctx, outcome, ctx.skip_solid ? reason : outcome, written, unfollowed);
   return EntryStep::kNext;
 }
 
@@ -253,9 +292,13 @@ int32_t ExtractResult() {
 void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                     const os::ShortString& mask, const os::ShortString& destination) {
   ExtractContext& ctx = Extraction();
+  // A run that was left in the middle (its caller ended it from the poll hook without ending
+  // the process) gives back what it held.
+  if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
+  os::DiscardStagedFile(ctx.output);
+  GiveWorkBack(ctx);
   ctx.extract_result = kExtractOk;
   ctx.reader = ArchiveReader{};
-  ctx.output = -1;
   ctx.continue_stream = false;
   ctx.skip_solid = false;
   ctx.write_off = false;
@@ -298,6 +341,7 @@ void TestArchive(const os::ShortString& archive_path) {
 
 int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
   auto& ctx = *static_cast<ExtractContext*>(context);
+  if (ctx.poll != nullptr) ctx.poll();
   if (count <= 0 || ctx.packed_remaining == 0) return 0;
   int32_t k =
       static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), ctx.packed_remaining));
@@ -310,9 +354,10 @@ int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
 
 int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count) {
   auto& ctx = *static_cast<ExtractContext*>(context);
+  if (ctx.poll != nullptr) ctx.poll();
   if (count <= 0) return count < 0 ? -1 : 0;
   if (!ctx.write_off) {
-    int32_t n = os::FileWrite(ctx.output, buffer, count);
+    int32_t n = os::FileWrite(ctx.output.handle, buffer, count);
     if (n < 0) QV_RUN_ERROR(platform::kErrorFileWrite);
     if (n < count) return -1;
   }
@@ -333,15 +378,17 @@ std::string_view EntryOutcomeText(EntryOutcome outcome) {
     case EntryOutcome::kNotSelected:
       return "not selected";
     case EntryOutcome::kOtherVersion:
-      return "skipped: version not 15";
+      return "not followed: version not 15";
     case EntryOutcome::kEncrypted:
-      return "skipped: encrypted";
+      return "not followed: encrypted";
     case EntryOutcome::kContinued:
-      return "skipped: continued from previous volume";
+      return "not followed: continued from previous volume";
     case EntryOutcome::kDirectory:
       return "directory, not created";
     case EntryOutcome::kBadName:
       return "skipped: unusable name";
+    case EntryOutcome::kOverArchive:
+      return "not followed: its name is the archive file being read";
     case EntryOutcome::kCannotCreate:
       return "skipped: cannot create file";
     case EntryOutcome::kFailed:

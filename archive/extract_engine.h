@@ -20,13 +20,29 @@
 //      archive, a stored name longer than 255 characters, an archive file whose size the
 //      32-bit file services cannot tell (2 GiB and more); also an archive path, destination
 //      directory or destination name longer than the 80 characters the engine holds (a cut
-//      name would name another file)
+//      name would name another file). A selected entry whose file the engine cannot give is
+//      one it does not follow too: encrypted, of a version other than 15, continued from a
+//      previous volume, or named so that it would be written over the archive being read. Such
+//      an entry is passed over (decoded without writing in a solid archive) and the run goes
+//      on, so that every one of them is reported; its file would be missing from the result.
 //   5  packed data ended early (truncated archive), an output file was not written in full,
 //      the decoder failed, a decoded entry's checksum differs from the stored one (the
 //      written file stays on disk, and the run goes on with the next entry), or a selected
 //      entry's output file cannot be created (the entry is passed over, or decoded without
 //      writing in a solid archive, and the run goes on)
-// A run that meets a checksum mismatch and later ends on damage reports 2.
+// A run that meets a checksum mismatch or a file it cannot create and later meets an entry it
+// does not follow, or ends on damage, reports 2.
+//
+// Output files: each entry is written under a fresh temporary name beside its final name and
+// renamed over the final name only once it is complete and stamped (os/staged_file.h). So a
+// symbolic link at the final name is replaced, not written through, and a run that ends early,
+// for whatever reason, leaves no file cut short under a real name: the temporary file is
+// removed on every way out.
+//
+// Interruption: while data is copied and decoded, the engine calls the poll hook that the
+// caller set (at least every 64 KiB of output and every 8 KiB of packed data), so that a
+// question whether to stop can be asked in the middle of a large entry. The engine itself knows
+// no screen.
 //
 // Fatal runtime errors (the program ends, platform/runtime.h): kErrorDecoderWork when the
 // decoder's work block cannot be obtained; kErrorFileRead, kErrorFileWrite, kErrorFileSeek and
@@ -46,6 +62,7 @@
 #include "decode/decoder.h"
 #include "os/file_services.h"
 #include "os/short_string.h"
+#include "os/staged_file.h"
 
 namespace archive {
 
@@ -69,6 +86,7 @@ enum class EntryOutcome : uint8_t {
   kContinued,         // passed over: continued from a previous volume
   kDirectory,         // passed over: a directory entry (directories are never made)
   kBadName,           // never written: last name component empty, ".", ".." or holds NUL
+  kOverArchive,       // never written: its name reaches the archive file being read (result 2)
   kCannotCreate,      // passed over: the output file cannot be created (result 5)
   kFailed,            // the run ended during this entry; ExtractResult() says why
 };
@@ -81,7 +99,10 @@ struct EntryReport {
   // kBadName or kCannotCreate); kStreamOnly otherwise.
   EntryOutcome reason = EntryOutcome::kStreamOnly;
   bool written = false;  // an output file was created for it
-  uint32_t crc = 0;      // CRC-32 of the bytes handed over (final form, like header->file_crc)
+  // Selected, but the engine cannot give its file (encrypted, another version, continued from
+  // a previous volume, or named like the archive being read): the run's result is 2.
+  bool not_followed = false;
+  uint32_t crc = 0;  // CRC-32 of the bytes handed over (final form, like header->file_crc)
 };
 
 // Called once for every file block of the run, after it has been dealt with (or when the run
@@ -101,6 +122,9 @@ struct ExtractContext {
   bool test_only = false;
   // Where the work block comes from; nullptr means the heap. Tests put a failing source here.
   ObtainWorkFn obtain_work = nullptr;
+  // Called again and again while data is copied and decoded; it may end the process (the
+  // installer asks there whether to abort). nullptr: nothing is called.
+  void (*poll)() = nullptr;
 
   // The run's state, from the start of ExtractArchive to its end.
   os::ShortString archive_path;
@@ -108,7 +132,7 @@ struct ExtractContext {
   os::ShortString destination;  // ends with a separator unless empty
   decode::DecoderWork* work = nullptr;
   ArchiveReader reader;
-  os::FileHandle output = -1;
+  os::StagedFile output;  // the entry being written, under its temporary name
   bool continue_stream = false;
   bool skip_solid = false;
   bool write_off = false;
@@ -137,10 +161,11 @@ void TestArchive(const os::ShortString& archive_path);
 // The result of the last run.
 int32_t ExtractResult();
 
-// The decoder's callbacks during a run (context: the ExtractContext). ReadPacked reads at most
-// PackedRemaining bytes of the current entry and returns the count, 0 when none are left, -1
-// when the file ends early. WriteUnpacked writes (unless write-off is set), runs the CRC over
-// the bytes and returns count, or -1 when fewer bytes were written.
+// The decoder's callbacks during a run (context: the ExtractContext). Both call the poll hook
+// first. ReadPacked reads at most PackedRemaining bytes of the current entry and returns the
+// count, 0 when none are left, -1 when the file ends early. WriteUnpacked writes (unless
+// write-off is set), runs the CRC over the bytes and returns count, or -1 when fewer bytes were
+// written.
 int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count);
 int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count);
 

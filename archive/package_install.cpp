@@ -2,6 +2,7 @@
 
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
+#include "os/staged_file.h"
 
 namespace archive {
 
@@ -32,18 +33,28 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
       os::MakeDirPath(directory);
       if (hooks.group_started) hooks.group_started(hooks.context, group, code);
 
-      os::FileHandle file = os::FileCreate(archive_path, os::kOpenReadWriteShared);
-      if (file == -1) {
-        os::FileDelete(lead_path);
+      // Nothing of the group is written yet: a failure here leaves the lead file alone.
+      os::StagedFile staged;
+      if (os::StageFile(archive_path, staged) == -1) {
         os::FileDelete(archive_path);
         return stop(InstallFailure::kCreate, group);
       }
-      int32_t written = os::FileWrite(file, group.data, group.data_size);
-      os::FileClose(file);
-      if (written != group.data_size) {
-        os::FileDelete(lead_path);
+      const int32_t written = os::FileWrite(staged.handle, group.data, group.data_size);
+      const int32_t closed = os::FileClose(staged.handle);
+      staged.handle = -1;
+      if (written != group.data_size || closed != 0) {
+        os::DiscardStagedFile(staged);
         os::FileDelete(archive_path);
         return stop(InstallFailure::kWrite, group);
+      }
+      // Noted before it takes its name, so that no moment passes in which it stands there
+      // unnoted; every way out from here on removes it.
+      const int32_t archive_note = os::NoteInProgress(archive_path);
+      if (archive_note < 0 || os::CommitStagedFile(staged) != 0) {
+        os::DiscardStagedFile(staged);
+        os::ForgetInProgress(archive_note);
+        os::FileDelete(archive_path);
+        return stop(InstallFailure::kCreate, group);
       }
       offset = group.next_offset;
 
@@ -51,14 +62,16 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
       if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
       ExtractArchive(kExtractCommand, archive_path, kExtractMask, directory);
       os::FileDelete(archive_path);
+      os::ForgetInProgress(archive_note);
       int32_t result = ExtractResult();
       if (result != 0) {
         os::FileDelete(lead_path);
         outcome.extract_result = result;
         return stop(InstallFailure::kUnpack, group);
       }
-      if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document) {
-        hooks.export_document(hooks.context, lead_path);
+      if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document &&
+          !hooks.export_document(hooks.context, lead_path)) {
+        return stop(InstallFailure::kExport, group);
       }
     } else {
       offset = group.next_offset;

@@ -6,8 +6,15 @@
 // shows and waits for between the steps comes in through InstallHooks, so that the installer's
 // run window and `qpack bin extract` share this one walk.
 //
-// On a failure the walk deletes the failing group's files named in its header (the archive file
-// and the lead file; files unpacked by earlier groups stay) and stops; the caller reports it.
+// The archive file is written under a temporary name and put in place only when it is complete
+// (os/staged_file.h): a link planted at its name is replaced, never written through. From then
+// until it has been unpacked and deleted it is noted as in progress, so that every way out of
+// the process removes it.
+//
+// On a failure the walk stops and the caller reports it. Files unpacked by earlier groups stay.
+// The failing group's archive file is deleted; its lead file (the user's existing copy, when
+// there is one) is deleted only once the group's archive file has been written, as on the way to
+// unpacking, so a group that fails before that leaves the existing installation as it was.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +39,7 @@ enum class InstallFailure : uint8_t {
   kNone,
   kCreate,   // the archive file could not be created (CrErr)
   kWrite,    // fewer bytes were written than the group holds (WrErr)
+  kExport,   // the group's .DOC file could not be created or written completely (WrErr too)
   kUnpack,   // the extraction engine ended with a result other than 0 (UnpErr)
   kDamaged,  // a group header could not be read (never after CheckPackageGroups)
 };
@@ -43,8 +51,9 @@ struct InstallHooks {
   void (*group_started)(void* context, const PackageGroup& group, uint16_t code) = nullptr;
   // The archive file is written and the old lead file deleted; unpacking comes next.
   void (*before_unpack)(void* context, const PackageGroup& group) = nullptr;
-  // A documentation group was unpacked while component 5 is on: export lead_path.
-  void (*export_document)(void* context, const os::ShortString& lead_path) = nullptr;
+  // A documentation group was unpacked while component 5 is on: export lead_path. Returns false
+  // when the .DOC file could not be created or written completely (the walk stops with kExport).
+  bool (*export_document)(void* context, const os::ShortString& lead_path) = nullptr;
   // After every group, installed or skipped: offset is where the next group starts.
   void (*progress)(void* context, int32_t offset, int32_t size) = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "control/document_file.h"
 
+#include <cstdint>
+
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
 #include "control/sections.h"
 #include "os/file_services.h"
+#include "os/staged_file.h"
 #include "os/text_utils.h"
 
 namespace control {
@@ -63,21 +66,31 @@ std::string DocumentText(const uint8_t* source, int32_t size) {
   return text;
 }
 
-int32_t WriteDocumentFile(const os::ShortString& source, const os::ShortString& output) {
+DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output) {
+  DocumentWrite result;
   uint8_t* block = nullptr;
   const int32_t size = LoadScrambledFile(source, block);
-  if (size < 0) return -1;
-  os::FileHandle file = os::FileCreate(output, os::kOpenReadWriteShared);
-  if (file != -1) {
-    std::string text = DocumentText(block, size);
-    os::FileWrite(file, text.data(), static_cast<int32_t>(text.size()));
-    int32_t source_size = 0;
-    os::DosStamp stamp = 0;
-    if (os::FileQuery(source, source_size, stamp) == 0) os::FileSetStamp(file, stamp);
-    os::FileClose(file);
+  if (size < 0) return result;
+  result.source_size = size;
+  os::StagedFile staged;
+  if (os::StageFile(output, staged) != -1) {
+    const std::string text = DocumentText(block, size);
+    bool complete = text.size() <= static_cast<std::size_t>(INT32_MAX);
+    if (complete) {
+      const auto count = static_cast<int32_t>(text.size());
+      complete = os::FileWrite(staged.handle, text.data(), count) == count;
+    }
+    if (complete) {
+      int32_t source_size = 0;
+      os::DosStamp stamp = 0;
+      if (os::FileQuery(source, source_size, stamp) == 0) os::FileSetStamp(staged.handle, stamp);
+      result.written = os::CommitStagedFile(staged) == 0;
+    } else {
+      os::DiscardStagedFile(staged);
+    }
   }
   os::MemFree(block);
-  return size;
+  return result;
 }
 
 }  // namespace control

@@ -27,10 +27,16 @@ os::ShortString DocumentOutputName(const os::ShortString& target, const os::Shor
 // The .DOC text for the descrambled bytes of a documentation source.
 std::string DocumentText(const uint8_t* source, int32_t size);
 
-// Loads the source whole and descrambles it; when that gives no bytes, returns -1 and writes
-// nothing. Otherwise creates (or replaces) output, writes the .DOC text, gives it the source's
-// last-write date and time and closes it; when output cannot be created nothing is written.
-// Returns the source's size in bytes in both cases. Write errors are not detected.
-int32_t WriteDocumentFile(const os::ShortString& source, const os::ShortString& output);
+struct DocumentWrite {
+  int32_t source_size = -1;  // the source's size in bytes; -1 when it gives no bytes
+  bool written = false;      // output is complete under its name, with the source's stamp
+};
+
+// Loads the source whole and descrambles it; when that gives no bytes, nothing is written.
+// Otherwise writes the .DOC text under a temporary name beside output, gives it the source's
+// last-write date and time and puts it in place of output (os/staged_file.h: whatever stood
+// there, a link included, is replaced, never written through). When it cannot be created or
+// written completely (a full disk), nothing is put in place and the temporary file is removed.
+DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output);
 
 }  // namespace control

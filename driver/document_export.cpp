@@ -9,13 +9,18 @@
 
 namespace driver {
 
-void ExportDocument(const os::ShortString& source_path) {
+bool ExportDocument(const os::ShortString& source_path) {
   SectionBox("DoX", ui::kSchemeQuestion, nullptr, 0);  // stays open as the current window
   const os::ShortString output =
       control::DocumentOutputName(Install().target_directory, source_path);
-  const int32_t size = control::WriteDocumentFile(source_path, output);
-  if (size >= 0) ui::Delay(static_cast<uint32_t>(size / kExportBytesPerMs));
+  const control::DocumentWrite write = control::WriteDocumentFile(source_path, output);
+  if (write.source_size < 0) {
+    ui::CloseWindow();
+    return true;  // no source, no document: nothing was asked of the disk
+  }
+  ui::Delay(static_cast<uint32_t>(write.source_size / kExportBytesPerMs));
   ui::CloseWindow();
+  return write.written;
 }
 
 }  // namespace driver

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/extract_engine.h"
 #include "control/sections.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
@@ -10,6 +11,7 @@
 #include "driver/window_placement.h"
 #include "driver/window_room.h"
 #include "os/text_utils.h"
+#include "platform/keyboard.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
@@ -66,8 +68,8 @@ void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
   ui::Delay(kBeforeUnpackPauseMs);
 }
 
-void ExportLead(void* /*context*/, const os::ShortString& lead_path) {
-  ExportDocument(lead_path);
+bool ExportLead(void* /*context*/, const os::ShortString& lead_path) {
+  return ExportDocument(lead_path);
 }
 
 void Progress(void* context, int32_t offset, int32_t size) {
@@ -80,6 +82,7 @@ const char* FailureSection(archive::InstallFailure failure) {
     case archive::InstallFailure::kCreate:
       return "CrErr";
     case archive::InstallFailure::kWrite:
+    case archive::InstallFailure::kExport:
       return "WrErr";
     case archive::InstallFailure::kUnpack:
       return "UnpErr";
@@ -95,9 +98,13 @@ void RunInstallationRun() {
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();
   const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
+  // Unpacking a large group neither draws nor waits: the engine polls, so that Ctrl+C is asked
+  // about at once and not when the group is done.
+  archive::Extraction().poll = platform::CheckInterrupt;
   const archive::InstallOutcome outcome =
       archive::InstallPackageGroups(state.package, state.package_size, state.read_offset,
                                     state.target_directory, state.components, hooks);
+  archive::Extraction().poll = nullptr;
   state.read_offset = outcome.offset;
   if (outcome.failure != archive::InstallFailure::kNone)
     FailWithBox(FailureSection(outcome.failure));

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as an inner archive, extracted by ExtractArchive into a scratch
 // directory and then tested by TestArchive. Checks that every run ends with a result the engine
 // documents and that nothing appears outside the destination directory (nor anything but plain
-// files inside it). The scratch directory is emptied before every run.
+// files inside it, and no file left under its temporary name). The scratch directory is
+// emptied before every run.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "archive/extract_engine.h"
+#include "platform/files_in_progress.h"
 
 namespace {
 
@@ -62,7 +64,10 @@ void CheckNothingOutside(const ScratchDir& s) {
   }
   for (const auto& entry : fs::directory_iterator(s.out)) {
     if (!entry.is_regular_file() || entry.is_symlink()) Fail("not a plain file", entry.path());
+    // A file written under its temporary name is put in place or removed before the run ends.
+    if (entry.path().filename().string().rfind(".qv-", 0) == 0) Fail("left staged", entry.path());
   }
+  if (platform::FilesInProgress() != 0) Fail("files still noted as in progress", s.out);
 }
 
 }  // namespace
@@ -87,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   archive::TestArchive(archive_name);
   CheckResult("TestArchive");
   CheckNothingOutside(s);
-  if (archive::Extraction().work != nullptr || archive::Extraction().output != -1 ||
+  if (archive::Extraction().work != nullptr || os::IsStaged(archive::Extraction().output) ||
       archive::Extraction().reader.file != -1) {
     Fail("state left open after the run", s.archive);
   }

@@ -193,6 +193,11 @@ void PollInterrupt() {
   g_interrupt_pending = 0;
 }
 
+void CheckInterrupt() {
+  if (OnTerminal()) terminal::ReadInputThrottled();
+  PollInterrupt();
+}
+
 void HeadlessPushKey(KeyInfo key) {
   QueueKeystroke(key);
 }

@@ -47,6 +47,10 @@ void SetInterruptHandler(InterruptHandler handler);
 void RaiseInterrupt();
 // Calls the interrupt handler when an interruption is pending and the handler is not running.
 void PollInterrupt();
+// For long work that neither draws nor waits (unpacking): lets in what the terminal sent (at
+// most every few milliseconds, so that a typed Ctrl+C is seen) and then polls, as every video
+// call does.
+void CheckInterrupt();
 
 // Headless back end, for tests.
 // Appends keystrokes to the script.

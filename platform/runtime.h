@@ -2,7 +2,8 @@
 // The process runtime: one slot for the current exit procedure, the exit code, and the number
 // and code address of a pending fatal runtime error. Every end of the process goes through
 // Halt, which runs the exit procedures (each one may keep the previous slot content and hand
-// over to it) and then ends the process with the exit code.
+// over to it) and then ends the process with the exit code. Files still in progress
+// (platform/files_in_progress.h) are removed first, whatever the reason for the end.
 
 #include <cstdint>
 
@@ -28,6 +29,11 @@ RuntimeState& Runtime();
 // with the number as exit code. address 0 is replaced by a non-zero value, since a zero address
 // means "no error pending".
 [[noreturn]] void RunError(int32_t number, uintptr_t address);
+
+// Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) ends short like a
+// write onto a full disk and reaches the caller's write-error path, instead of killing the
+// process in the middle of a run. Both programs call it first thing.
+void IgnoreFileSizeSignal();
 
 // Fatal runtime error numbers used by the installer.
 inline constexpr int32_t kErrorOutOfMemory = 216;  // a memory block cannot be obtained or freed

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files_in_progress.h"
 #include "platform/keyboard.h"
 
 namespace platform::terminal {
@@ -59,6 +60,9 @@ void OnInterruptSignal(int /*signal*/) {
 
 void OnRestoringSignal(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
+  // The run ends here: the file being written and the group's archive file go first, so that
+  // nothing cut short stays behind (unlink only).
+  RemoveFilesInProgress();
   if (g_prepared) {
     WriteAll(g_restore.fd, g_restore.leave);
     ::tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.user_modes);

@@ -3,12 +3,13 @@
 //
 // - SIGINT raises the interruption (RaiseInterrupt: it only sets a volatile sig_atomic_t).
 // - SIGTERM, SIGHUP, SIGQUIT and the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
-//   first give the terminal back (main screen, visible cursor, the user's terminal modes), then
-//   hand the signal to the handler that was there before; with none, the signal's default
-//   action ends the process. If that earlier handler returns, the program goes on: the
-//   terminal is taken again and redrawn at the next flush.
-// A signal that was ignored before stays ignored. Giving back and taking again only write
-// prepared bytes and set terminal modes, which is safe inside a signal handler.
+//   first remove the files in progress (platform/files_in_progress.h), then give the terminal
+//   back (main screen, visible cursor, the user's terminal modes), then hand the signal to the
+//   handler that was there before; with none, the signal's default action ends the process. If
+//   that earlier handler returns, the program goes on: the terminal is taken again and redrawn
+//   at the next flush (a file whose writing was in progress is gone then, and its writer fails).
+// A signal that was ignored before stays ignored. Removing files, giving back and taking again
+// only unlink, write prepared bytes and set terminal modes, which is safe inside a handler.
 
 #include <termios.h>
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
@@ -78,24 +80,32 @@ std::string ResultText(int32_t result) {
     case archive::kExtractOk:
       return "0 (ok)";
     case archive::kExtractDamaged:
-      return "2 (archive missing, not an archive, or damaged)";
+      return "2 (archive missing, not an archive, damaged, or holds entries that the engine does "
+             "not follow)";
     case archive::kExtractDataError:
       return "5 (data error or CRC mismatch)";
   }
   return std::to_string(result);
 }
 
-// Prints one line per entry as the engine reports it, and counts the files that could not be
-// created.
+// Prints one line per entry as the engine reports it, counts the files that could not be
+// created and keeps the entries the engine does not follow, with the reason.
 struct EntryPrinter {
   std::ostream* out;
   int not_created = 0;
+  std::vector<std::string> not_followed;
   static void Print(void* context, const archive::EntryReport& report) {
     auto& printer = *static_cast<EntryPrinter*>(context);
     std::ostream& out = *printer.out;
     if (report.outcome == archive::EntryOutcome::kCannotCreate ||
         report.reason == archive::EntryOutcome::kCannotCreate) {
       ++printer.not_created;
+    }
+    if (report.not_followed) {
+      const archive::EntryOutcome why =
+          report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
+      printer.not_followed.push_back(report.name->str() + ": " +
+                                     std::string(archive::EntryOutcomeText(why)));
     }
     out << "  " << report.name->view() << ": " << archive::EntryOutcomeText(report.outcome);
     if (report.outcome == archive::EntryOutcome::kStreamOnly &&
@@ -124,6 +134,13 @@ int RunWithPrinter(EntryPrinter& printer, Run run) {
   int32_t result = archive::ExtractResult();
   out << "result " << ResultText(result) << "\n";
   return result == archive::kExtractOk ? kQpackOk : kQpackFailed;
+}
+
+// Names on err every entry whose file the engine cannot give, and why.
+void ReportNotFollowed(const EntryPrinter& printer, const std::string& archive_path,
+                       std::ostream& err) {
+  for (const std::string& line : printer.not_followed)
+    err << "qpack: " << archive_path << ": " << line << "\n";
 }
 
 }  // namespace
@@ -196,11 +213,12 @@ int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::o
     return kQpackFailed;
   }
   out << "extracting " << args[0] << " to " << args[1] << " (mask " << mask.view() << ")\n";
-  EntryPrinter printer{&out};
+  EntryPrinter printer{&out, 0, {}};
   int code = RunWithPrinter(printer, [&] {
     archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
                             names.destination.name);
   });
+  ReportNotFollowed(printer, args[0], err);
   // The engine passes over a file it cannot create and carries on (its result says 5); tell
   // the author how many, since the result alone does not say why.
   if (printer.not_created > 0) {
@@ -219,8 +237,10 @@ int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostr
   EngineNames names;
   if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
   out << "testing " << args[0] << "\n";
-  EntryPrinter printer{&out};
-  return RunWithPrinter(printer, [&] { archive::TestArchive(names.archive.name); });
+  EntryPrinter printer{&out, 0, {}};
+  const int code = RunWithPrinter(printer, [&] { archive::TestArchive(names.archive.name); });
+  ReportNotFollowed(printer, args[0], err);
+  return code;
 }
 
 }  // namespace tools

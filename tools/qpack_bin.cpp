@@ -8,6 +8,7 @@
 #include "archive/extract_engine.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
+#include "platform/dos_path.h"
 #include "tools/listing_text.h"
 #include "tools/package_builder.h"
 #include "tools/package_reader.h"
@@ -77,8 +78,10 @@ struct TestReports {
 };
 
 // Checks the header checksums of the main header and every file block in the group's data,
-// and that a documentation group carries its documentation source (the lead file), which the
-// installer would otherwise fail to export without a word.
+// that a documentation group carries its documentation source (the lead file), which the
+// installer would otherwise fail to export without a word, and that no entry is named like the
+// group's archive file, which the installer unpacks from a file of that name beside the entries
+// (it refuses to write over it, so such a package cannot be installed).
 void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& path,
                          std::vector<std::string>& problems) {
   const uint8_t* data = group.data;
@@ -96,6 +99,10 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
     const size_t directory_end = name.find_last_of("\\:");
     if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
     if (name == group.second_name.view()) lead_found = true;
+    if (platform::SameNameNoCase(name, group.first_name.view())) {
+      problems.push_back(reader.entry_name.str() + ": named like the group's archive file " +
+                         group.first_name.str() + ", which the installer unpacks it from");
+    }
     int64_t start = reader.block_start;
     uint16_t size = reader.header.header_size;
     if (start + size <= group.data_size &&
@@ -187,11 +194,13 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
     if (!written) return Refuse(error, err);
     std::string label = GroupLabel(static_cast<int>(i + 1), groups[i]);
     if (result != archive::kExtractOk) {
-      reports.problems.push_back("the inner archive is " +
-                                 std::string(result == archive::kExtractDamaged
-                                                 ? "damaged or not an archive"
-                                                 : "cut short or its data is damaged") +
-                                 " (result " + std::to_string(result) + ")");
+      reports.problems.push_back(
+          "the inner archive is " +
+          std::string(result == archive::kExtractDamaged
+                          ? "damaged or not an archive, or holds entries the installer does "
+                            "not follow"
+                          : "cut short or its data is damaged") +
+          " (result " + std::to_string(result) + ")");
     }
     if (reports.problems.empty()) {
       out << label << ": ok\n";
@@ -220,14 +229,17 @@ struct ExtractProgress {
     *p->out << "installing " << group.first_name.str() << " (lead " << group.second_name.str()
             << ") into " << archive::GroupDirectory(p->target, code).str() << "\n";
   }
-  static void Export(void* self, const os::ShortString& lead_path) {
+  static bool Export(void* self, const os::ShortString& lead_path) {
     auto* p = static_cast<ExtractProgress*>(self);
     os::ShortString output = control::DocumentOutputName(p->target, lead_path);
-    if (control::WriteDocumentFile(lead_path, output) < 0) {
+    const control::DocumentWrite write = control::WriteDocumentFile(lead_path, output);
+    if (write.source_size < 0) {
       *p->out << "cannot read the documentation source " << lead_path.str() << "\n";
-    } else {
-      *p->out << "exported " << output.str() << "\n";
+      return true;
     }
+    if (!write.written) return false;
+    *p->out << "exported " << output.str() << "\n";
+    return true;
   }
 };
 
@@ -266,6 +278,13 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
       break;
     case archive::InstallFailure::kWrite:
       err << "cannot write " << where << g.first_name.str() << " completely\n";
+      break;
+    case archive::InstallFailure::kExport:
+      err << "cannot write the documentation "
+          << control::DocumentOutputName(progress.target,
+                                         os::ShortString(where) + g.second_name.view())
+                 .str()
+          << " completely\n";
       break;
     case archive::InstallFailure::kUnpack:
       err << "cannot unpack it into " << where << " (result " << outcome.extract_result << ")\n";

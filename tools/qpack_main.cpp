@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "tools/qpack_commands.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = tools::QpackMain(args, std::cout, std::cerr);
   std::cout.flush();

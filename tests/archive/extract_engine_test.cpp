@@ -39,9 +39,17 @@ time_t ModifiedTime(const std::filesystem::path& path) {
 
 // Collects the per-entry reports of a run.
 struct Recorder {
+  struct Detail {
+    EntryOutcome outcome;
+    EntryOutcome reason;
+    bool not_followed;
+  };
   std::vector<std::pair<std::string, EntryOutcome>> entries;
+  std::vector<Detail> details;
   static void Record(void* context, const EntryReport& report) {
-    static_cast<Recorder*>(context)->entries.emplace_back(report.name->str(), report.outcome);
+    auto* recorder = static_cast<Recorder*>(context);
+    recorder->entries.emplace_back(report.name->str(), report.outcome);
+    recorder->details.push_back({report.outcome, report.reason, report.not_followed});
   }
   Recorder() {
     Extraction().report = Record;
@@ -72,19 +80,10 @@ TEST(ExtractArchive, WritesStoredEntriesUnderTheirLastComponentWithTheirStamp) {
   EXPECT_TRUE(s.Outside().empty());
 }
 
-TEST(ExtractArchive, SelectsByMaskAndPassesOverWhatItDoesNotFollow) {
+TEST(ExtractArchive, SelectsByMask) {
   Scratch s;
-  TestBlock v20 = Stored("V20.TXT", "x");
-  v20.version = 20;
-  TestBlock encrypted = Stored("LOCKED.TXT", "x");
-  encrypted.flags |= kFileEncrypted;
-  TestBlock continued = Stored("PART.TXT", "x");
-  continued.flags |= kFileContinuedFromPrevious;
-  TestBlock dir = Stored("SUBDIR", "");
-  dir.attributes = kAttrDirectoryEntry;
-  const Bytes bytes =
-      BuildArchive({Stored("A.B.C", "abc"), Stored("README", "r"), v20, encrypted, continued, dir,
-                    Stored(".PROFILE", "p"), Stored("setup.exe", "s")});
+  const Bytes bytes = BuildArchive({Stored("A.B.C", "abc"), Stored("README", "r"),
+                                    Stored(".PROFILE", "p"), Stored("setup.exe", "s")});
   {
     Recorder recorder;
     ASSERT_EQ(s.Extract(bytes), kExtractOk);
@@ -93,10 +92,6 @@ TEST(ExtractArchive, SelectsByMaskAndPassesOverWhatItDoesNotFollow) {
     EXPECT_EQ(recorder.entries,
               (std::vector<std::pair<std::string, O>>{{"A.B.C", O::kNotSelected},
                                                       {"README", O::kWritten},
-                                                      {"V20.TXT", O::kOtherVersion},
-                                                      {"LOCKED.TXT", O::kEncrypted},
-                                                      {"PART.TXT", O::kContinued},
-                                                      {"SUBDIR", O::kDirectory},
                                                       {".PROFILE", O::kWritten},
                                                       {"setup.exe", O::kWritten}}));
   }
@@ -106,6 +101,164 @@ TEST(ExtractArchive, SelectsByMaskAndPassesOverWhatItDoesNotFollow) {
   Scratch u;
   ASSERT_EQ(u.Extract(bytes, "ABC?"), kExtractOk);
   EXPECT_TRUE(u.Written().empty());
+}
+
+// Regression: a selected entry that the engine passed over (encrypted, another version) left
+// its file missing while the run reported 0, so an installation lost it without a word. Each
+// kind of entry, followed by an ordinary one: what the engine does with it and the run's result.
+// A selected entry whose file cannot be given is result 2 and the run goes on to the next
+// entry; an entry left out by the mask ("*.*" leaves out a name with two dots) is passed over
+// as before.
+TEST(ExtractArchive, OutcomeAndResultPerEntryKind) {
+  using O = EntryOutcome;
+  struct Case {
+    const char* what;
+    TestBlock entry;
+    uint16_t main_flags;
+    O outcome;
+    O reason;
+    bool not_followed;
+    int32_t result;
+  };
+  auto entry = [](const char* name, auto change) {
+    TestBlock block = Stored(name, "entry");
+    change(block);
+    return block;
+  };
+  auto v20 = [](TestBlock& b) { b.version = 20; };
+  auto encrypted = [](TestBlock& b) { b.flags |= kFileEncrypted; };
+  auto continued = [](TestBlock& b) { b.flags |= kFileContinuedFromPrevious; };
+  auto directory = [](TestBlock& b) {
+    b.attributes = kAttrDirectoryEntry;
+    b.version = 20;
+    b.flags |= kFileEncrypted;
+  };
+  auto continued_directory = [](TestBlock& b) {
+    b.attributes = kAttrDirectoryEntry;
+    b.flags |= kFileContinuedFromPrevious;
+  };
+  auto plain = [](TestBlock&) {};
+  const Case cases[] = {
+      {"plain", entry("E.TXT", plain), 0, O::kWritten, O::kWritten, false, kExtractOk},
+      {"version 20", entry("E.TXT", v20), 0, O::kOtherVersion, O::kOtherVersion, true,
+       kExtractDamaged},
+      {"encrypted", entry("E.TXT", encrypted), 0, O::kEncrypted, O::kEncrypted, true,
+       kExtractDamaged},
+      {"continued from the previous volume", entry("E.TXT", continued), 0, O::kContinued,
+       O::kContinued, true, kExtractDamaged},
+      {"version 20, solid", entry("E.TXT", v20), kMainFlagSolid, O::kStreamOnly, O::kOtherVersion,
+       true, kExtractDamaged},
+      {"version 20, not selected", entry("E.B.C", v20), 0, O::kNotSelected, O::kNotSelected, false,
+       kExtractOk},
+      {"encrypted, not selected", entry("E.B.C", encrypted), 0, O::kNotSelected, O::kNotSelected,
+       false, kExtractOk},
+      {"continued, not selected", entry("E.B.C", continued), 0, O::kContinued, O::kContinued, false,
+       kExtractOk},
+      {"version 20, not selected, solid", entry("E.B.C", v20), kMainFlagSolid, O::kStreamOnly,
+       O::kNotSelected, false, kExtractOk},
+      {"directory", entry("E.TXT", directory), 0, O::kDirectory, O::kDirectory, false, kExtractOk},
+      {"directory continued from the previous volume", entry("E.TXT", continued_directory), 0,
+       O::kContinued, O::kContinued, false, kExtractOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    Recorder recorder;
+    EXPECT_EQ(s.Extract(BuildArchive({c.entry, Stored("NEXT.TXT", "next")}, c.main_flags)),
+              c.result);
+    ASSERT_EQ(recorder.details.size(), 2u);
+    EXPECT_EQ(recorder.details[0].outcome, c.outcome);
+    EXPECT_EQ(recorder.details[0].reason, c.reason);
+    EXPECT_EQ(recorder.details[0].not_followed, c.not_followed);
+    EXPECT_EQ(recorder.details[1].outcome, O::kWritten) << "the run goes on";
+    EXPECT_EQ(s.Written(),
+              c.outcome == O::kWritten ? (Names{"E.TXT", "NEXT.TXT"}) : (Names{"NEXT.TXT"}));
+  }
+}
+
+// Regression: an entry named like the archive file being read (0.PAK in a group directory, in
+// any letter case) emptied it, so the rest of the archive was silently skipped. The engine
+// refuses to write over it (result 2), the archive stays whole and the run goes on.
+TEST(ExtractArchive, RefusesToWriteOverTheArchiveItReads) {
+  for (uint16_t main_flags : {uint16_t{0}, kMainFlagSolid}) {
+    SCOPED_TRACE(main_flags);
+    Scratch s;
+    const std::filesystem::path archive = s.out() / "0.PAK";
+    const Bytes bytes = BuildArchive({Stored("A.TXT", "a"), Stored("0.pak", "not the archive"),
+                                      Stored("SUB\\0.PAK", "nor this"), Stored("B.TXT", "b")},
+                                     main_flags);
+    archive_test::WriteBytes(archive, bytes);
+    Recorder recorder;
+    ExtractArchive(kCommandExtract, archive_test::Name(archive), "*.*",
+                   archive_test::Name(s.destination()));
+    EXPECT_EQ(ExtractResult(), kExtractDamaged);
+    EXPECT_EQ(ReadBytes(archive), bytes);
+    EXPECT_EQ(s.Written(), (Names{"0.PAK", "A.TXT", "B.TXT"}));
+    ASSERT_EQ(recorder.details.size(), 4u);
+    for (int i : {1, 2}) {
+      const Recorder::Detail& d = recorder.details[static_cast<size_t>(i)];
+      EXPECT_EQ(main_flags ? d.reason : d.outcome, EntryOutcome::kOverArchive) << i;
+      EXPECT_TRUE(d.not_followed) << i;
+    }
+  }
+  // Extracted somewhere else, an entry of that name is an ordinary file.
+  Scratch t;
+  archive_test::WriteBytes(t.root() / "0.PAK", BuildArchive({Stored("0.PAK", "elsewhere")}));
+  ExtractArchive(kCommandExtract, archive_test::Name(t.root() / "0.PAK"), "*.*",
+                 archive_test::Name(t.destination()));
+  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(Text(ReadBytes(t.out() / "0.PAK")), "elsewhere");
+}
+
+// Regression: a symbolic link planted at an entry's name was written through, so whoever could
+// write the target directory chose which file an installation run by root overwrote. The
+// link is replaced by the entry's file; what it pointed at stays as it was.
+TEST(ExtractArchive, LinksAtEntryNamesAreReplacedNotFollowed) {
+  Scratch s;
+  archive_test::WriteBytes(s.root() / "victim", ToBytes("victim"));
+  std::filesystem::create_symlink(s.root() / "victim", s.out() / "QV.CFG");
+  std::filesystem::create_symlink(s.root() / "victim", s.out() / "lower.txt");
+  std::filesystem::create_symlink(s.root() / "nothing", s.out() / "DANGLING");
+  ASSERT_EQ(s.Extract(BuildArchive(
+                {Stored("QV.CFG", "cfg"), Stored("LOWER.TXT", "low"), Stored("DANGLING", "d")})),
+            kExtractOk);
+  EXPECT_EQ(Text(ReadBytes(s.root() / "victim")), "victim");
+  EXPECT_EQ(s.Outside(), Names{"victim"}) << "no file where the dangling link pointed";
+  EXPECT_EQ(s.Written(), (Names{"DANGLING", "QV.CFG", "lower.txt"}));
+  for (const char* name : {"QV.CFG", "lower.txt", "DANGLING"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(s.out() / name)) << name;
+  }
+  EXPECT_EQ(Text(ReadBytes(s.out() / "QV.CFG")), "cfg");
+  EXPECT_EQ(Text(ReadBytes(s.out() / "lower.txt")), "low");
+}
+
+// Regression: an interruption during a large entry was answered only when the whole group was
+// unpacked, as nothing polled for it while the engine copied and decoded. The poll hook is
+// called again and again while an entry is being written, stored or compressed.
+int g_polls_while_writing = 0;
+void CountPollsWhileWriting() {
+  if (os::IsStaged(Extraction().output)) ++g_polls_while_writing;
+}
+
+TEST(ExtractArchive, PollsWhileItCopiesAndDecodes) {
+  struct Case {
+    const char* what;
+    Bytes archive;
+    int at_least;
+  };
+  const Case cases[] = {
+      {"stored, 1 MiB", BuildArchive({Stored("BIG", std::string(1 << 20, 'b'))}),
+       (1 << 20) / kStoredChunk},
+      {"compressed, 56 KiB", archive_test::FixtureBytes("audio_dos_names_unpack15.rar"), 4},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    g_polls_while_writing = 0;
+    Extraction().poll = CountPollsWhileWriting;
+    EXPECT_EQ(s.Extract(c.archive), kExtractOk) << c.what;
+    Extraction().poll = nullptr;
+    EXPECT_GE(g_polls_while_writing, c.at_least) << c.what;
+  }
 }
 
 TEST(ExtractArchive, SameLastComponentTwiceLeavesTheLaterOne) {
@@ -140,9 +293,10 @@ TEST(ExtractArchive, SolidArchiveDecodesUnselectedEntriesWithoutWritingThem) {
   v20.version = 20;
   v20.crc = 0;  // cannot be checked: another version's bytes
   Recorder recorder;
+  // V20.TXT is selected and cannot be given: the run goes on, and its result says so.
   ASSERT_EQ(s.Extract(BuildArchive({Stored("A.B.C", "abc"), v20, Stored("KEEP.TXT", "k")},
                                    kMainFlagSolid)),
-            kExtractOk);
+            kExtractDamaged);
   EXPECT_EQ(s.Written(), Names{"KEEP.TXT"});
   using O = EntryOutcome;
   EXPECT_EQ(recorder.entries, (std::vector<std::pair<std::string, O>>{{"A.B.C", O::kStreamOnly},
@@ -202,11 +356,11 @@ TEST(ExtractArchive, CorruptionGivesTheExactResult) {
        }),
        kExtractDamaged,
        {}},
-      {"truncated data", truncated, kExtractDataError, {"ONE.TXT", "TWO.TXT"}},
+      {"truncated data", truncated, kExtractDataError, {"ONE.TXT"}},
       {"packed size past the end",
        with([](TestBlock&, TestBlock& t, uint16_t&) { t.packed_size = 2; }),
        kExtractDataError,
-       {"ONE.TXT", "TWO.TXT"}},
+       {"ONE.TXT"}},
       {"packed size past the end, not selected",
        with([](TestBlock&, TestBlock& t, uint16_t&) {
          t.packed_size = 2;
@@ -225,10 +379,12 @@ TEST(ExtractArchive, CorruptionGivesTheExactResult) {
     EXPECT_EQ(s.Written(), c.written) << c.what;
     EXPECT_TRUE(s.Outside().empty()) << c.what;
   }
-  // The truncated entry stays on disk as far as it came.
+  // The truncated entry leaves no file cut short, and an earlier file of its name stays whole.
   Scratch s;
-  s.Extract(truncated);
-  EXPECT_TRUE(ReadBytes(s.out() / "TWO.TXT").empty());
+  archive_test::WriteBytes(s.out() / "TWO.TXT", ToBytes("the user's old copy"));
+  EXPECT_EQ(s.Extract(truncated), kExtractDataError);
+  EXPECT_EQ(Text(ReadBytes(s.out() / "TWO.TXT")), "the user's old copy");
+  EXPECT_EQ(s.Written(), (Names{"ONE.TXT", "TWO.TXT"}));
 }
 
 TEST(ExtractArchive, MissingArchiveIsResult2) {
@@ -353,7 +509,8 @@ TEST(ExtractArchive, RunsOneAfterAnotherStartAfresh) {
   EXPECT_EQ(s.Extract(stray), kExtractDamaged);
   EXPECT_EQ(s.Extract(BuildArchive({Stored("B", "b")})), kExtractOk);
   EXPECT_EQ(Extraction().work, nullptr);  // the work block was given back both times
-  EXPECT_EQ(Extraction().output, -1);
+  EXPECT_EQ(Extraction().output.handle, -1);
+  EXPECT_FALSE(os::IsStaged(Extraction().output));
   EXPECT_EQ(Extraction().reader.file, -1);
 }
 
@@ -382,7 +539,7 @@ TEST(ReadPacked, NeverReadsPastTheEntrysDataArea) {
 
 TEST(WriteUnpacked, WriteOffCountsTheChecksumWithoutWriting) {
   ExtractContext ctx;
-  ctx.output = -1;  // a write would be a system error
+  ctx.output.handle = -1;  // a write would be a system error
   ctx.write_off = true;
   ctx.entry_crc = kCrc32Start;
   const Bytes text = ToBytes("123456789");
@@ -417,11 +574,12 @@ TEST(TestArchive, ChecksEveryEntryAndWritesNothing) {
   EXPECT_EQ(recorder.entries[1].second, EntryOutcome::kTested);
 }
 
-// A full disk, made with a file-size limit in a child process: the short write is result 5 and
-// the partial file stays.
-TEST(ExtractArchive, DiskFullIsResult5AndThePartialFileStays) {
+// A full disk, made with a file-size limit in a child process: the short write is result 5, and
+// no file cut short is left (the user's earlier copy of it stays as it was).
+TEST(ExtractArchive, DiskFullIsResult5AndLeavesNoFileCutShort) {
   Scratch s;
   archive_test::WriteBytes(s.archive(), BuildArchive({Stored("BIG", std::string(50000, 'b'))}));
+  archive_test::WriteBytes(s.out() / "BIG", ToBytes("old"));
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -436,7 +594,8 @@ TEST(ExtractArchive, DiskFullIsResult5AndThePartialFileStays) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExtractDataError);
-  EXPECT_EQ(ReadBytes(s.out() / "BIG").size(), 4096u);
+  EXPECT_EQ(Text(ReadBytes(s.out() / "BIG")), "old");
+  EXPECT_EQ(s.Written(), Names{"BIG"}) << "no temporary file stays";
 }
 
 decode::DecoderWork* NoWork() {

@@ -28,6 +28,7 @@ struct Expected {
 struct FixtureCase {
   const char* archive;
   std::vector<Expected> files;
+  int32_t result = kExtractOk;
 };
 
 const std::string kReadme = "f3d51f2d627fdb20b876e61f9e7772d7b8bf869ca03aeea49d8a9b3153de6eff";
@@ -44,7 +45,7 @@ const FixtureCase kFixtures[] = {
     {"compressed.rar", {{"payload.txt", kPayload, 0}}},
     {"solid.rar", {{"payload.txt", kPayload, 0}, {"second.txt", kSecond, 0}}},
     {"stored.rar", {{"payload.txt", kPayload, 0}}},
-    {"BIGLZ.RAR", {}},  // version 20: passed over
+    {"BIGLZ.RAR", {}, kExtractDamaged},  // version 20: passed over, its file cannot be given
 };
 
 time_t ModifiedTime(const std::filesystem::path& path) {
@@ -61,7 +62,7 @@ TEST(Fixtures, ExtractByteForByteWithDateAndTime) {
   for (const FixtureCase& fixture : kFixtures) {
     SCOPED_TRACE(fixture.archive);
     Scratch s;
-    ASSERT_EQ(s.Extract(FixtureBytes(fixture.archive)), kExtractOk);
+    ASSERT_EQ(s.Extract(FixtureBytes(fixture.archive)), fixture.result);
     std::vector<std::string> names;
     for (const Expected& file : fixture.files) {
       names.push_back(file.name);
@@ -86,7 +87,7 @@ TEST(Fixtures, TestRunPassesEveryFixtureAndWritesNothing) {
     Scratch s;
     archive_test::WriteBytes(s.archive(), FixtureBytes(fixture.archive));
     TestArchive(archive_test::Name(s.archive()));
-    EXPECT_EQ(ExtractResult(), kExtractOk) << fixture.archive;
+    EXPECT_EQ(ExtractResult(), fixture.result) << fixture.archive;
     EXPECT_TRUE(s.Written().empty());
     EXPECT_TRUE(s.Outside().empty());
   }
@@ -154,13 +155,13 @@ TEST(Fixtures, BrokenHeaderFieldOfARealArchive) {
       {"block header size past the file", block + 5, {0xFF, 0xFF}, kExtractDamaged, false},
       {"name size past the header", block + 26, {10, 0}, kExtractDamaged, false},
       {"packed size one short", block + 7, {0x13, 0x08}, kExtractDamaged, true},
-      {"packed size one more", block + 7, {0x15, 0x08}, kExtractDataError, true},
+      {"packed size one more", block + 7, {0x15, 0x08}, kExtractDataError, false},
       {"unpacked size one short", block + 11, {0x65, 0x10}, kExtractDataError, true},
       {"file CRC", block + 16, {0x3D}, kExtractDataError, true},
-      {"version 20", block + 24, {20}, kExtractOk, false},
+      {"version 20", block + 24, {20}, kExtractDamaged, false},
       {"method stored", block + 25, {0x30}, kExtractDataError, true},
       {"continued in next volume", block + 3, {0x02, 0x80}, kExtractDamaged, false},
-      {"encrypted", block + 3, {0x04, 0x80}, kExtractOk, false},
+      {"encrypted", block + 3, {0x04, 0x80}, kExtractDamaged, false},
       {"directory attribute", block + 28, {0x10}, kExtractOk, false},
   };
   for (const Case& c : cases) {
@@ -186,7 +187,7 @@ TEST(Fixtures, FlippedPackedByteIsResult5) {
   }
 }
 
-// The packed data cut short: result 5, and what was decoded before stays.
+// The packed data cut short: result 5, and no file cut short stays.
 TEST(Fixtures, TruncatedCompressedEntryIsResult5) {
   const Bytes valid = FixtureBytes("audio_dos_names_unpack15.rar");
   for (size_t cut : {size_t{100}, size_t{20000}, valid.size() - 200}) {

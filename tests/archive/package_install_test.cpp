@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <tuple>
 
 #include "archive/byte_order.h"
+#include "archive/extract_engine.h"
 #include "archive/package_check.h"
 #include "archive/package_install.h"
 #include "archive_builder.h"
+#include "file_size_limit.h"
+#include "platform/runtime.h"
 
 namespace archive {
 namespace {
@@ -133,8 +137,9 @@ struct Recorder {
   static void BeforeUnpack(void* self, const PackageGroup& group) {
     static_cast<Recorder*>(self)->events.push_back("unpack " + group.first_name.str());
   }
-  static void Export(void* self, const os::ShortString& lead) {
+  static bool Export(void* self, const os::ShortString& lead) {
     static_cast<Recorder*>(self)->events.push_back("export " + lead.str());
+    return true;
   }
   static void Progress(void* self, int32_t offset, int32_t size) {
     static_cast<Recorder*>(self)->events.push_back("progress " + std::to_string(offset) + "/" +
@@ -248,15 +253,71 @@ TEST_F(InstallWalk, PlainFileInPlaceOfTheGroupDirectoryStopsWithCreate) {
   EXPECT_EQ(ReadText(out() / "TEMPLATE"), "a file, not a directory");
 }
 
-TEST_F(InstallWalk, ShortWriteStopsWithWriteAndRemovesBothFiles) {
+// Regression: on CrErr and WrErr the lead file was deleted although nothing of its group had
+// been written, so a failed group took a file of the user's existing installation with it.
+// Now the lead file goes only once the group's archive file is written; no temporary file stays.
+TEST_F(InstallWalk, AGroupThatFailsBeforeItsArchiveIsWrittenLeavesTheOldLeadFile) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const fs::path& out);
+    rlim_t file_size_limit;  // 0: none
+    InstallFailure failure;
+    std::vector<std::string> left;  // below out/
+  };
+  const Case cases[] = {
+      {"a directory where the archive file belongs",
+       [](const fs::path& o) { fs::create_directories(o / "0.PAK" / "in the way"); },
+       0,
+       InstallFailure::kCreate,
+       {"0.PAK", "0.PAK/in the way", "A.TXT"}},
+      {"a full disk under the archive file",
+       [](const fs::path&) {},
+       4096,
+       InstallFailure::kWrite,
+       {"A.TXT"}},
+  };
+  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", std::string(50000, 'a')}})}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out());
+    fs::create_directories(out());
+    std::ofstream(out() / "A.TXT") << "old lead";
+    c.prepare(out());
+    InstallOutcome outcome;
+    {
+      std::optional<test_support::FileSizeLimit> limit;
+      if (c.file_size_limit != 0) limit.emplace(c.file_size_limit);
+      outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+    }
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(ReadText(out() / "A.TXT"), "old lead");
+    EXPECT_EQ(scratch.Written(), c.left);
+  }
+}
+
+// A process that ends while a group is unpacked (the abort question answered Yes, a fatal
+// error) leaves neither the group's archive file nor the entry it was writing behind; what
+// earlier groups and entries wrote stays, and so does the user's copy of the cut entry.
+TEST_F(InstallWalk, AnEndDuringUnpackingLeavesNoArchiveFileAndNoFileCutShort) {
   fs::create_directories(out());
-  std::ofstream(out() / "A.TXT") << "old lead";
-  fs::create_symlink("/dev/full", out() / "0.PAK");  // every write there fails: a full disk
-  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}});
-  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
-  EXPECT_EQ(outcome.failure, InstallFailure::kWrite);
-  EXPECT_FALSE(fs::exists(out() / "A.TXT"));
-  EXPECT_FALSE(fs::is_symlink(out() / "0.PAK"));
+  std::ofstream(out() / "BIG.DAT") << "the user's copy";
+  Bytes image =
+      PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
+                    {"1.PAK", "SMALL.TXT",
+                     Inner({{"SMALL.TXT", "s"}, {"BIG.DAT", std::string(1 << 20, 'b')}})}});
+  EXPECT_EXIT(
+      {
+        static int polls = 0;
+        Extraction().poll = [] {
+          // Well inside BIG.DAT: the first group and SMALL.TXT are done.
+          if (++polls == 40) platform::Halt(0);
+        };
+        InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+        std::_Exit(1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "BIG.DAT", "SMALL.TXT"}));
+  EXPECT_EQ(ReadText(out() / "BIG.DAT"), "the user's copy");
 }
 
 TEST(GroupDirectory, SubDirectoryFromBitsEightAndNine) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "decode/scrambler.h"
+#include "file_size_limit.h"
 #include "os/dos_time.h"
 
 namespace control {
@@ -110,7 +111,9 @@ TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
   fs::last_write_time(dir_ / "GUIDE.SRC", fs::file_time_type::clock::from_sys(
                                               std::chrono::system_clock::from_time_t(when)));
   std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "an older export that is longer than the new one";
-  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")), 24);
+  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+  EXPECT_EQ(write.source_size, 24);
+  EXPECT_TRUE(write.written);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body\r\n");
   struct stat status;
   ASSERT_EQ(::stat((dir_ / "DOCUMENT/GUIDE.DOC").c_str(), &status), 0);
@@ -118,14 +121,50 @@ TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
 }
 
 TEST_F(DocumentFile, MissingSourceWritesNothing) {
-  EXPECT_EQ(WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC")), -1);
+  const DocumentWrite write = WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC"));
+  EXPECT_EQ(write.source_size, -1);
+  EXPECT_FALSE(write.written);
   EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT/NONE.DOC"));
 }
 
-TEST_F(DocumentFile, OutputThatCannotBeCreatedIsSkipped) {
+TEST_F(DocumentFile, OutputThatCannotBeCreatedIsNotWrittenAndSaysSo) {
   WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
-  EXPECT_EQ(WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC")), 15);
+  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC"));
+  EXPECT_EQ(write.source_size, 15);
+  EXPECT_FALSE(write.written);
   EXPECT_FALSE(fs::exists(dir_ / "MISSING"));
+}
+
+// Regression: on a full disk the .DOC was cut short, stamped with the source's date so that it
+// looked complete, and nothing was reported. Now nothing cut short is left (the earlier export
+// stays as it was) and the caller is told.
+TEST_F(DocumentFile, AShortWriteLeavesNoFileCutShortAndSaysSo) {
+  std::string plain = "ignored\r\n";
+  for (int i = 0; i < 20000; ++i)
+    plain += "x\r\n";  // each line becomes five bytes: "  x\r\n"
+  WriteSource("GUIDE.SRC", plain);
+  std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "the earlier export";
+  DocumentWrite write;
+  {
+    test_support::FileSizeLimit limit(80000);  // room for the source, not for its .DOC
+    write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+  }
+  EXPECT_EQ(write.source_size, static_cast<int32_t>(plain.size()));
+  EXPECT_FALSE(write.written);
+  EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "the earlier export");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "DOCUMENT"), fs::directory_iterator()), 1)
+      << "no temporary file stays";
+}
+
+// Regression: a symbolic link planted at the .DOC name was written through.
+TEST_F(DocumentFile, ALinkAtTheOutputNameIsReplacedNotFollowed) {
+  WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
+  std::ofstream(dir_ / "victim") << "victim";
+  fs::create_symlink(dir_ / "victim", dir_ / "DOCUMENT/GUIDE.DOC");
+  EXPECT_TRUE(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")).written);
+  EXPECT_EQ(Read(dir_ / "victim"), "victim");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "DOCUMENT/GUIDE.DOC"));
+  EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "  body\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
 #include "driver/install_state.h"
+#include "file_size_limit.h"
 #include "install_test_support.h"
 #include "platform/keyboard.h"
 #include "ui/colour_schemes.h"
@@ -297,12 +298,16 @@ TEST_F(InstallSequence, F1OnAFieldShowsItsHelpAndEscClosesIt) {
   EXPECT_TRUE(Shows(r.screens[3], "Components and target directory"));
 }
 
+// Regression (full disk): the old lead file of the user's installation was deleted although
+// nothing of its group had been written; it stays now. A .DOC file that cannot be written is a
+// write failure like any other.
 TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
   struct Case {
     const char* what;
     const char* box_text;
     void (*prepare)(const fs::path& target);
     std::vector<std::string> files;  // what stays below the target
+    rlim_t file_size_limit;          // 0: none
   };
   const std::vector<Case> cases = {
       {"a plain file where TEMPLATE\\ belongs",
@@ -311,15 +316,22 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
          fs::create_directories(t);
          WriteFile(t / "TEMPLATE", "in the way");
        },
-       {"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD", "TEMPLATE"}},
+       {"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD", "TEMPLATE"},
+       0},
       {"a full disk under the first group's archive",
        "the disk may be full",
        [](const fs::path& t) {
          fs::create_directories(t);
          WriteFile(t / "QUORVANE.CMD", "old lead");
-         fs::create_symlink("/dev/full", t / "0.PAK");
        },
-       {}},
+       {"QUORVANE.CMD"},
+       512},  // below the first group's 611 bytes
+      {"a directory where the manual's .DOC belongs",
+       "the disk may be full",
+       [](const fs::path& t) { fs::create_directories(t / "DOCUMENT/QUORVANE.DOC/in the way"); },
+       {"DOCUMENT", "FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD",
+        "TEMPLATE"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,7 +339,13 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     c.prepare(Target());
     driver::ResetInstallState();
     driver::Install().executable_path = dir_.string() + "/qinstall";
-    RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+    RunResult r;
+    if (c.file_size_limit != 0) {
+      test_support::FileSizeLimit limit(c.file_size_limit);
+      r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+    } else {
+      r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+    }
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, 0);
     ASSERT_EQ(r.screens.size(), 3u);
@@ -338,6 +356,9 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
       files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, c.files);
+    if (c.file_size_limit != 0) {
+      EXPECT_EQ(ReadFile(Target() / "QUORVANE.CMD"), "old lead");
+    }
     ui::ResetUserInterface();
   }
 }

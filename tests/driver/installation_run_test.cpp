@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/byte_order.h"
+#include "archive/extract_engine.h"
 #include "driver/document_export.h"
 #include "driver/progress_bar.h"
 #include "install_test_support.h"
@@ -76,6 +77,51 @@ TEST_F(InstallationRun, ALogoOfNoLinesLeavesTheBodyEmpty) {
     EXPECT_EQ(Row(r.screens[0], row), std::string(80, ' ')) << row;
 }
 
+// Regression: Ctrl+C during the extraction of a large entry was answered only once the whole
+// group was unpacked, and Yes then left the group's archive file and a file cut short behind.
+// The interruption raised right after the group's first entry is asked about before the large
+// entry is done; Yes ends the run with nothing of the group but its finished first entry, No
+// lets the installation go on to its end.
+TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
+  WriteFile(dir_ / "first.txt", "first");
+  WriteFile(dir_ / "big.dat", std::string(4 << 20, 'b'));
+  WriteFile(dir_ / "big.manifest",
+            "date 1997-02-15 12:00:00\n"
+            "group 0 .\n  lead FIRST.TXT\n  file FIRST.TXT first.txt\n  file BIG.DAT big.dat\n");
+  WriteFile(dir_ / "qinstall.BIN",
+            Scrambled(PackageFromManifest((dir_ / "big.manifest").string())));
+  archive::Extraction().report = [](void*, const archive::EntryReport& report) {
+    if (report.name->view() == "FIRST.TXT") platform::RaiseInterrupt();
+  };
+  struct Case {
+    uint16_t answer;
+    bool ended;
+    std::vector<std::string> installed;
+  };
+  const Case cases[] = {{'y', true, {"FIRST.TXT"}}, {'n', false, {"BIG.DAT", "FIRST.TXT"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.answer));
+    fs::remove_all(Target());
+    ui::ResetUserInterface();
+    platform::HeadlessResetKeyboard();  // the question the earlier case ended in never returned
+    driver::ResetInstallState();
+    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {c.answer}, {ui::kKeyEnter}});
+    ASSERT_GE(r.screens.size(), 3u);
+    EXPECT_TRUE(Shows(r.screens[2], "Do you really want to abort the installation?"))
+        << Dump(r.screens[2]);
+    EXPECT_EQ(r.ended, c.ended);
+    EXPECT_EQ(Installed(), c.installed) << "no archive file, nothing cut short";
+    std::vector<std::string> everything;
+    for (const auto& entry : fs::directory_iterator(Target()))
+      everything.push_back(entry.path().filename());
+    std::sort(everything.begin(), everything.end());
+    EXPECT_EQ(everything, c.installed) << "no temporary file either";
+  }
+  archive::Extraction().report = nullptr;
+  archive::Extraction().poll = nullptr;  // the run that was ended did not get to reset it
+}
+
 class DocumentExport : public InstallTest {
  protected:
   // Start-up has run (standing windows, control file); the export runs on its own.
@@ -106,7 +152,7 @@ TEST_F(DocumentExport, TheNoticeStaysForTheSourceSizeOver150Milliseconds) {
   const std::string plain = "first\r\n" + std::string(1500, 'b') + "\r\n";  // 1509 bytes
   WriteSource("GUIDE.SRC", plain);
   const uint64_t start = platform::HeadlessClockMs();
-  driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC"));
+  EXPECT_TRUE(driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC")));
   EXPECT_EQ(platform::HeadlessClockMs() - start, 1509u / 150u);
   EXPECT_EQ(ui_test::Capture(), before_) << "the notice is closed again";
   EXPECT_TRUE(fs::exists(dir_ / "DOCUMENT/GUIDE.DOC"));
@@ -114,7 +160,7 @@ TEST_F(DocumentExport, TheNoticeStaysForTheSourceSizeOver150Milliseconds) {
 
 TEST_F(DocumentExport, AMissingSourceClosesTheNoticeAtOnce) {
   const uint64_t start = platform::HeadlessClockMs();
-  driver::ExportDocument(os::ShortString(dir_.string() + "/NONE.SRC"));
+  EXPECT_TRUE(driver::ExportDocument(os::ShortString(dir_.string() + "/NONE.SRC")));
   EXPECT_EQ(platform::HeadlessClockMs() - start, 0u);
   EXPECT_EQ(ui_test::Capture(), before_);
   EXPECT_TRUE(fs::is_empty(dir_ / "DOCUMENT"));
@@ -124,7 +170,8 @@ TEST_F(DocumentExport, WithoutTheDocumentDirectoryNothingIsWrittenButThePauseSta
   fs::remove(dir_ / "DOCUMENT");
   WriteSource("GUIDE.SRC", "first\r\n" + std::string(298, 'b') + "\r\n");  // 307 bytes
   const uint64_t start = platform::HeadlessClockMs();
-  driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC"));
+  EXPECT_FALSE(driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC")))
+      << "a .DOC that cannot be created is a write failure for the caller to report";
   EXPECT_EQ(platform::HeadlessClockMs() - start, 2u);
   EXPECT_EQ(ui_test::Capture(), before_);
   EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT"));

@@ -33,11 +33,14 @@ grep -q "result 0" x.log || fail "x does not print its result"
 "$qpack" x "$fixtures/readme_154_store_solid.rar" out/readme > /dev/null || fail "x readme failed"
 cmp -s out/readme/README.md "$fixtures/readme_154.expected" || fail "README.md differs"
 
-"$qpack" x "$fixtures/BIGLZ.RAR" out/big > /dev/null || fail "x BIGLZ failed"
+# A version-20 entry cannot be given: x and t fail and name it; nothing is written.
+if "$qpack" x "$fixtures/BIGLZ.RAR" out/big > /dev/null 2> big.err; then fail "x BIGLZ passed"; fi
+grep -q "BIGLZ.BIN: not followed: version not 15" big.err || fail "x does not name BIGLZ.BIN"
 [ -z "$(ls -A out/big)" ] || fail "the version-20 entry was written"
+if "$qpack" t "$fixtures/BIGLZ.RAR" > /dev/null 2>&1; then fail "t BIGLZ passed"; fi
 
 mkdir t && cd t
-for f in "$fixtures"/*.rar "$fixtures"/BIGLZ.RAR; do
+for f in "$fixtures"/*.rar; do
   "$qpack" t "$f" > /dev/null || fail "t $(basename "$f") failed"
 done
 [ -z "$(ls -A .)" ] || fail "t wrote files"

@@ -124,10 +124,20 @@ TEST(QpackExtract, MaskAndVersion20) {
   EXPECT_NE(run.out.find("BOATMO~1.WAV: not selected"), std::string::npos) << run.out;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out", "out/LICENSE.TXT"}));
 
+  // Regression: an entry the engine does not follow was listed as skipped and the command
+  // succeeded without its file. It fails now and names the entry and why.
   run = Call(QpackExtract, {Fixture("BIGLZ.RAR"), "big"});
-  ASSERT_EQ(run.code, 0);
-  EXPECT_NE(run.out.find("BIGLZ.BIN: skipped: version not 15"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("result 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("BIGLZ.RAR: BIGLZ.BIN: not followed: version not 15"), std::string::npos)
+      << run.err;
   EXPECT_TRUE(fs::is_empty(dir.root() / "big"));
+  run = Call(QpackTest, {Fixture("BIGLZ.RAR")});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.err;
+  run = Call(QpackExtract, {Fixture("BIGLZ.RAR"), "big", "*.TXT"});
+  EXPECT_EQ(run.code, 0) << "left out by the mask: passed over as before";
 }
 
 TEST(QpackExtract, DamageAndCrcMismatchFailWithTheResultPrinted) {
@@ -187,7 +197,7 @@ TEST(QpackExtract, LongAndNonAsciiPathsWork) {
 TEST(QpackTest, ChecksEveryFixtureAndWritesNothing) {
   for (const char* name :
        {"readme_154_normal.rar", "readme_154_store_solid.rar", "audio_dos_names_unpack15.rar",
-        "compressed.rar", "solid.rar", "stored.rar", "BIGLZ.RAR"}) {
+        "compressed.rar", "solid.rar", "stored.rar"}) {
     TempDir dir;
     CommandRun run = Call(QpackTest, {Fixture(name)});
     EXPECT_EQ(run.code, 0) << name << "\n" << run.out;

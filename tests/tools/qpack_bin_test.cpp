@@ -3,8 +3,14 @@
 
 #include "tools/qpack_bin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +19,7 @@
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
 #include "tools/package_builder.h"
+#include "tools/rar_writer.h"
 
 namespace tools {
 namespace {
@@ -191,15 +198,133 @@ TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
 
 TEST_F(QpackBin, ExtractInstallsEveryGroupAndExportsTheDocumentation) {
   ASSERT_EQ(Build(), 0) << err_.str();
-  ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  // The documentation source lies in TEMPLATE\, its export in DOCUMENT\, which no group made:
+  // the .DOC cannot be created, and that fails the extraction like any write failure.
+  EXPECT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("33283.PAK (lead GUIDE.SRC): cannot write the documentation "),
+            std::string::npos)
+      << err_.str();
   EXPECT_EQ(ReadFile(dir_ / "out/A.TXT"), "alpha\n");
   EXPECT_EQ(ReadFile(dir_ / "out/B.TXT"), "beta\n");
-  // The documentation source lies in TEMPLATE\, its export in DOCUMENT\ (which no group made).
   EXPECT_TRUE(fs::exists(dir_ / "out/TEMPLATE/GUIDE.SRC"));
   EXPECT_FALSE(fs::exists(dir_ / "out/DOCUMENT"));
   fs::create_directories(dir_ / "out/DOCUMENT");
   ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
   EXPECT_EQ(ReadFile(dir_ / "out/DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body \xC4 line\r\n");
+}
+
+// Regression: an entry named like its group's archive file (0.PAK, in any letter case) emptied
+// the archive while it was unpacked, and the rest of the group was skipped without a word.
+// verify names such an entry, and extract stops with the engine's refusal.
+TEST_F(QpackBin, AnEntryNamedLikeItsGroupsArchiveFileIsNamedAndRefused) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> image = Image();
+  // The first group's second entry, B.TXT, becomes 0.pak: same length, header checksum renewed.
+  const size_t inner = 4 + archive::kGroupHeaderSize;
+  const size_t block = inner + 7 + 13 + (32 + 5) + 6;  // behind A.TXT and its 6 bytes
+  ASSERT_EQ(std::string(image.begin() + static_cast<long>(block + 32),
+                        image.begin() + static_cast<long>(block + 37)),
+            "B.TXT");
+  std::copy_n("0.pak", 5, image.begin() + static_cast<long>(block + 32));
+  archive::StoreLe16(image.data() + block, RarHeaderChecksum(image.data() + block, 37));
+  SetImage(image);
+
+  EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("group 1 (0.PAK, lead A.TXT): 0.pak: named like the group's archive "
+                            "file 0.PAK"),
+            std::string::npos)
+      << err_.str();
+  err_.str("");
+  EXPECT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("0.PAK (lead A.TXT): cannot unpack it into"), std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("(result 2)"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dir_ / "out/0.PAK")) << "the archive file is deleted";
+}
+
+// Regression: symbolic links planted in the target were written through: the group's archive
+// file and the package's files overwrote whatever the links pointed at.
+TEST_F(QpackBin, ExtractReplacesLinksAtEveryNameItWrites) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  const fs::path out = dir_ / "out";
+  for (const char* sub : {"TEMPLATE", "DOCUMENT"})
+    fs::create_directories(out / sub);
+  WriteFile(dir_ / "victim", "victim");
+  const std::vector<std::string> links = {"0.PAK", "A.TXT", "TEMPLATE/33283.PAK",
+                                          "TEMPLATE/GUIDE.SRC", "DOCUMENT/GUIDE.DOC"};
+  for (const std::string& link : links)
+    fs::create_symlink(dir_ / "victim", out / link);
+  ASSERT_EQ(BinExtract(Bin(), out.string(), out_, err_), 0) << err_.str();
+  EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
+  for (const std::string& link : links)
+    EXPECT_FALSE(fs::is_symlink(out / link)) << link;
+  EXPECT_EQ(ReadFile(out / "A.TXT"), "alpha\n");
+  EXPECT_EQ(ReadFile(out / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body \xC4 line\r\n");
+  EXPECT_FALSE(fs::exists(out / "0.PAK"));
+  EXPECT_FALSE(fs::exists(out / "TEMPLATE/33283.PAK"));
+}
+
+// Regression: with a file-size limit (ulimit -f) the process was killed by SIGXFSZ in the
+// middle of a write. The real qpack, run with a limit: the short write is reported as a write
+// failure with exit code 1, and nothing cut short stays (neither the group's archive file nor
+// the .DOC file).
+TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
+  std::string lines;
+  for (int i = 0; i < 30000; ++i)
+    lines += "x\n";  // its .DOC grows to five bytes a line, beyond its group's archive file
+  WriteFile(dir_ / "big.txt", std::string(200000, 'b'));
+  WriteFile(dir_ / "manual.txt", "first\n" + lines);
+  struct Case {
+    const char* what;
+    std::string manifest;
+    rlim_t limit;
+    const char* message;
+    std::vector<std::string> left;  // below out/
+  };
+  const Case cases[] = {
+      {"the group's archive file",
+       "group 0 .\n lead BIG.DAT\n file BIG.DAT big.txt\n",
+       65536,
+       "0.PAK (lead BIG.DAT): cannot write",
+       {}},
+      {"the .DOC file",
+       "group 0 DOCUMENT doc\n lead MANUAL.SRC\n file MANUAL.SRC manual.txt\n",
+       120000,
+       "cannot write the documentation",
+       {"DOCUMENT", "DOCUMENT/MANUAL.SRC"}},
+  };
+  const std::string qpack = std::string(QUORVANE_BIN_DIR) + "/qpack";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteManifest(c.manifest);
+    ASSERT_EQ(Build(), 0) << err_.str();
+    const fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    const fs::path messages = dir_ / "messages";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct rlimit limit = {c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_DFL);
+      const int fd = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execl(qpack.c_str(), "qpack", "bin", "extract", Bin().c_str(), out.c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(messages).find(c.message), std::string::npos) << ReadFile(messages);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      left.push_back(fs::relative(entry.path(), out).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST_F(QpackBin, DocBuildWritesAScrambledCodePageSource) {
