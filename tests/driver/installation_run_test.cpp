@@ -105,7 +105,7 @@ TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
     ui::ResetUserInterface();
     platform::HeadlessResetKeyboard();  // the question the earlier case ended in never returned
     driver::ResetInstallState();
-    driver::Install().executable_path = os::ShortString(dir_.string() + "/qinstall");
+    driver::Install().executable_path = dir_.string() + "/qinstall";
     RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {c.answer}, {ui::kKeyEnter}});
     ASSERT_GE(r.screens.size(), 3u);
     EXPECT_TRUE(Shows(r.screens[2], "Do you really want to abort the installation?"))
