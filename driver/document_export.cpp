@@ -2,6 +2,7 @@
 
 #include "control/document_file.h"
 #include "driver/install_state.h"
+#include "driver/install_storage.h"
 #include "driver/section_texts.h"
 #include "ui/colour_schemes.h"
 #include "ui/screen_keyboard.h"
@@ -13,7 +14,7 @@ void ExportDocument(const os::ShortString& source_path) {
   SectionBox("DoX", ui::kSchemeQuestion, nullptr, 0);  // stays open as the current window
   const os::ShortString output =
       control::DocumentOutputName(Install().target_directory, source_path);
-  const int32_t size = control::WriteDocumentFile(source_path, output);
+  const int32_t size = Storage().write_document(source_path, output);
   if (size >= 0) ui::Delay(static_cast<uint32_t>(size / kExportBytesPerMs));
   ui::CloseWindow();
 }

@@ -5,6 +5,7 @@
 #include "control/sections.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
+#include "driver/install_storage.h"
 #include "driver/progress_bar.h"
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
@@ -96,8 +97,8 @@ void RunInstallationRun() {
   InstallState& state = Install();
   const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
   const archive::InstallOutcome outcome =
-      archive::InstallPackageGroups(state.package, state.package_size, state.read_offset,
-                                    state.target_directory, state.components, hooks);
+      Storage().install_groups(state.package, state.package_size, state.read_offset,
+                               state.target_directory, state.components, hooks);
   state.read_offset = outcome.offset;
   if (outcome.failure != archive::InstallFailure::kNone)
     FailWithBox(FailureSection(outcome.failure));
