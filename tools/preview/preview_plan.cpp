@@ -20,6 +20,7 @@ const ScreenName kScreensBeforeHelp[] = {
 const ScreenName kScreensAfterHelp[] = {
     {"form-toggled", "IPath: every toggle switched the other way"},
     {"NoPth", "NoPth: F10 before a target directory was entered"},
+    {"no-help", "F1 in a message box (here NoPth)"},
     {"abort", "The abort question (Ctrl+C), over the path form"},
     {"InCan", "InCan: Esc on the path form"},
     {"form-directory", "IPath: the target directory being typed"},
@@ -31,7 +32,6 @@ const ScreenName kScreensAfterHelp[] = {
     {"WrErr", "WrErr: a file cannot be written completely"},
     {"UnpErr", "UnpErr: a group cannot be unpacked"},
     {"Done", "Done: the closing box, over the Reg status"},
-    {"no-help", "F1 in a message box"},
 };
 
 std::string HelpName(int field) {
@@ -143,9 +143,7 @@ PreviewRun MainRun(const PreviewInputs& inputs, bool directory, PreviewPlan& pla
     keys.insert(keys.end(), typed.begin(), typed.end());
     run.steps.push_back({pending, keys});
     run.steps.push_back({"form-directory", {ui::kKeyEnter, ui::kKeyF10}});
-    run.steps.push_back({"Done", {ui::kKeyF1}});
-    run.steps.push_back({"no-help", {ui::kKeyEnter}});
-    run.steps.push_back({"", {ui::kKeyEnter}});
+    run.steps.push_back({"Done", {ui::kKeyEnter}});
   } else {
     keys.push_back(ui::kKeyEsc);  // the InCan box, answered Yes
     run.steps.push_back({pending, keys});
@@ -154,17 +152,13 @@ PreviewRun MainRun(const PreviewInputs& inputs, bool directory, PreviewPlan& pla
   return run;
 }
 
-// F10 without a directory, Ctrl+C answered No, Esc answered Yes.
+// F10 without a directory (and F1 in its box), Ctrl+C answered No, Esc answered Yes.
 PreviewRun QuestionsRun() {
   PreviewRun run;
   run.steps = {
-      {"", {ui::kKeyF2}},
-      {"", {ui::kKeyF10}},
-      {"NoPth", {ui::kKeyEnter}},
-      {"", {kInterruptKey}},
-      {"abort", {ui::kKeyEsc}},
-      {"", {ui::kKeyEsc}},
-      {"InCan", {ui::kKeyLeft, ui::kKeyEnter}},
+      {"", {ui::kKeyF2}},           {"", {ui::kKeyF10}},   {"NoPth", {ui::kKeyF1}},
+      {"no-help", {ui::kKeyEnter}}, {"", {ui::kKeyEnter}}, {"", {kInterruptKey}},
+      {"abort", {ui::kKeyEsc}},     {"", {ui::kKeyEsc}},   {"InCan", {ui::kKeyLeft, ui::kKeyEnter}},
   };
   return run;
 }
@@ -205,9 +199,8 @@ PreviewPlan PlanPreview(const PreviewInputs& inputs) {
   plan.runs.push_back(MainRun(inputs, directory, plan));
   plan.runs.push_back(QuestionsRun());
 
-  const char* const kRunScreens[] = {"form-directory", "run-start", "DoX",   "run-half",
-                                     "run-end",        "CrErr",     "WrErr", "UnpErr",
-                                     "Done",           "no-help"};
+  const char* const kRunScreens[] = {"form-directory", "run-start", "DoX",    "run-half", "run-end",
+                                     "CrErr",          "WrErr",     "UnpErr", "Done"};
   if (!directory) {
     const std::string why = form.fields < kDirectoryField
                                 ? "the path form has no directory field (field 6), so no "
