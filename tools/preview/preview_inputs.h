@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/package_install.h"
+#include "driver/path_form.h"
+
 namespace tools::preview {
 
-inline constexpr int kMaxFields = 7;
-inline constexpr int kDirectoryField = 6;
-inline constexpr int kDocumentField = 5;  // its toggle is component 5, the documentation export
+inline constexpr int kMaxFields = driver::kMaxFormFields;
+inline constexpr int kDirectoryField = driver::kDirectoryField;
+// The field whose toggle is the documentation export (field i switches component i).
+inline constexpr int kDocumentField = archive::kDocumentComponent;
 
 struct FormFacts {
   int fields = 0;  // 0 to 7
