@@ -7,6 +7,7 @@
 #include "driver/button_definitions.h"
 #include "driver/companion_files.h"
 #include "driver/install_state.h"
+#include "driver/install_storage.h"
 #include "driver/installation_run.h"
 #include "driver/licence_screen.h"
 #include "driver/path_form.h"
@@ -43,7 +44,7 @@ void LoadPackage() {
     state.package_size = 0;
   }
   uint8_t* block = nullptr;
-  const int32_t size = control::LoadScrambledHostFile(name, block);
+  const int32_t size = Storage().load_package(name, block);
   if (size < 0) FailWithBox("NoBin");
   state.package = block;
   state.package_size = size;

@@ -6,6 +6,7 @@
 #include "control/sections.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
+#include "driver/install_storage.h"
 #include "driver/progress_bar.h"
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
@@ -102,8 +103,8 @@ void RunInstallationRun() {
   // about at once and not when the group is done.
   archive::Extraction().poll = platform::CheckInterrupt;
   const archive::InstallOutcome outcome =
-      archive::InstallPackageGroups(state.package, state.package_size, state.read_offset,
-                                    state.target_directory, state.components, hooks);
+      Storage().install_groups(state.package, state.package_size, state.read_offset,
+                               state.target_directory, state.components, hooks);
   archive::Extraction().poll = nullptr;
   state.read_offset = outcome.offset;
   if (outcome.failure != archive::InstallFailure::kNone)

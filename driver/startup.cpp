@@ -6,6 +6,7 @@
 #include "driver/exit_handler.h"
 #include "driver/help_screen.h"
 #include "driver/install_dialogue.h"
+#include "driver/install_storage.h"
 #include "driver/title_banner.h"
 #include "platform/executable_path.h"
 #include "platform/runtime.h"
@@ -55,7 +56,7 @@ void StartUp(const std::string& executable_path, void (*install_sequence)()) {
   windows.status_line = ui::OpenWindow(kStatusRect, ui::kStylePlainLine, ui::kSchemeStatusLine);
   windows.body = ui::OpenWindow(kBodyRect, ui::kStylePlain, ui::kSchemeBody);
 
-  switch (control::LoadControlFile(CompanionPath(executable_path, kControlExtension))) {
+  switch (Storage().load_control_file(CompanionPath(executable_path, kControlExtension))) {
     case control::ControlLoadResult::kCannotRead:
       ShowStartupError(kCannotReadText);
       return;

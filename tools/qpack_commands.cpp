@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/project_version.h"
+#include "tools/preview/qpack_preview.h"
 #include "tools/qpack_archive.h"
 #include "tools/qpack_bin.h"
 
@@ -37,6 +38,26 @@ constexpr std::array kCommands = {
                  RunBinCommand},
     QpackCommand{"doc", "build a scrambled documentation source",
                  "usage: qpack doc build SRC OUT\n", RunDocCommand},
+    QpackCommand{
+        "preview", "show every screen of a package as the installer draws it",
+        "usage: qpack preview FILE.HLP [FILE.BIN] [--screen NAME] [--html FILE] [--list] "
+        "[--plain]\n"
+        "  Runs the installer's own screens with this control file and package on a screen\n"
+        "  in memory, with scripted keys and without writing any file, and shows every\n"
+        "  screen an installation can show, each under its name: the banner and logo, the\n"
+        "  licence, the path form (as it opens, with every toggle switched, with the\n"
+        "  directory being typed), the help window of every field, every message box\n"
+        "  (start-up, NoBin, BadBin, NoPth, InCan, the abort question, CrErr, WrErr,\n"
+        "  UnpErr, DoX, Done, F1 in a box) and the run window at its start, half-way and\n"
+        "  at its end. Without FILE.BIN the run screens show a small built-in package.\n"
+        "  Screens that this control file or package cannot show are named on standard\n"
+        "  error with the reason.\n"
+        "  --screen NAME  only that screen (an unknown NAME lists the names)\n"
+        "  --html FILE    write one self-contained HTML page (every screen, or NAME)\n"
+        "                 instead of showing the screens on the terminal\n"
+        "  --list         the names of the screens and what each shows, one per line\n"
+        "  --plain        the characters only, without colours\n",
+        RunPreviewCommand},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
                  QpackList},
     QpackCommand{"x", "extract one inner archive with the installer's engine",

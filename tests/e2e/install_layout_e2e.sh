@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build into a scratch prefix: both programs, their manual pages with
 # the release number filled in, and the authors' documentation with its examples. The installed
-# qpack answers --version, builds the installed example control file, and the manual pages
-# render with man (when man is there: it is not part of the build's packages).
+# qpack answers --version, builds the installed example control file and previews its screens,
+# and the manual pages render with man (when man is there: it is not part of the build's
+# packages).
 # Usage: install_layout_e2e.sh BIN_DIR
 set -euo pipefail
 bin_dir=$(cd "${1:?usage: install_layout_e2e.sh BIN_DIR}" && pwd)
@@ -24,8 +25,9 @@ docs=$prefix/share/doc/quorvane-install
 for file in bin/qpack bin/qinstall share/man/man1/qpack.1 share/man/man1/qinstall.1; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
-for file in control-file.md packages.md README.md examples/first-package.hlp.txt \
-            examples/demo/qinstall.hlp.txt examples/demo/package.manifest; do
+for file in control-file.md packages.md README.md docs/preview-form.png \
+            examples/first-package.hlp.txt examples/demo/qinstall.hlp.txt \
+            examples/demo/package.manifest; do
   [ -f "$docs/$file" ] || fail "share/doc/quorvane-install/$file is not installed"
 done
 [ -x "$prefix/bin/qpack" ] && [ -x "$prefix/bin/qinstall" ] || fail "the programs are not executable"
@@ -37,6 +39,9 @@ shown=$("$prefix/bin/qpack" --version) || fail "qpack --version exits with $?"
   fail "the installed example does not build"
 "$prefix/bin/qpack" bin build "$docs/examples/demo/package.manifest" "$work/qinstall.BIN" \
   >/dev/null || fail "the installed demo manifest does not build"
+"$prefix/bin/qpack" preview "$work/qinstall.HLP" "$work/qinstall.BIN" --list >"$work/screens" ||
+  fail "the installed qpack cannot preview the installed example"
+grep -q "^licence" "$work/screens" || fail "qpack preview shows no licence screen"
 
 for page in qpack qinstall; do
   grep -q "^\.TH ${page^^} 1 .*\"Quorvane Install $version\"" "$prefix/share/man/man1/$page.1" ||

@@ -1,0 +1,38 @@
+#pragma once
+// Where the install sequence meets the disk: the control file and the package archive it loads,
+// the walk that writes the package groups into the target directory, and the documentation
+// export's conversion. The installer keeps the defaults. `qpack preview` puts in its own, so
+// that the real screens run over files it holds in memory and nothing is written.
+
+#include <cstdint>
+#include <string>
+
+#include "archive/package_install.h"
+#include "control/control_file.h"
+#include "control/document_file.h"
+#include "os/short_string.h"
+
+namespace driver {
+
+struct InstallStorage {
+  // Loads and checks the control file beside the executable (start-up).
+  control::ControlLoadResult (*load_control_file)(const std::string& host_path) =
+      control::LoadControlFile;
+  // Loads and descrambles the package archive beside the executable; -1 when it cannot be read.
+  int32_t (*load_package)(const std::string& host_path,
+                          uint8_t*& block) = control::LoadScrambledHostFile;
+  // Installs the package groups (the installation run).
+  archive::InstallOutcome (*install_groups)(
+      const uint8_t* image, int32_t size, int32_t offset, const os::ShortString& target,
+      const archive::ComponentFlags& flags,
+      const archive::InstallHooks& hooks) = archive::InstallPackageGroups;
+  // Writes a documentation source out as its .DOC file: the source's size (-1 when it gives no
+  // bytes) and whether the .DOC was written whole.
+  control::DocumentWrite (*write_document)(const os::ShortString& source,
+                                           const os::ShortString& output) =
+      control::WriteDocumentFile;
+};
+
+InstallStorage& Storage();
+
+}  // namespace driver
