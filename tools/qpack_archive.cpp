@@ -9,11 +9,15 @@
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
+#include "os/short_alias.h"
 #include "tools/listing_text.h"
 #include "tools/qpack_commands.h"
-#include "tools/short_alias.h"
 
 namespace tools {
+
+using os::MakeShortAlias;
+using os::RemoveShortAlias;
+using os::ShortAlias;
 
 namespace {
 

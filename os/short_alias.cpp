@@ -1,4 +1,4 @@
-#include "tools/short_alias.h"
+#include "os/short_alias.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tools {
+namespace os {
 
 namespace {
 
 // Fixed rather than $TMPDIR, so that the alias is short whatever the environment says.
-constexpr char kAliasTemplate[] = "/tmp/qpack-XXXXXX";
+constexpr char kAliasTemplate[] = "/tmp/qv-XXXXXX";
 
 }  // namespace
 
@@ -38,7 +38,7 @@ bool MakeShortAlias(const std::string& host_path, char letter, ShortAlias& alias
     return false;
   }
   alias.directory = directory;
-  alias.name = os::ShortString(link);
+  alias.name = ShortString(link);
   return true;
 }
 
@@ -47,7 +47,7 @@ void RemoveShortAlias(ShortAlias& alias) {
   ::unlink(alias.name.str().c_str());
   ::rmdir(alias.directory.c_str());
   alias.directory.clear();
-  alias.name = os::ShortString();
+  alias.name = ShortString();
 }
 
-}  // namespace tools
+}  // namespace os

@@ -1,19 +1,20 @@
 #pragma once
 // The extraction engine holds archive paths and destination names of at most 80 characters and
-// reads names the installer's way (DOS separators, code page 437). An author's Linux paths are
-// often longer, or hold UTF-8 or backslashes. A ShortAlias is a symbolic link with a short,
-// plain name in a fresh private directory under /tmp that stands for such a path while one qpack
-// command runs; the engine is handed the alias, and the link goes again when the command ends.
+// reads names the installer's way (DOS separators, code page 437). A host path given on a
+// command line (an author's files for qpack, the target of an unattended installation) is often
+// longer, or holds UTF-8 or backslashes. A ShortAlias is a symbolic link with a short, plain name
+// in a fresh private directory under /tmp that stands for such a path while one command runs;
+// the engine is handed the alias, and the link goes again when the command ends.
 
 #include <string>
 
 #include "os/short_string.h"
 
-namespace tools {
+namespace os {
 
 struct ShortAlias {
   std::string directory;  // the private directory holding the link; empty when none was made
-  os::ShortString name;   // what the engine is given: directory + "/" + a one-letter name
+  ShortString name;       // what the engine is given: directory + "/" + a one-letter name
 };
 
 // Makes alias stand for host_path (a file or directory that exists, given as the system takes
@@ -24,4 +25,4 @@ bool MakeShortAlias(const std::string& host_path, char letter, ShortAlias& alias
 // Removes the link and its directory; nothing when none was made.
 void RemoveShortAlias(ShortAlias& alias);
 
-}  // namespace tools
+}  // namespace os

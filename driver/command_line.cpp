@@ -1,0 +1,141 @@
+#include "driver/command_line.h"
+
+#include <string_view>
+
+#include "platform/project_version.h"
+
+namespace driver {
+
+namespace {
+
+// The components the path form switches: field 6 is the target directory, component 0 is
+// always installed.
+bool IsSwitchable(int number) {
+  return (number >= 1 && number <= 5) || number == 7;
+}
+
+CommandLine UsageError(std::string error) {
+  CommandLine line;
+  line.mode = CommandMode::kUsageError;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+bool ParseComponentList(const std::string& list, std::vector<ComponentChoice>& choices,
+                        std::string& error) {
+  choices.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string_view digits = item;
+    ComponentChoice choice;
+    choice.on = true;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+      choice.on = digits[0] == '+';
+      digits.remove_prefix(1);
+    }
+    if (digits.size() != 1 || !IsSwitchable(digits[0] - '0')) {
+      error = "--components: \"" + item +
+              "\" is not a component that can be switched (1 to 5 or 7, with - before it "
+              "to switch it off)";
+      return false;
+    }
+    choice.number = digits[0] - '0';
+    for (const ComponentChoice& earlier : choices) {
+      if (earlier.number == choice.number) {
+        error = "--components: component " + std::to_string(choice.number) + " is named twice";
+        return false;
+      }
+    }
+    choices.push_back(choice);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (args.empty()) return line;
+  bool target_given = false;
+  bool components_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help") {
+      line.mode = CommandMode::kHelp;
+      return line;
+    }
+    if (arg == "--version") {
+      line.mode = CommandMode::kVersion;
+      return line;
+    }
+    if (arg == "--accept-licence") {
+      line.accept_licence = true;
+      continue;
+    }
+    // An option with a value takes it from the next argument or after "=".
+    std::string name = arg;
+    std::string value;
+    bool has_value = false;
+    if (const std::size_t equals = arg.find('='); equals != std::string::npos && arg[0] == '-') {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      has_value = true;
+    }
+    if (name != "--target" && name != "--components") {
+      if (arg.empty() || arg[0] != '-') return UsageError("unexpected argument \"" + arg + "\"");
+      return UsageError("unknown option \"" + arg + "\"");
+    }
+    if (!has_value) {
+      if (i + 1 == args.size()) return UsageError(name + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--target") {
+      if (target_given) return UsageError("--target is given twice");
+      if (value.empty()) return UsageError("--target needs a directory");
+      target_given = true;
+      line.target = value;
+    } else {
+      if (components_given) return UsageError("--components is given twice");
+      components_given = true;
+      std::string error;
+      if (!ParseComponentList(value, line.components, error)) return UsageError(error);
+    }
+  }
+  if (!target_given) return UsageError("--target is missing");
+  line.mode = CommandMode::kUnattended;
+  return line;
+}
+
+std::string UsageText() {
+  return "usage: qinstall                     the full-screen installer (needs a terminal)\n"
+         "       qinstall --target DIR --accept-licence [--components LIST]\n"
+         "                                    installs without a terminal\n"
+         "       qinstall --target DIR        prints the licence and installs nothing\n"
+         "       qinstall --help | --version\n"
+         "\n"
+         "Installs the package beside qinstall (qinstall.HLP and qinstall.BIN) into DIR, a\n"
+         "host path, created as needed. Without --components, the components are those the\n"
+         "form starts with. LIST is a comma-separated list of component numbers (1 to 5, 7):\n"
+         "N or +N switches component N on, -N switches it off; e.g. --components 2,-3.\n"
+         "Component 0 is always installed.\n"
+         "\n"
+         "Exit codes of an installation without a terminal:\n"
+         "  0  installed\n"
+         "  2  usage: an unknown option, a missing value, a bad LIST\n"
+         "  3  the control file (qinstall.HLP) is missing or damaged\n"
+         "  4  the package archive (qinstall.BIN) is missing or damaged\n"
+         "  5  a file cannot be created or written (a read-only target, a full disk)\n"
+         "  6  a group cannot be unpacked\n"
+         "  7  the licence was not accepted (no --accept-licence)\n"
+         "  100-103, 203, 216  fatal runtime errors, as in the full-screen installer\n";
+}
+
+std::string VersionText() {
+  return "qinstall (Quorvane Install) " + std::string(platform::kProjectVersion) + "\n";
+}
+
+}  // namespace driver

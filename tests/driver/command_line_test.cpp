@@ -1,0 +1,83 @@
+// qinstall's command line: which mode each argument list gives, and the usage errors.
+
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/project_version.h"
+
+namespace {
+
+using driver::CommandMode;
+
+struct LineCase {
+  std::vector<std::string> args;
+  CommandMode mode;
+  std::string error_part;  // for kUsageError: part of the one-line reason
+};
+
+TEST(CommandLineTest, ModesAndUsageErrors) {
+  const LineCase cases[] = {
+      {{}, CommandMode::kInteractive, ""},
+      {{"--help"}, CommandMode::kHelp, ""},
+      {{"--version"}, CommandMode::kVersion, ""},
+      {{"--target", "/t", "--help"}, CommandMode::kHelp, ""},
+      {{"--target", "/t"}, CommandMode::kUnattended, ""},
+      {{"--target=/t", "--accept-licence"}, CommandMode::kUnattended, ""},
+      {{"--bogus"}, CommandMode::kUsageError, "unknown option \"--bogus\""},
+      {{"-h"}, CommandMode::kUsageError, "unknown option"},
+      {{"/t"}, CommandMode::kUsageError, "unexpected argument \"/t\""},
+      {{"--accept-licence"}, CommandMode::kUsageError, "--target is missing"},
+      {{"--target"}, CommandMode::kUsageError, "--target needs a value"},
+      {{"--target", ""}, CommandMode::kUsageError, "--target needs a directory"},
+      {{"--target", "/a", "--target", "/b"}, CommandMode::kUsageError, "given twice"},
+      {{"--target", "/t", "--components"}, CommandMode::kUsageError, "--components needs a value"},
+      {{"--target", "/t", "--components", "6"}, CommandMode::kUsageError, "\"6\" is not"},
+      {{"--target", "/t", "--components", "0"}, CommandMode::kUsageError, "\"0\" is not"},
+      {{"--target", "/t", "--components", "8"}, CommandMode::kUsageError, "\"8\" is not"},
+      {{"--target", "/t", "--components", "1,,2"}, CommandMode::kUsageError, "\"\" is not"},
+      {{"--target", "/t", "--components", "12"}, CommandMode::kUsageError, "\"12\" is not"},
+      {{"--target", "/t", "--components", "1,-1"}, CommandMode::kUsageError, "named twice"},
+      {{"--target", "/t", "--components", "x"}, CommandMode::kUsageError, "\"x\" is not"},
+  };
+  for (const LineCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args)
+      shown += "[" + a + "]";
+    const driver::CommandLine line = driver::ParseCommandLine(c.args);
+    EXPECT_EQ(line.mode, c.mode) << shown;
+    if (c.mode == CommandMode::kUsageError) {
+      EXPECT_NE(line.error.find(c.error_part), std::string::npos) << shown << ": " << line.error;
+    }
+  }
+}
+
+TEST(CommandLineTest, TargetAndComponentsAreKept) {
+  const driver::CommandLine line = driver::ParseCommandLine(
+      {"--components", "2,-3,+7", "--accept-licence", "--target", "/tmp/ü dir"});
+  ASSERT_EQ(line.mode, CommandMode::kUnattended);
+  EXPECT_EQ(line.target, "/tmp/ü dir");
+  EXPECT_TRUE(line.accept_licence);
+  ASSERT_EQ(line.components.size(), 3u);
+  EXPECT_EQ(line.components[0].number, 2);
+  EXPECT_TRUE(line.components[0].on);
+  EXPECT_EQ(line.components[1].number, 3);
+  EXPECT_FALSE(line.components[1].on);
+  EXPECT_EQ(line.components[2].number, 7);
+  EXPECT_TRUE(line.components[2].on);
+}
+
+TEST(CommandLineTest, UsageNamesEveryExitCodeAndVersionTheRelease) {
+  const std::string usage = driver::UsageText();
+  for (int code :
+       {driver::kExitInstalled, driver::kExitUsage, driver::kExitControlFile, driver::kExitPackage,
+        driver::kExitFileFailed, driver::kExitUnpackFailed, driver::kExitLicenceRefused}) {
+    EXPECT_NE(usage.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+  }
+  EXPECT_NE(driver::VersionText().find(std::string(platform::kProjectVersion)), std::string::npos);
+}
+
+}  // namespace

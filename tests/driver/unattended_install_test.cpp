@@ -1,0 +1,280 @@
+// The installation without a terminal, run in-process on the demo package: the groups the form
+// starts with or the command line chooses, their dates, the licence without --accept-licence,
+// and each failure with its exit code, its box text on standard error and nothing installed.
+// The screen is never opened.
+
+#include "driver/unattended_install.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "archive/package_format.h"
+#include "control/control_file.h"
+#include "install_test_support.h"
+#include "platform/runtime.h"
+#include "tests/file_size_limit.h"
+#include "ui/screen_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using install_test::ReadFile;
+using install_test::WriteFile;
+
+constexpr uid_t kNobody = 65534;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class UnattendedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv_unattended_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    WriteFile(dir_ / "qinstall.HLP", install_test::ControlFileBytes(
+                                         ReadFile(install_test::kDemoDir + "/qinstall.hlp.txt")));
+    image_ = install_test::PackageFromManifest(install_test::kDemoDir + "/package.manifest");
+    WriteFile(dir_ / "qinstall.BIN", install_test::Scrambled(image_));
+    target_ = dir_ / "out";
+  }
+  void TearDown() override {
+    control::Control().missing_section = nullptr;
+    fs::remove_all(dir_);
+  }
+
+  Outcome Run(std::vector<std::string> args) {
+    const driver::CommandLine line = driver::ParseCommandLine(args);
+    EXPECT_EQ(line.mode, driver::CommandMode::kUnattended);
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome outcome;
+    outcome.code = driver::RunUnattended(line, (dir_ / "qinstall").string(), out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    EXPECT_FALSE(ui::ScreenIsOpen());
+    return outcome;
+  }
+  Outcome Install(const std::string& components = "") {
+    std::vector<std::string> args = {"--target", target_.string(), "--accept-licence"};
+    if (!components.empty()) {
+      args.push_back("--components");
+      args.push_back(components);
+    }
+    return Run(args);
+  }
+
+  // Every regular file below the target, relative.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    if (!fs::exists(target_)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(target_)) {
+      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), target_).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The package image with one byte of group number's inner archive changed.
+  std::string DamagedGroup(int number) const {
+    std::vector<uint8_t> image = image_;
+    int32_t offset = archive::kPackageSignatureSize;
+    archive::PackageGroup group;
+    for (int i = 1; i <= number; ++i) {
+      EXPECT_TRUE(archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()),
+                                            offset, group));
+      if (i < number) offset = group.next_offset;
+    }
+    image[static_cast<std::size_t>(group.data - image.data())] ^= 4;
+    return install_test::Scrambled(image);
+  }
+
+  fs::path dir_;
+  fs::path target_;
+  std::vector<uint8_t> image_;
+};
+
+// 1997-02-15 12:00:00, the demo manifest's date.
+constexpr os::DosStamp kDemoStamp = ((1997 - 1980) << 25) | (2 << 21) | (15 << 16) | (12 << 11);
+
+os::DosStamp StampOf(const fs::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return 0;
+  return os::StampFromTime(status.st_mtime);
+}
+
+const std::vector<std::string> kDefaultFiles = {
+    "DOCUMENT/FAQ.TXT", "DOCUMENT/QUORVANE.DOC", "DOCUMENT/QUORVANE.SRC", "DOCUMENT/WHATSNEW.TXT",
+    "FILES.LST",        "QUORVANE.CFG",          "QUORVANE.CMD",          "QVSTAT.CMD",
+    "QVUTIL.CMD",       "TEMPLATE/NOTFOUND.TPL", "TEMPLATE/REQUEST.TPL",  "TEMPLATE/STATUS.TPL"};
+
+TEST_F(UnattendedTest, InstallsTheFormsDefaultsWithTheirDates) {
+  const Outcome run = Install();
+  EXPECT_EQ(run.code, driver::kExitInstalled) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Files(), kDefaultFiles);
+  for (const std::string& name : Files())
+    EXPECT_EQ(StampOf(target_ / name), kDemoStamp) << name;
+  EXPECT_EQ(ReadFile(target_ / "QVUTIL.CMD"),
+            ReadFile(install_test::kDemoDir + "/payload/qvutil.cmd"));
+  EXPECT_NE(run.out.find("skipped REGISTER.FRM (771.PAK): component 3 is off\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("installed into " + target_.string() + "/\n"), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7) << run.out;  // 6 groups + result
+}
+
+TEST_F(UnattendedTest, ComponentsSwitchGroupsOnAndOff) {
+  const Outcome run = Install("3,-2,-5");
+  EXPECT_EQ(run.code, driver::kExitInstalled) << run.err;
+  const std::vector<std::string> expected = {
+      "DOCUMENT/FAQ.TXT", "DOCUMENT/WHATSNEW.TXT", "FILES.LST",
+      "QUORVANE.CFG",     "QUORVANE.CMD",          "QVSTAT.CMD",
+      "QVUTIL.CMD",       "REGISTER/ORDER.FRM",    "REGISTER/REGISTER.FRM"};
+  EXPECT_EQ(Files(), expected);
+}
+
+TEST_F(UnattendedTest, ALongUtf8TargetIsReachedThroughItsAlias) {
+  fs::path deep = dir_;
+  while (deep.string().size() <= 300)
+    deep /= "Загрузки_программы";
+  target_ = deep / "下载";
+  const Outcome run = Install();
+  EXPECT_EQ(run.code, driver::kExitInstalled) << run.err;
+  EXPECT_EQ(Files(), kDefaultFiles);
+}
+
+TEST_F(UnattendedTest, WithoutAcceptanceThePlainLicenceIsPrintedAndNothingWritten) {
+  const Outcome run = Run({"--target", target_.string()});
+  EXPECT_EQ(run.code, driver::kExitLicenceRefused);
+  EXPECT_EQ(run.out.rfind("Licence agreement\n\n Quorvane v2.11 ─ licence", 0), 0u) << run.out;
+  for (char markup : {'~', '\x03', '\x7F', '\r'})
+    EXPECT_EQ(run.out.find(markup), std::string::npos) << static_cast<int>(markup);
+  EXPECT_NE(run.err.find("--accept-licence"), std::string::npos);
+  EXPECT_FALSE(fs::exists(target_));
+}
+
+TEST_F(UnattendedTest, AComponentWithoutASwitchOnTheFormIsAUsageError) {
+  const Outcome run = Install("7");  // the demo form has six fields
+  EXPECT_EQ(run.code, driver::kExitUsage);
+  EXPECT_NE(run.err.find("component 7 has no switch"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(target_));
+}
+
+struct FailureCase {
+  const char* name;
+  int code;
+  const char* message;  // the control file's box text, markup removed
+};
+
+// Each failure: its exit code, its text and the file on standard error, a result line on
+// standard output and no file below the target.
+TEST_F(UnattendedTest, FailuresEndWithTheirCodesAndLeaveNothingInstalled) {
+  const FailureCase cases[] = {
+      {"missing control file", driver::kExitControlFile, "Can't read helpfile."},
+      {"missing package", driver::kExitPackage,
+       "The package archive (the file ending in .BIN) was not found beside the installer."},
+      {"damaged package", driver::kExitPackage,
+       "The package archive is damaged or belongs to another release."},
+      {"damaged first group", driver::kExitUnpackFailed,
+       "The package cannot be unpacked: it is damaged. The installation stops here."},
+      {"full disk", driver::kExitFileFailed,
+       "A file cannot be written completely: the disk may be full. The installation stops "
+       "here."},
+      {"target is a file", driver::kExitFileFailed,
+       "A file cannot be created in the target directory. The installation stops here."},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string name = c.name;
+    std::string file = (dir_ / "qinstall.BIN").string();
+    Outcome run;
+    if (name == "missing control file") {
+      fs::remove(dir_ / "qinstall.HLP");
+      file = (dir_ / "qinstall.HLP").string();
+    } else if (name == "missing package") {
+      fs::remove(dir_ / "qinstall.BIN");
+    } else if (name == "damaged package") {
+      std::string bytes = ReadFile(dir_ / "qinstall.BIN");
+      bytes.resize(bytes.size() - 1);
+      WriteFile(dir_ / "qinstall.BIN", bytes);
+    } else if (name == "damaged first group") {
+      WriteFile(dir_ / "qinstall.BIN", DamagedGroup(1));
+      file = (target_ / "0.PAK").string();
+    } else if (name == "full disk") {
+      file = (target_ / "0.PAK").string();
+    } else {
+      WriteFile(target_, "in the way");
+      file = target_.string();
+    }
+    if (name == "full disk") {
+      test_support::FileSizeLimit limit(64);
+      run = Install();
+    } else {
+      run = Install();
+    }
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_NE(run.err.find(file + ": " + c.message), std::string::npos) << run.err;
+    const std::size_t last = run.out.rfind("not installed: ");
+    EXPECT_NE(last, std::string::npos) << run.out;
+    if (last != std::string::npos) {
+      EXPECT_EQ(run.out.find('\n', last), run.out.size() - 1);
+    }
+    if (name == "target is a file") {
+      EXPECT_EQ(ReadFile(target_), "in the way");
+    } else {
+      EXPECT_EQ(Files(), std::vector<std::string>{}) << run.out;
+    }
+  }
+}
+
+// A read-only target, with root's override dropped in a child process when the test runs as
+// root.
+TEST_F(UnattendedTest, AReadOnlyTargetEndsWithTheCreateFailure) {
+  fs::create_directories(target_);
+  ::chmod(target_.c_str(), 0555);
+  ::chmod(dir_.c_str(), 0755);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(99);
+    const driver::CommandLine line =
+        driver::ParseCommandLine({"--target", target_.string(), "--accept-licence"});
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = driver::RunUnattended(line, (dir_ / "qinstall").string(), out, err);
+    const std::string text = err.str();
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(code);
+  }
+  ::close(pipe_fds[1]);
+  std::string err;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    err.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), driver::kExitFileFailed) << err;
+  EXPECT_NE(err.find((target_ / "0.PAK").string() +
+                     ": A file cannot be created in the target directory."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  ::chmod(target_.c_str(), 0755);
+}
+
+}  // namespace
