@@ -150,7 +150,7 @@ TEST(QpackCommandLineTest, HelpAndUsageErrors) {
 
   const Result help_hlp = Qpack({"help", "hlp"});
   EXPECT_EQ(help_hlp.code, 0);
-  EXPECT_NE(help_hlp.out.find("qpack hlp build SRC OUT.HLP"), std::string::npos);
+  EXPECT_NE(help_hlp.out.find("qpack hlp build [--no-check] SRC OUT.HLP"), std::string::npos);
   EXPECT_EQ(Qpack({"hlp", "--help"}).out, help_hlp.out);
   EXPECT_EQ(Qpack({"hlp", "build", "-h"}).out, help_hlp.out);
 

@@ -129,6 +129,14 @@ Section OpenSection(CheckContext& context, std::string_view name) {
   section.in_line = !AtLineStart(context, at);
   if (section.in_line) {
     section.end = size;
+    const std::string name_upper = control::UpperCopy(os::ShortString(name)).str();
+    for (const HlpSection& later : context.headers) {
+      if (later.offset > at && AtLineStart(context, later.offset) &&
+          control::UpperCopy(os::ShortString(later.name)).str() == name_upper) {
+        section.misplaced = true;
+      }
+    }
+    if (TextAround(context, at) != nullptr) section.misplaced = true;
     return section;
   }
   control::SectionCursor probe{at, size - at};
@@ -150,7 +158,7 @@ Token ReadText(CheckContext& context, Section& section, std::string_view what) {
   const int32_t size = Size(context);
   token.offset = TokenStart(context, section.cursor.offset);
   token.text = control::NextToken(section.cursor);
-  if (!section.found || section.ran_out) return token;
+  if (!section.found || section.ran_out || section.misplaced) return token;
   if (token.offset >= section.end && !section.in_line) {
     section.ran_out = true;
     const std::string from = section.end < size

@@ -62,6 +62,9 @@ struct Section {
   // Found inside a line, not at a header line of its own: where its text ends is unknown, so
   // its tokens are not counted (where it is found is the error, see section_places.h).
   bool in_line = false;
+  // Found inside a line in front of its own header line, or inside a text read before: its
+  // tokens are not what the author wrote for it, and are not checked (the place is the error).
+  bool misplaced = false;
   // A stray line end was read as a token: every later token is one place late, and is not
   // checked any further (its findings would only repeat that).
   bool shifted = false;

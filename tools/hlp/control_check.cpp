@@ -295,15 +295,14 @@ void CheckLicence(CheckContext& context, Screens& screens) {
     const Token line = ReadText(context, section, what);
     if (!line.usable) continue;
     const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, ui::kChannelBufferBytes);
-    if (layout.wrapped) {
+    if (layout.wrapped && !layout.scrolled) {
       Error(context, line.offset,
             what + " takes " + std::to_string(ui::TextCells(line.text.view())) +
                 " cells, but the window is " + std::to_string(area->width) +
                 " wide: it runs into the next row" +
                 (i < lines ? ", where line " + Ordinal(i + 1) + " overwrites it" : ""));
-    } else if (layout.scrolled) {
-      Error(context, line.offset,
-            what + " runs below the window's last row, and the licence scrolls up");
+    } else {
+      ReportOverrun(context, line, layout, *area, what, "", window);
     }
     if (line.text.size() > ui::kChannelBufferBytes) {
       Warning(context, line.offset,
@@ -316,6 +315,24 @@ void CheckLicence(CheckContext& context, Screens& screens) {
   if (count.usable && area && !over) {
     CheckCountedEnd(context, section, count, kLicenceTokensPerLine, "line");
   }
+}
+
+// Where the installer writes what belongs behind a label (a toggle text, the input line, the
+// group's name): the cursor the label leaves. Nothing when the label ran over its window
+// (reported already), nor when a markup byte behind a label that fills its row carried the
+// cursor into the next row.
+std::optional<TextLayout> ValuePosition(CheckContext& context, const std::optional<TextLayout>& end,
+                                        const Token& label, const std::string& what,
+                                        const std::string& window, const std::string& use) {
+  if (!end || end->wrapped || end->scrolled) return std::nullopt;
+  if (end->cursor_wrapped) {
+    Error(context, label.offset,
+          what + " fills its row up to the right edge of " + window +
+              ", and the markup behind its last character moves the cursor to the next row: " +
+              use + " goes to the start of that row");
+    return std::nullopt;
+  }
+  return end;
 }
 
 struct FieldRead {
@@ -426,8 +443,11 @@ void CheckForm(CheckContext& context, Screens& screens) {
         static_cast<uint16_t>((f.high.value & kLargestByte) << 8 | (f.low.value & kLargestByte));
     screens.form.codes[static_cast<std::size_t>(i - 1)] = f.code;
     if (area && f.column.usable && f.row.usable) {
-      f.end = CheckPlacedText(context, f.column.offset, f.column.value, f.row.value, f.label, *area,
-                              field + "'s label", window);
+      f.end = ValuePosition(context,
+                            CheckPlacedText(context, f.column.offset, f.column.value, f.row.value,
+                                            f.label, *area, field + "'s label", window),
+                            f.label, field + "'s label", window,
+                            i == driver::kDirectoryField ? "the input line" : "its toggle text");
     }
     if (f.topic.usable) screens.topics.push_back(HelpTopicUse{i, f.topic.offset, f.topic.text});
     fields.push_back(f);
@@ -501,9 +521,12 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
     const Number field_width = ReadNumber(context, section, line + "'s field width");
     const Token label = ReadText(context, section, line + "'s label");
     if (!area || !column.usable || !row.usable) continue;
-    const std::optional<TextLayout> end = CheckPlacedText(
+    const std::optional<TextLayout> placed = CheckPlacedText(
         context, column.offset, column.value, row.value, label, *area, line + "'s label", window);
-    if (i != kNameFieldLine || !end || !field_width.usable) continue;
+    if (i != kNameFieldLine) continue;
+    const std::optional<TextLayout> end = ValuePosition(
+        context, placed, label, line + "'s label", window, "the name of the group being installed");
+    if (!end || !field_width.usable) continue;
     const int32_t room = area->width - end->column + 1;
     const int32_t shown = std::clamp(field_width.value, 0, std::max(room, 0));
     if (field_width.value > room) {

@@ -14,6 +14,7 @@ struct Layout {
   TextLayout result;
   int32_t run = 0;  // characters gathered, not yet put on the screen
   Alignment alignment = Alignment::kLeft;
+  bool after_wrap = false;  // a wrap has happened: what follows runs over
 
   void PutRun() {
     if (run == 0) return;
@@ -42,11 +43,8 @@ struct Layout {
   bool WrapCheck() {
     if (result.column + run <= area.width) return true;
     PutRun();
-    result.wrapped = true;
-    if (area.height <= 1) {
-      result.cut = true;
-      return false;
-    }
+    result.cursor_wrapped = true;
+    if (area.height <= 1) return false;
     NextRow();
     result.column = 1;
     return true;
@@ -55,9 +53,21 @@ struct Layout {
   // One WriteText call.
   void Write(std::string_view text) {
     alignment = Alignment::kLeft;
-    for (const char c : text) {
-      if (!WrapCheck()) return;
-      switch (static_cast<uint8_t>(c)) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool wraps = result.column + run > area.width;
+      if (!WrapCheck()) {
+        for (const char rest : text.substr(i)) {
+          if (!ui::TakesNoCell(static_cast<uint8_t>(rest))) result.cut = true;
+        }
+        return;
+      }
+      after_wrap = after_wrap || wraps;
+      const auto byte = static_cast<uint8_t>(text[i]);
+      if (after_wrap &&
+          (!ui::TakesNoCell(byte) || byte == ui::kMarkupLineFeed || byte == ui::kMarkupReturn)) {
+        result.wrapped = true;
+      }
+      switch (byte) {
         case ui::kMarkupToggle1:
         case ui::kMarkupToggle2:
         case ui::kMarkupToggle4:

@@ -22,8 +22,11 @@ struct TextArea {
 struct TextLayout {
   int32_t column = 0;  // the text cursor after the text (where GetCursor finds it)
   int32_t row = 0;
-  bool wrapped = false;    // the text went on in the next row at the right edge
-  bool cut = false;        // a window one row high dropped the rest of the text
+  // The cursor went on in the next row at the right edge. A colour toggle behind a row filled
+  // to its last cell does that too, with nothing to show for it but the cursor.
+  bool cursor_wrapped = false;
+  bool wrapped = false;    // ... and a character or a line end came after it: the text ran over
+  bool cut = false;        // a window one row high dropped characters of the text
   bool scrolled = false;   // the text area scrolled up under the text
   int32_t cells = 0;       // characters written
   int32_t lowest_row = 0;  // the last row a character was written in

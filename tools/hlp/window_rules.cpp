@@ -104,12 +104,35 @@ void CheckWindowTitle(CheckContext& context, const Token& title, TextArea area,
                       const std::string& window) {
   if (!title.usable) return;
   const TextLayout layout = LayOutText(title.text.view(), area, 0, 0);
-  if (layout.wrapped || layout.scrolled) {
+  if (layout.wrapped || layout.cut || layout.scrolled) {
     Error(context, title.offset,
           "the title of " + window + " takes " + Cells(ui::TextCells(title.text.view())) +
-              ", but the top frame line holds " + Cells(area.width + 1) +
-              " from its corner: the rest runs into the window's first row");
+              ", but the top frame line holds " + Cells(area.width + 1) + " from its corner: " +
+              (layout.cut ? "the rest is cut" : "the rest runs into the window's first row"));
   }
+}
+
+bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& layout,
+                   TextArea area, const std::string& what, const std::string& from,
+                   const std::string& window) {
+  if (layout.wrapped && !layout.scrolled) {
+    Error(context, text.offset,
+          what + " takes " + Cells(ui::TextCells(text.text.view())) + from +
+              ": it runs past the right edge of " + window + " (column " +
+              std::to_string(area.width) + ") and goes on in the next row");
+  } else if (layout.scrolled && layout.cursor_wrapped && !layout.wrapped) {
+    Error(context, text.offset,
+          what + " fills the last row of " + window +
+              " up to its right edge, and the markup behind its last character moves the "
+              "cursor on: the window's text scrolls up");
+  } else if (layout.scrolled) {
+    Error(context, text.offset,
+          what + " runs below the last row of " + window + " (row " + std::to_string(area.height) +
+              "), and the window's text scrolls up");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 std::optional<TextLayout> CheckPlacedText(CheckContext& context, int32_t position_offset,
@@ -125,16 +148,8 @@ std::optional<TextLayout> CheckPlacedText(CheckContext& context, int32_t positio
   }
   if (!text.usable) return std::nullopt;
   const TextLayout layout = LayOutText(text.text.view(), area, column, row);
-  if (layout.wrapped) {
-    Error(context, text.offset,
-          what + " takes " + Cells(ui::TextCells(text.text.view())) + " from column " +
-              std::to_string(column) + ": it runs past the right edge of " + window + " (column " +
-              std::to_string(area.width) + ") and goes on in the next row");
-  } else if (layout.scrolled) {
-    Error(context, text.offset,
-          what + " runs below the last row of " + window + " (row " + std::to_string(area.height) +
-              "), and the window's text scrolls up");
-  }
+  ReportOverrun(context, text, layout, area, what, " from column " + std::to_string(column),
+                window);
   return layout;
 }
 
@@ -177,11 +192,12 @@ void CheckMessageBox(CheckContext& context, const Token& title, const Token& tex
   heading += title.text.view();
   heading += ' ';
   const TextLayout top = LayOutText(heading.view(), area, kBoxTitleColumn, 0);
-  if (top.wrapped) {
+  if (top.wrapped || top.cut) {
     Warning(context, title.offset,
             "the title of " + what + " takes " + Cells(ui::TextCells(heading.view())) +
                 " with a blank on each side, but the box, as wide as its text, has " +
-                Cells(area.width) + " inside: the title runs into the text");
+                Cells(area.width) + " inside: " +
+                (top.cut ? "the rest of the title is cut" : "the title runs into the text"));
   }
 }
 

@@ -35,6 +35,13 @@ std::optional<TextLayout> CheckPlacedText(CheckContext& context, int32_t positio
                                           TextArea area, const std::string& what,
                                           const std::string& window);
 
+// An error when a text laid out in a window runs past its right edge or below its last row.
+// what names the text, from where it starts ("" or " from column 3"). Returns whether there
+// was one.
+bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& layout,
+                   TextArea area, const std::string& what, const std::string& from,
+                   const std::string& window);
+
 // A status text: the one-row status line shows 80 cells.
 void CheckStatusText(CheckContext& context, const Token& text, const std::string& what);
 
