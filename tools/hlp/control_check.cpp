@@ -67,10 +67,6 @@ struct Screens {
   std::map<std::string, int32_t> found;  // the sections read, upper case, and where they stand
 };
 
-std::string Ordinal(int32_t number) {
-  return std::to_string(number);
-}
-
 std::string Plural(int32_t count, const std::string& item) {
   return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
 }
@@ -138,7 +134,7 @@ void CheckLogo(CheckContext& context, Screens& screens) {
               std::to_string(kBodyArea.height) + " lines and leaves the rest");
   }
   for (int32_t i = 1; i <= lines; ++i) {
-    const std::string line = "logo line " + Ordinal(i);
+    const std::string line = "logo line " + std::to_string(i);
     const Number column = ReadNumber(context, section, "the column of " + line);
     const Token text = ReadText(context, section, line);
     if (column.usable) {
@@ -291,7 +287,7 @@ void CheckLicence(CheckContext& context, Screens& screens) {
               " lines and leaves the rest");
   }
   for (int32_t i = 1; i <= lines; ++i) {
-    const std::string what = "licence line " + Ordinal(i);
+    const std::string what = "licence line " + std::to_string(i);
     const Token line = ReadText(context, section, what);
     if (!line.usable) continue;
     const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, ui::kChannelBufferBytes);
@@ -300,7 +296,7 @@ void CheckLicence(CheckContext& context, Screens& screens) {
             what + " takes " + std::to_string(ui::TextCells(line.text.view())) +
                 " cells, but the window is " + std::to_string(area->width) +
                 " wide: it runs into the next row" +
-                (i < lines ? ", where line " + Ordinal(i + 1) + " overwrites it" : ""));
+                (i < lines ? ", where line " + std::to_string(i + 1) + " overwrites it" : ""));
     } else {
       ReportOverrun(context, line, layout, *area, what, "", window);
     }
@@ -360,7 +356,7 @@ void CheckDirectoryField(CheckContext& context, const std::vector<FieldRead>& fi
   }
   if (!LooksLikeDirectory(directory.code) && other != 0) {
     Error(context, directory.label.offset,
-          "field " + Ordinal(other) + " looks like the target directory (its numbers are " +
+          "field " + std::to_string(other) + " looks like the target directory (its numbers are " +
               std::to_string(fields[other - 1].code >> 8) + " " +
               std::to_string(fields[other - 1].code & kLargestByte) +
               "), but the directory is always field 6, and this field 6 is a toggle: make the "
@@ -423,7 +419,7 @@ void CheckForm(CheckContext& context, Screens& screens) {
 
   std::vector<FieldRead> fields;
   for (int32_t i = 1; i <= read; ++i) {
-    const std::string field = "field " + Ordinal(i);
+    const std::string field = "field " + std::to_string(i);
     FieldRead f;
     f.column = ReadNumber(context, section, field + "'s column");
     f.row = ReadNumber(context, section, field + "'s row");
@@ -464,8 +460,9 @@ void CheckForm(CheckContext& context, Screens& screens) {
     const int32_t value_column = fields[i].end->column;
     if (value_column + toggle_cells - 1 > area->width) {
       Error(context, fields[i].label.offset,
-            "the toggle text of field " + Ordinal(number) + " (" + std::to_string(toggle_cells) +
-                " cells) stands behind its label from column " + std::to_string(value_column) +
+            "the toggle text of field " + std::to_string(number) + " (" +
+                std::to_string(toggle_cells) + " cells) stands behind its label from column " +
+                std::to_string(value_column) +
                 " and runs past the right edge of the path form "
                 "(column " +
                 std::to_string(area->width) + ")");
@@ -515,7 +512,7 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
               std::to_string(driver::kMaxRunLines + 1) + " on are not read");
   }
   for (int32_t i = 1; i <= lines; ++i) {
-    const std::string line = "run line " + Ordinal(i);
+    const std::string line = "run line " + std::to_string(i);
     const Number column = ReadNumber(context, section, line + "'s column");
     const Number row = ReadNumber(context, section, line + "'s row");
     const Number field_width = ReadNumber(context, section, line + "'s field width");
