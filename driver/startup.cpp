@@ -22,9 +22,6 @@ namespace driver {
 
 namespace {
 
-constexpr ui::WindowRect kTitleRect = {1, 1, 80, 4};
-constexpr ui::WindowRect kStatusRect = {1, 25, 80, 1};
-constexpr ui::WindowRect kBodyRect = {1, 5, 80, 20};
 constexpr char kCannotReadText[] =
     "\x03"
     "Can't read helpfile.";

@@ -2,6 +2,7 @@
 #include "tools/qpack_commands.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
@@ -9,6 +10,8 @@
 #include "archive/package_install.h"
 #include "control/document_file.h"
 #include "platform/dos_path.h"
+#include "tools/hlp/component_toggles.h"
+#include "tools/hlp/hlp_check_command.h"
 #include "tools/listing_text.h"
 #include "tools/package_builder.h"
 #include "tools/package_reader.h"
@@ -20,7 +23,9 @@ namespace tools {
 namespace {
 
 constexpr char kBinUsage[] =
-    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN | extract IN.BIN DIR";
+    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN [CONTROL] | extract "
+    "IN.BIN "
+    "DIR";
 
 // Prints error as qpack's one-line message; the exit code of a refused command.
 int Refuse(const std::string& error, std::ostream& err) {
@@ -169,10 +174,17 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   return status;
 }
 
-int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err) {
+int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err,
+              const std::string& control_path) {
   std::vector<uint8_t> image;
   std::string error;
   if (!LoadPackage(package_path, image, error)) return Refuse(error, err);
+  std::optional<hlp::FormSummary> form;
+  if (!control_path.empty()) {
+    std::string control;
+    if (!hlp::LoadControlForCheck(control_path, "bin verify", control, err)) return kQpackFailed;
+    form = hlp::CheckControlFile(control).form;
+  }
   std::vector<archive::PackageGroup> groups = PackageGroups(image);
   int bad = 0;
   archive::ExtractContext& engine = archive::Extraction();
@@ -193,6 +205,10 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
         error);
     if (!written) return Refuse(error, err);
     std::string label = GroupLabel(static_cast<int>(i + 1), groups[i]);
+    for (const std::string& warning : hlp::ComponentWarnings(
+             archive::GroupCode(groups[i].first_name), form ? &*form : nullptr)) {
+      err << package_path << ": " << label << ": warning: " << warning << "\n";
+    }
     if (result != archive::kExtractOk) {
       reports.problems.push_back(
           "the inner archive is " +
@@ -298,7 +314,9 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err);
   if (args.size() == 2 && args[0] == "list") return BinList(args[1], out, err);
-  if (args.size() == 2 && args[0] == "verify") return BinVerify(args[1], out, err);
+  const bool verify = !args.empty() && (args[0] == "verify" || args[0] == "check");
+  if (verify && args.size() == 2) return BinVerify(args[1], out, err);
+  if (verify && args.size() == 3) return BinVerify(args[1], out, err, args[2]);
   if (args.size() == 3 && args[0] == "extract") return BinExtract(args[1], args[2], out, err);
   err << kBinUsage << "\n";
   return kQpackUsage;

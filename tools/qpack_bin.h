@@ -2,7 +2,9 @@
 // qpack's package commands:
 //   qpack bin build MANIFEST OUT.BIN   build a package archive from a package manifest
 //   qpack bin list IN.BIN              its groups, their codes and the entries of each
-//   qpack bin verify IN.BIN            decode every entry and check every checksum
+//   qpack bin verify IN.BIN [CONTROL]  decode every entry and check every checksum; with the
+//                                      control file, warn of groups no toggle switches
+//                                      ("check" is the same command)
 //   qpack bin extract IN.BIN DIR       install every group into DIR, every component on
 //   qpack doc build SRC OUT            a scrambled documentation source from UTF-8 text
 // Each returns the process exit code: 0 on success, 1 when the input is refused or damaged,
@@ -23,7 +25,10 @@ int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::
 int BinBuild(const std::string& manifest_path, const std::string& output_path, std::ostream& out,
              std::ostream& err);
 int BinList(const std::string& package_path, std::ostream& out, std::ostream& err);
-int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err);
+// control_path: a control file (source or .HLP) whose path form is compared with the groups;
+// empty for none.
+int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err,
+              const std::string& control_path = "");
 int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
                std::ostream& err);
 int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,

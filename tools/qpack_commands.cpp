@@ -17,14 +17,20 @@ constexpr std::array kCommands = {
                  "  The same operation scrambles and descrambles; IN and OUT may be the same.\n",
                  RunScrambleCommand},
     QpackCommand{
-        "hlp", "build, dump and inspect control files (.HLP)",
-        "usage: qpack hlp build SRC OUT.HLP\n"
+        "hlp", "build, check, dump and inspect control files (.HLP)",
+        "usage: qpack hlp build [--no-check] SRC OUT.HLP\n"
+        "       qpack hlp check SRC|IN.HLP\n"
         "       qpack hlp dump IN.HLP\n"
         "       qpack hlp sections IN.HLP\n"
         "  build     SRC is UTF-8 text whose first line reads exactly \"2.11-00-INST\";\n"
         "            every character becomes its code page 437 byte (box drawing and the\n"
         "            markup glyphs included), lines end in CR LF, the result is\n"
-        "            scrambled into OUT.HLP.\n"
+        "            scrambled into OUT.HLP. The check below runs first: its warnings\n"
+        "            are printed, and an error writes nothing (--no-check: no check).\n"
+        "  check     reads a control file (a source, or a built .HLP) as the installer\n"
+        "            does and prints what would break a screen (error) or smear it\n"
+        "            (warning), one per line as FILE:LINE: error|warning: TEXT;\n"
+        "            exit 1 when there is an error.\n"
         "  dump      descrambles IN.HLP and prints it as UTF-8: CR LF as a line end,\n"
         "            TAB as TAB, every other byte as its glyph (so build gives it back).\n"
         "  sections  lists the section headers {Name} in file order with the offset of\n"
@@ -33,8 +39,12 @@ constexpr std::array kCommands = {
     QpackCommand{"bin", "build, list, verify and extract package archives (.BIN)",
                  "usage: qpack bin build MANIFEST OUT.BIN\n"
                  "       qpack bin list IN.BIN\n"
-                 "       qpack bin verify IN.BIN\n"
-                 "       qpack bin extract IN.BIN DIR\n",
+                 "       qpack bin verify IN.BIN [CONTROL]   (or: bin check)\n"
+                 "       qpack bin extract IN.BIN DIR\n"
+                 "  verify    decodes every entry and checks every checksum; given the control\n"
+                 "            file (a source or a built .HLP), also warns of each group that no\n"
+                 "            toggle of its path form switches. A group of component 6 is\n"
+                 "            always warned of: its switch is field 6's low number.\n",
                  RunBinCommand},
     QpackCommand{"doc", "build a scrambled documentation source",
                  "usage: qpack doc build SRC OUT\n", RunDocCommand},

@@ -1,4 +1,4 @@
-// qpack hlp build | dump | sections.
+// qpack hlp build | check | dump | sections.
 #include "tools/qpack_hlp.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "control/control_file.h"
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
+#include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack_commands.h"
 #include "tools/qpack_files.h"
 
@@ -44,7 +45,10 @@ bool LoadHlp(const std::string& path, const char* context, std::string& bytes, s
   return true;
 }
 
-int HlpBuild(const std::string& source_path, const std::string& output_path, std::ostream& err) {
+constexpr char kNoCheck[] = "--no-check";
+
+int HlpBuild(const std::string& source_path, const std::string& output_path, bool check,
+             std::ostream& err) {
   std::string source;
   if (!ReadWholeHostFile(source_path, source, "hlp build", err)) return kQpackFailed;
   std::string bytes;
@@ -53,6 +57,7 @@ int HlpBuild(const std::string& source_path, const std::string& output_path, std
     err << "qpack: hlp build: " << source_path << ":" << error << "\n";
     return kQpackFailed;
   }
+  if (check && !hlp::CheckBeforeBuild(source_path, bytes, err)) return kQpackFailed;
   if (!ScrambleHostBytes(bytes, source_path, "hlp build", err)) return kQpackFailed;
   return WriteWholeHostFile(output_path, bytes, "hlp build", err) ? kQpackOk : kQpackFailed;
 }
@@ -173,13 +178,16 @@ std::vector<HlpSection> ListHlpSections(std::string_view control) {
 
 int RunHlpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::string sub = args.empty() ? "" : args[0];
-  if (sub == "build" && args.size() == 3) return HlpBuild(args[1], args[2], err);
+  if (sub == "build" && args.size() == 3) return HlpBuild(args[1], args[2], true, err);
+  if (sub == "build" && args.size() == 4 && args[1] == kNoCheck)
+    return HlpBuild(args[2], args[3], false, err);
+  if (sub == "check" && args.size() == 2) return hlp::HlpCheck(args[1], out, err);
   if (sub == "dump" && args.size() == 2) return HlpDump(args[1], out, err);
   if (sub == "sections" && args.size() == 2) return HlpSections(args[1], out, err);
-  if (sub == "build" || sub == "dump" || sub == "sections") {
+  if (sub == "build" || sub == "check" || sub == "dump" || sub == "sections") {
     err << "qpack: hlp " << sub << ": wrong number of arguments (try 'qpack help hlp')\n";
   } else if (sub.empty()) {
-    err << "qpack: hlp: expected build, dump or sections (try 'qpack help hlp')\n";
+    err << "qpack: hlp: expected build, check, dump or sections (try 'qpack help hlp')\n";
   } else {
     err << "qpack: hlp: unknown subcommand '" << sub << "' (try 'qpack help hlp')\n";
   }

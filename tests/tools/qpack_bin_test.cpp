@@ -170,6 +170,37 @@ TEST_F(QpackBin, VerifyWantsTheDocumentationSourceInItsGroup) {
       << err_.str();
 }
 
+TEST_F(QpackBin, VerifyWithTheControlFileWarnsOfGroupsNoToggleSwitches) {
+  WriteManifest(
+      "group 0 .\n  lead A.TXT\n  file A.TXT a.txt\n"
+      "group 6 .\n  lead B.TXT\n  file B.TXT b.txt\n"
+      "group 7 DOCUMENT\n  lead C.TXT\n  file C.TXT a.txt\n");
+  ASSERT_EQ(Build(), 0) << err_.str();
+  // The demo's form: six fields, the directory's maximum length 64.
+  const std::string control = std::string(QUORVANE_SOURCE_DIR) + "/demo/qinstall.hlp.txt";
+  EXPECT_EQ(RunBinCommand({"check", Bin(), control}, out_, err_), 0) << err_.str();
+  EXPECT_EQ(err_.str(),
+            Bin() +
+                ": group 2 (6.PAK, lead B.TXT): warning: component 6 has no toggle on the path "
+                "form: its switch is bit 0 of field 6's low number (the directory's maximum "
+                "length), which is 64: the group is never installed\n" +
+                Bin() +
+                ": group 3 (263.PAK, lead C.TXT): warning: component 7 has no toggle on the path "
+                "form, which has 6 fields: the group is never installed\n");
+  EXPECT_NE(out_.str().find("all 3 groups are sound"), std::string::npos) << out_.str();
+
+  // Without the control file only component 6 is warned of; a control file that cannot be read
+  // is refused.
+  err_.str("");
+  EXPECT_EQ(BinVerify(Bin(), out_, err_), 0);
+  EXPECT_NE(err_.str().find("group 2 (6.PAK, lead B.TXT): warning: component 6"), std::string::npos)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("group 3"), std::string::npos) << err_.str();
+  err_.str("");
+  EXPECT_EQ(BinVerify(Bin(), out_, err_, (dir_ / "missing.hlp").string()), 1);
+  EXPECT_NE(err_.str().find("cannot read"), std::string::npos) << err_.str();
+}
+
 TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
   ASSERT_EQ(Build(), 0) << err_.str();
   std::vector<uint8_t> image = Image();

@@ -78,8 +78,9 @@ TEST_F(QpackFilesTest, ScrambleTwiceGivesTheOriginal) {
 }
 
 TEST_F(QpackFilesTest, HlpBuildThenDumpGivesTheSourceBack) {
-  Write("install.txt", kSource);
-  const Result build = Qpack({"hlp", "build", Path("install.txt"), Path("INSTALL.HLP")});
+  Write("install.txt", kSource);  // a fragment: built without the check
+  const Result build =
+      Qpack({"hlp", "build", "--no-check", Path("install.txt"), Path("INSTALL.HLP")});
   ASSERT_EQ(build.code, 0) << build.err;
   EXPECT_EQ(build.err, "");
 
@@ -103,7 +104,7 @@ TEST_F(QpackFilesTest, HlpBuildThenDumpGivesTheSourceBack) {
 TEST_F(QpackFilesTest, HlpSectionsListsHeadersInFileOrder) {
   Write("install.txt",
         "2.11-00-INST\r\n{Logo} 1\r\n{ButDef} (x)\r\n{ no}{Help}\r\n{logo} again\r\n{}{ {\r\n");
-  ASSERT_EQ(Qpack({"hlp", "build", Path("install.txt"), Path("I.HLP")}).code, 0);
+  ASSERT_EQ(Qpack({"hlp", "build", "--no-check", Path("install.txt"), Path("I.HLP")}).code, 0);
   const Result sections = Qpack({"hlp", "sections", Path("I.HLP")});
   ASSERT_EQ(sections.code, 0) << sections.err;
   EXPECT_EQ(sections.out,
@@ -149,7 +150,7 @@ TEST(QpackCommandLineTest, HelpAndUsageErrors) {
 
   const Result help_hlp = Qpack({"help", "hlp"});
   EXPECT_EQ(help_hlp.code, 0);
-  EXPECT_NE(help_hlp.out.find("qpack hlp build SRC OUT.HLP"), std::string::npos);
+  EXPECT_NE(help_hlp.out.find("qpack hlp build [--no-check] SRC OUT.HLP"), std::string::npos);
   EXPECT_EQ(Qpack({"hlp", "--help"}).out, help_hlp.out);
   EXPECT_EQ(Qpack({"hlp", "build", "-h"}).out, help_hlp.out);
 
@@ -162,7 +163,9 @@ TEST(QpackCommandLineTest, HelpAndUsageErrors) {
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
       {{"scramble", "only-one"}, "expected IN OUT"},
-      {{"hlp"}, "expected build, dump or sections"},
+      {{"hlp"}, "expected build, check, dump or sections"},
+      {{"hlp", "check"}, "wrong number of arguments"},
+      {{"hlp", "build", "--force", "x", "y"}, "wrong number of arguments"},
       {{"hlp", "pack", "x"}, "unknown subcommand 'pack'"},
       {{"hlp", "build", "x"}, "wrong number of arguments"},
       {{"--version", "hlp"}, "--version takes no arguments"},

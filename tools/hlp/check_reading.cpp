@@ -1,0 +1,218 @@
+#include "tools/hlp/check_reading.h"
+
+#include <algorithm>
+
+#include "control/byte_buffer.h"
+#include "os/text_utils.h"
+#include "platform/code_page_437.h"
+
+namespace tools::hlp {
+namespace {
+
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kLF = 0x0A;
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kComment = ';';
+constexpr uint8_t kControlLetterBase = 0x40;  // ^C is 0x03: the letter less 0x40
+constexpr std::size_t kShownCharacters = 40;
+
+int32_t Size(const CheckContext& context) {
+  return static_cast<int32_t>(context.bytes.size());
+}
+
+// Where the token that NextToken reads from offset begins: behind the blanks, TABs and comment
+// lines before it, as NextToken skips them.
+int32_t TokenStart(const CheckContext& context, int32_t offset) {
+  const std::vector<uint8_t>& b = context.bytes;
+  const int32_t size = Size(context);
+  int32_t i = offset;
+  for (;;) {
+    while (i < size && (b[i] == kBlank || b[i] == kTab))
+      ++i;
+    if (i >= size || b[i] != kComment) return i;
+    while (i < size && b[i] != kCR)
+      ++i;
+    if (i >= size) return size;
+    ++i;
+    if (i < size && b[i] == kLF) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+}
+
+bool IsNumber(const os::ShortString& token) {
+  return os::TextToInt(token, 0) == os::TextToInt(token, 1);
+}
+
+}  // namespace
+
+CheckContext MakeCheckContext(std::string_view control) {
+  CheckContext context;
+  context.bytes.assign(control.begin(), control.end());
+  for (std::size_t i = 0; i + 1 < control.size(); ++i) {
+    if (control[i] == '\r' && control[i + 1] == '\n') {
+      context.line_ends.push_back(static_cast<int32_t>(i));
+    }
+  }
+  context.headers = ListHlpSections(control);
+  for (const HlpSection& header : context.headers) {
+    if (AtLineStart(context, header.offset)) context.header_lines.push_back(header.offset);
+  }
+  return context;
+}
+
+int32_t LineOf(const CheckContext& context, int32_t offset) {
+  const auto before = std::lower_bound(context.line_ends.begin(), context.line_ends.end(), offset);
+  return static_cast<int32_t>(before - context.line_ends.begin()) + 1;
+}
+
+void Report(CheckContext& context, int32_t offset, Severity severity, std::string text) {
+  context.findings.push_back(Finding{offset, LineOf(context, offset), severity, std::move(text)});
+}
+
+bool AtLineStart(const CheckContext& context, int32_t offset) {
+  int32_t i = std::min(offset, Size(context));
+  while (i > 0 && (context.bytes[i - 1] == kBlank || context.bytes[i - 1] == kTab))
+    --i;
+  return i == 0 || context.bytes[i - 1] == kLF || context.bytes[i - 1] == kCR;
+}
+
+const ReadRange* TextAround(const CheckContext& context, int32_t offset) {
+  for (const ReadRange& range : context.reads) {
+    if (range.start <= offset && offset < range.end) return &range;
+  }
+  return nullptr;
+}
+
+std::string Shown(std::string_view bytes) {
+  std::string text;
+  std::size_t shown = 0;
+  for (const char c : bytes) {
+    if (shown == kShownCharacters) {
+      text += "...";
+      break;
+    }
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < kBlank) {
+      text += '^';
+      text += static_cast<char>(byte + kControlLetterBase);
+    } else {
+      platform::AppendUtf8(text, platform::Cp437ToUnicode(byte));
+    }
+    ++shown;
+  }
+  return text;
+}
+
+Section OpenSection(CheckContext& context, std::string_view name) {
+  Section section;
+  section.name = std::string(name);
+  os::ShortString header("{");
+  header += name;
+  header += '}';
+  const int32_t size = Size(context);
+  const int32_t at = control::FindTextNoCase(context.bytes.data(), size, header);
+  if (at < 0) {
+    Error(context, 0,
+          "section " + header.str() +
+              " is missing: when a screen needs it the installer stops with \"Controlfile is "
+              "corrupt\"");
+    section.cursor = control::SectionCursor{size, 0};
+    return section;
+  }
+  section.found = true;
+  section.header = at;
+  section.cursor = control::FindSection(os::ShortString(name));
+  section.in_line = !AtLineStart(context, at);
+  if (section.in_line) {
+    section.end = size;
+    const std::string name_upper = control::UpperCopy(os::ShortString(name)).str();
+    for (const HlpSection& later : context.headers) {
+      if (later.offset > at && AtLineStart(context, later.offset) &&
+          control::UpperCopy(os::ShortString(later.name)).str() == name_upper) {
+        section.misplaced = true;
+      }
+    }
+    if (TextAround(context, at) != nullptr) section.misplaced = true;
+    return section;
+  }
+  control::SectionCursor probe{at, size - at};
+  const os::ShortString header_token = control::NextTokenIn(context.bytes.data(), size, probe);
+  if (header_token.size() > header.size()) {
+    Error(context, at,
+          "the header " + header.str() + " runs into '" +
+              Shown(header_token.view().substr(header.size())) +
+              "': the installer reads up to the next blank as the header, so put a blank or a "
+              "line end behind it");
+  }
+  const auto next = std::upper_bound(context.header_lines.begin(), context.header_lines.end(), at);
+  section.end = next == context.header_lines.end() ? size : *next;
+  return section;
+}
+
+Token ReadText(CheckContext& context, Section& section, std::string_view what) {
+  Token token;
+  const int32_t size = Size(context);
+  token.offset = TokenStart(context, section.cursor.offset);
+  token.text = control::NextToken(section.cursor);
+  if (!section.found || section.ran_out || section.misplaced) return token;
+  if (token.offset >= section.end && !section.in_line) {
+    section.ran_out = true;
+    const std::string from = section.end < size
+                                 ? "the text that follows the section (line " +
+                                       std::to_string(LineOf(context, section.end)) + ")"
+                                 : "beyond the end of the file, where every token is empty";
+    Error(context, section.header,
+          "{" + section.name + "} holds fewer tokens than its screen reads: " + std::string(what) +
+              " is read from " + from);
+    return token;
+  }
+  context.reads.push_back(ReadRange{token.offset, section.cursor.offset, section.name});
+  if (section.shifted) return token;
+  if (token.offset < size && context.bytes[token.offset] == kCR) {
+    section.shifted = true;
+    Error(context, token.offset,
+          "an empty line behind a comment is read as a token: " + std::string(what) + " of {" +
+              section.name +
+              "} is this line end, and every later token of the section comes one place late");
+    return token;
+  }
+  token.usable = true;
+  return token;
+}
+
+Number ReadNumber(CheckContext& context, Section& section, std::string_view what) {
+  const Token token = ReadText(context, section, what);
+  Number number;
+  number.value = os::TextToInt(token.text, 0);
+  number.offset = token.offset;
+  number.usable = token.usable && IsNumber(token.text);
+  if (token.usable && !number.usable) {
+    Error(context, token.offset,
+          std::string(what) + " must be a number, not '" + Shown(token.text.view()) +
+              "': the installer reads 0");
+  }
+  return number;
+}
+
+int32_t LeftoverTokens(const CheckContext& context, const Section& section) {
+  if (!section.found || section.ran_out || section.in_line || section.shifted) return 0;
+  control::SectionCursor cursor = section.cursor;
+  int32_t count = 0;
+  for (;;) {
+    const int32_t start = TokenStart(context, cursor.offset);
+    if (start >= section.end || start >= Size(context)) break;
+    const int32_t before = cursor.offset;
+    const os::ShortString token = control::NextTokenIn(context.bytes.data(), Size(context), cursor);
+    if (cursor.offset == before) break;
+    const uint8_t first = context.bytes[start];
+    const bool group = first == '(' || first == '[';
+    if (first != kCR && (group || !token.empty())) ++count;
+  }
+  return count;
+}
+
+}  // namespace tools::hlp

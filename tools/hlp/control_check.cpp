@@ -1,0 +1,607 @@
+#include "tools/hlp/control_check.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "control/byte_buffer.h"
+#include "control/control_file.h"
+#include "driver/button_definitions.h"
+#include "driver/install_state.h"
+#include "driver/installation_run.h"
+#include "driver/path_form.h"
+#include "driver/startup.h"
+#include "driver/window_placement.h"
+#include "platform/video.h"
+#include "tools/hlp/check_reading.h"
+#include "tools/hlp/help_rules.h"
+#include "tools/hlp/section_places.h"
+#include "tools/hlp/window_rules.h"
+#include "ui/buttons.h"
+#include "ui/markup_text.h"
+#include "ui/message_box.h"
+#include "ui/window_text_channel.h"
+
+namespace tools::hlp {
+namespace {
+
+constexpr TextArea kBodyArea = {driver::kBodyRect.width, driver::kBodyRect.height};
+constexpr int32_t kLogoTokensPerLine = 2;     // column, text
+constexpr int32_t kLicenceTokensPerLine = 1;  // text
+constexpr int32_t kFormTokensPerField = 6;    // column, row, high, low, label, topic
+constexpr int32_t kRunTokensPerLine = 4;      // column, row, width, label
+constexpr int32_t kLargestByte = 0xFF;
+constexpr int32_t kNameFieldLine = 1;      // the run line behind which the group's name is shown
+constexpr int32_t kLongestGroupName = 12;  // an 8.3 name
+constexpr uint16_t kLowerCaseBit = 0x20;   // a typed key is compared without it
+constexpr char kHotMark = '~';
+
+void IgnoreMissingSection(const os::ShortString& /*name*/) {}
+
+// The control subsystem's file, for the time of a check: the installer's section search and
+// tokenizer read the bytes being checked, and a missing section is only noted (OpenSection
+// looks for it first).
+struct BorrowedControlFile {
+  control::ControlContext kept;
+  explicit BorrowedControlFile(std::vector<uint8_t>& bytes) : kept(control::Control()) {
+    control::Control().file =
+        control::ControlFile{bytes.data(), static_cast<int32_t>(bytes.size())};
+    control::Control().missing_section = IgnoreMissingSection;
+  }
+  ~BorrowedControlFile() { control::Control() = kept; }
+  BorrowedControlFile(const BorrowedControlFile&) = delete;
+  BorrowedControlFile& operator=(const BorrowedControlFile&) = delete;
+};
+
+// What one screen's section gives the checks of later ones.
+struct Screens {
+  ui::Button yes = ui::Buttons().yes;  // the built-in buttons until ButDef is read
+  ui::Button no = ui::Buttons().no;
+  ui::Button ok = ui::Buttons().ok;  // ButDef does not replace it
+  os::ShortString help_title = ui::UiTexts().help_title;
+  os::ShortString toggle_off;
+  os::ShortString toggle_on;
+  bool toggles_known = false;  // both toggle texts were read as they are meant
+  std::vector<HelpTopicUse> topics;
+  FormSummary form;
+  std::map<std::string, int32_t> found;  // the sections read, upper case, and where they stand
+};
+
+std::string Plural(int32_t count, const std::string& item) {
+  return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
+}
+
+Section Open(CheckContext& context, Screens& screens, std::string_view name) {
+  Section section = OpenSection(context, name);
+  if (section.found) {
+    screens.found[control::UpperCopy(os::ShortString(name)).str()] = section.header;
+  }
+  return section;
+}
+
+// Tokens behind the last one a screen reads: nothing shows them.
+void CheckFixedEnd(CheckContext& context, const Section& section) {
+  const int32_t left = LeftoverTokens(context, section);
+  if (left == 0) return;
+  Warning(context, section.header,
+          "{" + section.name + "} holds " + Plural(left, "more token") +
+              " than its screen reads, and nothing shows " + (left == 1 ? "it" : "them") +
+              ": is a text with blanks written without brackets?");
+}
+
+// A section with a count of items: the items written must be the items read.
+void CheckCountedEnd(CheckContext& context, const Section& section, const Number& count,
+                     int32_t tokens_per_item, const std::string& item) {
+  const int32_t left = LeftoverTokens(context, section);
+  if (left == 0) return;
+  const bool whole = left % tokens_per_item == 0;
+  const int32_t more = whole ? left / tokens_per_item : left;
+  Error(context, count.offset,
+        "the " + item + " count is " + std::to_string(count.value) + ", but " +
+            Plural(more, "more " + (whole ? item : std::string("token"))) +
+            (more == 1 ? " follows" : " follow") +
+            " before the next section, and the screen does not read " +
+            (more == 1 ? "it" : "them"));
+}
+
+void CheckStatusSection(CheckContext& context, Screens& screens, std::string_view name) {
+  Section section = Open(context, screens, name);
+  if (!section.found) return;
+  const Token text = ReadText(context, section, "the status text");
+  CheckStatusText(context, text, "the status text of {" + section.name + "}");
+  CheckFixedEnd(context, section);
+}
+
+void CheckBoxSection(CheckContext& context, Screens& screens, std::string_view name,
+                     const ui::ButtonSet* buttons) {
+  Section section = Open(context, screens, name);
+  if (!section.found) return;
+  const Token title = ReadText(context, section, "the title");
+  const Token text = ReadText(context, section, "the text");
+  CheckMessageBox(context, title, text, buttons, "box {" + section.name + "}");
+  CheckFixedEnd(context, section);
+}
+
+void CheckLogo(CheckContext& context, Screens& screens) {
+  Section section = Open(context, screens, "Logo");
+  if (!section.found) return;
+  const Number count = ReadNumber(context, section, "the line count");
+  const int32_t lines = std::clamp(count.value, 0, kBodyArea.height);
+  if (count.usable && count.value > kBodyArea.height) {
+    Error(context, count.offset,
+          "the logo has " + std::to_string(count.value) + " lines, but the body window has " +
+              std::to_string(kBodyArea.height) + " rows: the installer reads " +
+              std::to_string(kBodyArea.height) + " lines and leaves the rest");
+  }
+  for (int32_t i = 1; i <= lines; ++i) {
+    const std::string line = "logo line " + std::to_string(i);
+    const Number column = ReadNumber(context, section, "the column of " + line);
+    const Token text = ReadText(context, section, line);
+    if (column.usable) {
+      CheckPlacedText(context, column.offset, column.value, i, text, kBodyArea, line,
+                      "the body window");
+    }
+  }
+  if (count.usable && count.value <= kBodyArea.height) {
+    CheckCountedEnd(context, section, count, kLogoTokensPerLine, "line");
+  }
+}
+
+// One button of ButDef, read and made as the installer makes it.
+ui::Button ReadButton(CheckContext& context, Section& section, const std::string& name,
+                      Number& hot_key) {
+  const Number width = ReadNumber(context, section, "the " + name + " button's width");
+  const Token label = ReadText(context, section, "the " + name + " button's label");
+  hot_key = ReadNumber(context, section, "the " + name + " button's hot key");
+  ui::Button button;
+  const std::string text = NulText(label.text);
+  ui::SetButtonLabel(button, text.c_str());
+  const int32_t cells = ui::LabelCells(button);
+  button.width = static_cast<int16_t>(std::clamp<int32_t>(width.value, cells, ui::kMaxButtonWidth));
+  button.hot_key = static_cast<uint16_t>(hot_key.value);
+  if (label.usable && static_cast<int32_t>(text.size()) > ui::kButtonLabelCharacters) {
+    Error(context, label.offset,
+          "the " + name + " button's label is " + std::to_string(text.size()) +
+              " bytes: a label holds " + std::to_string(ui::kButtonLabelCharacters) +
+              ", and the rest is cut");
+  }
+  if (width.usable && label.usable && width.value > cells) {
+    Warning(context, width.offset,
+            "the " + name + " button's width is " + std::to_string(width.value) +
+                ", but its label takes " + std::to_string(cells) +
+                " cells (the ~ not counted): the button's shadow is longer than its label and "
+                "the button row stands off centre; write " +
+                std::to_string(cells));
+  }
+  const std::string_view kept(button.label.data());
+  const std::size_t mark = kept.find(kHotMark);
+  if (hot_key.usable && mark != std::string_view::npos && mark + 1 < kept.size() &&
+      kept[mark + 1] != kHotMark) {
+    const auto letter = static_cast<uint8_t>(kept[mark + 1]);
+    const auto expected = static_cast<uint16_t>(letter & ~kLowerCaseBit);
+    if (button.hot_key != expected) {
+      Error(context, hot_key.offset,
+            "the " + name + " button's hot key is " + std::to_string(hot_key.value) +
+                ", but its label marks '" + Shown(kept.substr(mark + 1, 1)) +
+                "', whose key the installer takes as " + std::to_string(expected) + ": write " +
+                std::to_string(expected));
+    }
+  }
+  return button;
+}
+
+void CheckNulText(CheckContext& context, const Token& text, const std::string& what) {
+  const std::string bytes = NulText(text.text);
+  if (text.usable && static_cast<int32_t>(bytes.size()) > ui::kUiTextCharacters) {
+    Error(context, text.offset,
+          what + " is " + std::to_string(bytes.size()) + " bytes: it holds " +
+              std::to_string(ui::kUiTextCharacters) + ", and the rest is cut");
+  }
+}
+
+// A NUL-terminated text as its destination keeps it: cut at 80 bytes.
+Token Kept(const Token& text) {
+  const std::string bytes = NulText(text.text);
+  Token kept = text;
+  kept.text = os::ShortString(std::string_view(bytes).substr(0, ui::kUiTextCharacters));
+  return kept;
+}
+
+// A text cut to length bytes by the installer.
+os::ShortString CutText(CheckContext& context, const Token& text, std::size_t length,
+                        const std::string& what) {
+  if (text.usable && text.text.size() > length) {
+    Error(context, text.offset,
+          what + " is " + std::to_string(text.text.size()) + " bytes: it holds " +
+              std::to_string(length) + ", and the rest is cut");
+  }
+  return os::ShortString(text.text.view().substr(0, length));
+}
+
+void CheckButtonDefinitions(CheckContext& context, Screens& screens) {
+  Section section = Open(context, screens, "ButDef");
+  if (!section.found) return;
+  Number yes_key, no_key, cancel_key;
+  screens.yes = ReadButton(context, section, "Yes", yes_key);
+  screens.no = ReadButton(context, section, "No", no_key);
+  ReadButton(context, section, "Cancel", cancel_key);
+  if (yes_key.usable && no_key.usable && screens.yes.hot_key == screens.no.hot_key) {
+    Error(context, no_key.offset,
+          "the No button has the hot key of the Yes button (" + std::to_string(no_key.value) +
+              "): in a Yes/No box that key always picks No");
+  }
+  const Token abort = ReadText(context, section, "the abort question");
+  const Token title = ReadText(context, section, "the help title");
+  const Token no_help = ReadText(context, section, "the no-help text");
+  const Token missing = ReadText(context, section, "the help-missing text");
+  const Token off = ReadText(context, section, "the toggle text for off");
+  const Token on = ReadText(context, section, "the toggle text for on");
+  CheckNulText(context, abort, "the abort question");
+  screens.help_title = CutText(context, title, ui::kHelpTitleLength, "the help title");
+  CheckNulText(context, no_help, "the no-help text");
+  CheckNulText(context, missing, "the help-missing text");
+  screens.toggle_off = CutText(context, off, driver::kToggleTextLength, "the toggle text for off");
+  screens.toggle_on = CutText(context, on, driver::kToggleTextLength, "the toggle text for on");
+  screens.toggles_known = off.usable && on.usable;
+  if (screens.toggles_known &&
+      ui::TextCells(screens.toggle_off.view()) != ui::TextCells(screens.toggle_on.view())) {
+    Warning(context, on.offset,
+            "the toggle text for on takes " +
+                std::to_string(ui::TextCells(screens.toggle_on.view())) +
+                " cells and the one for off " +
+                std::to_string(ui::TextCells(screens.toggle_off.view())) +
+                ": the form looks ragged when a component is switched; pad the shorter one");
+  }
+
+  const ui::ButtonSet yes_no = {&screens.yes, &screens.no, nullptr};
+  const ui::ButtonSet ok = {&screens.ok, nullptr};
+  const Token no_title;  // the abort question has none
+  Token help_title = title;
+  help_title.text = screens.help_title;
+  CheckMessageBox(context, no_title, Kept(abort), &yes_no, "the abort question");
+  CheckMessageBox(context, help_title, Kept(no_help), &ok, "the no-help box");
+  CheckMessageBox(context, help_title, Kept(missing), nullptr, "the help-missing box");
+  CheckFixedEnd(context, section);
+}
+
+void CheckLicence(CheckContext& context, Screens& screens) {
+  Section section = Open(context, screens, "Lizenz");
+  if (!section.found) return;
+  const Number width = ReadNumber(context, section, "the width");
+  const Number height = ReadNumber(context, section, "the height");
+  const Number count = ReadNumber(context, section, "the line count");
+  const std::string window = "the licence window";
+  const std::optional<TextArea> area =
+      CheckDialogueWindow(context, width, height, driver::kCentredRowBase, window);
+  const Token title = ReadText(context, section, "the title");
+  if (area) CheckWindowTitle(context, title, *area, window);
+  CheckStatusText(context, ReadText(context, section, "the status text"),
+                  "the status text of {Lizenz}");
+  const int32_t rows = area ? std::min<int32_t>(area->height, platform::kScreenRows) : 0;
+  const int32_t lines = std::clamp(count.value, 0, rows);
+  const bool over = count.usable && area && count.value > rows;
+  if (over) {
+    Error(context, count.offset,
+          "the licence has " + std::to_string(count.value) + " lines, but its window has " +
+              std::to_string(rows) + " rows: the installer reads " + std::to_string(rows) +
+              " lines and leaves the rest");
+  }
+  for (int32_t i = 1; i <= lines; ++i) {
+    const std::string what = "licence line " + std::to_string(i);
+    const Token line = ReadText(context, section, what);
+    if (!line.usable) continue;
+    const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, ui::kChannelBufferBytes);
+    if (layout.wrapped && !layout.scrolled) {
+      Error(context, line.offset,
+            what + " takes " + std::to_string(ui::TextCells(line.text.view())) +
+                " cells, but the window is " + std::to_string(area->width) +
+                " wide: it runs into the next row" +
+                (i < lines ? ", where line " + std::to_string(i + 1) + " overwrites it" : ""));
+    } else {
+      ReportOverrun(context, line, layout, *area, what, "", window);
+    }
+    if (line.text.size() > ui::kChannelBufferBytes) {
+      Warning(context, line.offset,
+              what + " is " + std::to_string(line.text.size()) +
+                  " bytes: the installer draws it in two pieces, the second starting plain and "
+                  "left-aligned at byte " +
+                  std::to_string(ui::kChannelBufferBytes + 1));
+    }
+  }
+  if (count.usable && area && !over) {
+    CheckCountedEnd(context, section, count, kLicenceTokensPerLine, "line");
+  }
+}
+
+// Where the installer writes what belongs behind a label (a toggle text, the input line, the
+// group's name): the cursor the label leaves. Nothing when the label ran over its window
+// (reported already), nor when a markup byte behind a label that fills its row carried the
+// cursor into the next row.
+std::optional<TextLayout> ValuePosition(CheckContext& context, const std::optional<TextLayout>& end,
+                                        const Token& label, const std::string& what,
+                                        const std::string& window, const std::string& use) {
+  if (!end || end->wrapped || end->scrolled) return std::nullopt;
+  if (end->cursor_wrapped) {
+    Error(context, label.offset,
+          what + " fills its row up to the right edge of " + window +
+              ", and the markup behind its last character moves the cursor to the next row: " +
+              use + " goes to the start of that row");
+    return std::nullopt;
+  }
+  return end;
+}
+
+struct FieldRead {
+  Number column, row, high, low;
+  Token label, topic;
+  uint16_t code = 0;
+  std::optional<TextLayout> end;  // where the label ends: the value position
+};
+
+bool LooksLikeDirectory(uint16_t code) {
+  return code > 1;  // a toggle has high number 0 and low number 0 or 1
+}
+
+void CheckDirectoryField(CheckContext& context, const std::vector<FieldRead>& fields,
+                         std::optional<TextArea> area) {
+  const FieldRead& directory = fields[driver::kDirectoryField - 1];
+  if (!directory.high.usable || !directory.low.usable) return;
+  const int32_t low = directory.code & kLargestByte;
+  const int32_t high = directory.code >> 8;
+  int other = 0;
+  for (std::size_t i = 0; i < fields.size() && other == 0; ++i) {
+    if (static_cast<int>(i) + 1 != driver::kDirectoryField && fields[i].high.usable &&
+        fields[i].low.usable && LooksLikeDirectory(fields[i].code))
+      other = static_cast<int>(i) + 1;
+  }
+  if (!LooksLikeDirectory(directory.code) && other != 0) {
+    Error(context, directory.label.offset,
+          "field " + std::to_string(other) + " looks like the target directory (its numbers are " +
+              std::to_string(fields[other - 1].code >> 8) + " " +
+              std::to_string(fields[other - 1].code & kLargestByte) +
+              "), but the directory is always field 6, and this field 6 is a toggle: make the "
+              "directory the sixth field");
+  } else if (low == 0) {
+    Error(context, directory.low.offset,
+          "field 6 is the target directory, and its low number, the directory's maximum "
+          "length, is 0: nothing can be typed, and F10 can never start the installation");
+  }
+  if ((low & 1) != 0) {
+    Warning(context, directory.low.offset,
+            "field 6's low number " + std::to_string(low) +
+                " is odd: it switches component 6 on, so a group 6 of the package is installed");
+  }
+  if (!area || !directory.end || low == 0) return;
+  const int32_t value_column = directory.end->column;
+  const int32_t room = area->width - value_column;  // the input line ends inside the window
+  const int32_t wanted = high != 0 ? high : low;
+  if (value_column - 1 < 1 || room < 1) {
+    Error(context, directory.label.offset,
+          "the label of field 6 ends at column " + std::to_string(value_column - 1) +
+              " of the path form's " + std::to_string(area->width) +
+              ": the input line, which starts on the label's last cell, has no room");
+  } else if (wanted > room) {
+    Warning(context, directory.high.offset,
+            "the input line of field 6 is to show " + std::to_string(wanted) +
+                " cells, but behind its label the path form has room for " + std::to_string(room) +
+                ": the installer shows " + std::to_string(room));
+  }
+}
+
+void CheckForm(CheckContext& context, Screens& screens) {
+  Section section = Open(context, screens, "IPath");
+  if (!section.found) return;
+  CheckStatusText(context, ReadText(context, section, "the status text"),
+                  "the status text of {IPath}");
+  const Number width = ReadNumber(context, section, "the width");
+  const Number height = ReadNumber(context, section, "the height");
+  const Number count = ReadNumber(context, section, "the field count");
+  const std::string window = "the path form";
+  const std::optional<TextArea> area =
+      CheckDialogueWindow(context, width, height, driver::kLowerRowBase, window);
+  const Token title = ReadText(context, section, "the title");
+  if (area) CheckWindowTitle(context, title, *area, window);
+
+  const int32_t read = std::clamp<int32_t>(count.value, 0, driver::kMaxFormFields);
+  screens.form.present = true;
+  screens.form.fields = read;
+  if (count.usable && count.value > driver::kMaxFormFields) {
+    Error(context, count.offset,
+          "the form has " + std::to_string(count.value) + " fields, but the installer reads " +
+              std::to_string(driver::kMaxFormFields) + ": fields " +
+              std::to_string(driver::kMaxFormFields + 1) + " on are not read");
+  } else if (count.usable && count.value < driver::kDirectoryField) {
+    Error(context, count.offset,
+          "the form has " + Plural(count.value, "field") +
+              ": the target directory is always field 6, so without it F10 can never start "
+              "the installation");
+  }
+
+  std::vector<FieldRead> fields;
+  for (int32_t i = 1; i <= read; ++i) {
+    const std::string field = "field " + std::to_string(i);
+    FieldRead f;
+    f.column = ReadNumber(context, section, field + "'s column");
+    f.row = ReadNumber(context, section, field + "'s row");
+    f.high = ReadNumber(context, section, field + "'s high number");
+    f.low = ReadNumber(context, section, field + "'s low number");
+    f.label = ReadText(context, section, field + "'s label");
+    f.topic = ReadText(context, section, field + "'s help topic");
+    for (const auto& [number, name] : {std::pair{&f.high, "high"}, std::pair{&f.low, "low"}}) {
+      if (number->usable && (number->value < 0 || number->value > kLargestByte)) {
+        Error(context, number->offset,
+              field + "'s " + name + " number " + std::to_string(number->value) +
+                  " is not 0 to 255: the installer takes " +
+                  std::to_string(number->value & kLargestByte));
+      }
+    }
+    f.code =
+        static_cast<uint16_t>((f.high.value & kLargestByte) << 8 | (f.low.value & kLargestByte));
+    screens.form.codes[static_cast<std::size_t>(i - 1)] = f.code;
+    if (area && f.column.usable && f.row.usable) {
+      f.end = ValuePosition(context,
+                            CheckPlacedText(context, f.column.offset, f.column.value, f.row.value,
+                                            f.label, *area, field + "'s label", window),
+                            f.label, field + "'s label", window,
+                            i == driver::kDirectoryField ? "the input line" : "its toggle text");
+    }
+    if (f.topic.usable) screens.topics.push_back(HelpTopicUse{i, f.topic.offset, f.topic.text});
+    fields.push_back(f);
+  }
+
+  if (read >= driver::kDirectoryField) CheckDirectoryField(context, fields, area);
+  const int32_t toggle_cells =
+      std::max(ui::TextCells(screens.toggle_on.view()), ui::TextCells(screens.toggle_off.view()));
+  for (std::size_t i = 0; i < fields.size() && area; ++i) {
+    const int32_t number = static_cast<int32_t>(i) + 1;
+    if (number == driver::kDirectoryField || !fields[i].end || !screens.toggles_known ||
+        toggle_cells == 0)
+      continue;
+    const int32_t value_column = fields[i].end->column;
+    if (value_column + toggle_cells - 1 > area->width) {
+      Error(context, fields[i].label.offset,
+            "the toggle text of field " + std::to_string(number) + " (" +
+                std::to_string(toggle_cells) + " cells) stands behind its label from column " +
+                std::to_string(value_column) +
+                " and runs past the right edge of the path form "
+                "(column " +
+                std::to_string(area->width) + ")");
+    }
+  }
+  if (count.usable && count.value >= 0 && count.value <= driver::kMaxFormFields) {
+    CheckCountedEnd(context, section, count, kFormTokensPerField, "field");
+  }
+}
+
+void CheckRunWindow(CheckContext& context, Screens& screens) {
+  Section section = Open(context, screens, "Run");
+  if (!section.found) return;
+  const Number width = ReadNumber(context, section, "the width");
+  const Number height = ReadNumber(context, section, "the height");
+  const Number count = ReadNumber(context, section, "the line count");
+  const std::string window = "the run window";
+  const std::optional<TextArea> area =
+      CheckDialogueWindow(context, width, height, driver::kLowerRowBase, window);
+  const Token title = ReadText(context, section, "the title");
+  if (area) CheckWindowTitle(context, title, *area, window);
+  const Number bar_column = ReadNumber(context, section, "the progress bar's column");
+  const Number bar_row = ReadNumber(context, section, "the progress bar's row");
+  const Number bar_width = ReadNumber(context, section, "the progress bar's width");
+  if (area && bar_column.usable && bar_row.usable) {
+    const int32_t room = area->width - bar_column.value + 1;
+    if (bar_column.value < 1 || bar_column.value > area->width || bar_row.value < 1 ||
+        bar_row.value > area->height) {
+      Error(context, bar_column.offset,
+            "the progress bar at column " + std::to_string(bar_column.value) + ", row " +
+                std::to_string(bar_row.value) +
+                " stands outside the text area of the run window (columns 1 to " +
+                std::to_string(area->width) + ", rows 1 to " + std::to_string(area->height) + ")");
+    } else if (bar_width.usable && bar_width.value > room) {
+      Warning(context, bar_width.offset,
+              "the progress bar is " + std::to_string(bar_width.value) +
+                  " cells wide from column " + std::to_string(bar_column.value) +
+                  ", but the run window has room for " + std::to_string(room) +
+                  ": the installer cuts it to " + std::to_string(room));
+    }
+  }
+  const int32_t lines = std::clamp<int32_t>(count.value, 0, driver::kMaxRunLines);
+  if (count.usable && count.value > driver::kMaxRunLines) {
+    Error(context, count.offset,
+          "the run window has " + std::to_string(count.value) + " lines, but the installer reads " +
+              std::to_string(driver::kMaxRunLines) + ": lines " +
+              std::to_string(driver::kMaxRunLines + 1) + " on are not read");
+  }
+  for (int32_t i = 1; i <= lines; ++i) {
+    const std::string line = "run line " + std::to_string(i);
+    const Number column = ReadNumber(context, section, line + "'s column");
+    const Number row = ReadNumber(context, section, line + "'s row");
+    const Number field_width = ReadNumber(context, section, line + "'s field width");
+    const Token label = ReadText(context, section, line + "'s label");
+    if (!area || !column.usable || !row.usable) continue;
+    const std::optional<TextLayout> placed = CheckPlacedText(
+        context, column.offset, column.value, row.value, label, *area, line + "'s label", window);
+    if (i != kNameFieldLine) continue;
+    const std::optional<TextLayout> end = ValuePosition(
+        context, placed, label, line + "'s label", window, "the name of the group being installed");
+    if (!end || !field_width.usable) continue;
+    const int32_t room = area->width - end->column + 1;
+    const int32_t shown = std::clamp(field_width.value, 0, std::max(room, 0));
+    if (field_width.value > room) {
+      Warning(context, field_width.offset,
+              "the group name field behind run line 1's label is " +
+                  std::to_string(field_width.value) + " cells wide from column " +
+                  std::to_string(end->column) + ", but the run window has room for " +
+                  std::to_string(std::max(room, 0)) + ": the installer cuts it to that");
+    }
+    if (room < kLongestGroupName) {
+      Warning(context, label.offset,
+              "behind run line 1's label (from column " + std::to_string(end->column) +
+                  ") the run window has room for " + std::to_string(std::max(room, 0)) +
+                  " cells: a group name of 12 characters (an 8.3 name) runs past its right "
+                  "edge");
+    } else if (shown < kLongestGroupName) {
+      Warning(context, field_width.offset,
+              "the group name field behind run line 1's label is " + std::to_string(shown) +
+                  " cells: a name longer than that is written whole, and a shorter one after "
+                  "it leaves the end of the longer one standing; 12 cells hold every 8.3 name");
+    }
+  }
+  if (count.usable && count.value >= 0 && count.value <= driver::kMaxRunLines) {
+    CheckCountedEnd(context, section, count, kRunTokensPerLine, "line");
+  }
+}
+
+// The version line: the installer accepts nothing else.
+void CheckVersionLine(CheckContext& context) {
+  int32_t remaining = static_cast<int32_t>(context.bytes.size());
+  if (control::ReadBufferLine(context.bytes.data(), remaining) != control::kControlVersion) {
+    Error(context, 0,
+          "the first line must read exactly \"" + std::string(control::kControlVersion) +
+              "\": the installer says \"Illegal version of helpfile.\"");
+  }
+}
+
+}  // namespace
+
+CheckResult CheckControlFile(std::string_view control) {
+  CheckContext context = MakeCheckContext(control);
+  CheckVersionLine(context);
+  CheckResult result;
+  {
+    BorrowedControlFile borrowed(context.bytes);
+    Screens screens;
+    const ui::ButtonSet ok = {&screens.ok, nullptr};
+    // In the order in which the install sequence reads them.
+    CheckStatusSection(context, screens, "RdBin");
+    CheckLogo(context, screens);
+    CheckButtonDefinitions(context, screens);
+    CheckBoxSection(context, screens, "NoBin", &ok);
+    CheckBoxSection(context, screens, "BadBin", &ok);
+    CheckLicence(context, screens);
+    CheckStatusSection(context, screens, "Close");
+    CheckForm(context, screens);
+    CheckBoxSection(context, screens, "NoPth", &ok);
+    const ui::ButtonSet yes_no = {&screens.yes, &screens.no, nullptr};
+    CheckBoxSection(context, screens, "InCan", &yes_no);
+    CheckStatusSection(context, screens, "DoIt");
+    CheckRunWindow(context, screens);
+    CheckBoxSection(context, screens, "CrErr", &ok);
+    CheckBoxSection(context, screens, "WrErr", &ok);
+    CheckBoxSection(context, screens, "UnpErr", &ok);
+    CheckBoxSection(context, screens, "DoX", nullptr);
+    CheckStatusSection(context, screens, "Reg");
+    CheckBoxSection(context, screens, "Done", &ok);
+    CheckHelpTopics(context, screens.topics, screens.found);
+    CheckSectionPlaces(context, screens.found);
+    result.form = screens.form;
+  }
+  std::stable_sort(context.findings.begin(), context.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  for (const Finding& finding : context.findings) {
+    ++(finding.severity == Severity::kError ? result.errors : result.warnings);
+  }
+  result.findings = std::move(context.findings);
+  return result;
+}
+
+}  // namespace tools::hlp

@@ -1,0 +1,83 @@
+#include "tools/hlp/hlp_check_command.h"
+
+#include "control/control_file.h"
+#include "tools/qpack_commands.h"
+#include "tools/qpack_files.h"
+#include "tools/qpack_hlp.h"
+
+namespace tools::hlp {
+namespace {
+
+// True when bytes begin with the version line as plain text: a source, not a built file.
+bool BeginsWithVersionLine(const std::string& bytes) {
+  const std::string_view version = control::kControlVersion;
+  if (bytes.compare(0, version.size(), version) != 0) return false;
+  return bytes.size() == version.size() || bytes[version.size()] == '\r' ||
+         bytes[version.size()] == '\n';
+}
+
+std::string Plural(int count, const char* item) {
+  return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool LoadControlForCheck(const std::string& path, const char* context, std::string& control,
+                         std::ostream& err) {
+  std::string bytes;
+  if (!ReadWholeHostFile(path, bytes, context, err)) return false;
+  if (BeginsWithVersionLine(bytes)) {
+    std::string error;
+    if (HlpSourceToControl(bytes, control, error)) return true;
+    const std::size_t where = error.find(": ");
+    err << path << ":" << error.substr(0, where) << ": error:" << error.substr(where + 1) << "\n";
+    return false;
+  }
+  if (!ScrambleHostBytes(bytes, path, context, err)) return false;
+  if (!BeginsWithVersionLine(bytes)) {
+    err << "qpack: " << context << ": '" << path
+        << "' is no control file: its first line does not read \"" << control::kControlVersion
+        << "\", neither as it stands (a source) nor descrambled (a built .HLP)\n";
+    return false;
+  }
+  control = std::move(bytes);
+  return true;
+}
+
+void PrintFindings(const std::string& path, const CheckResult& result, std::ostream& out) {
+  for (const Finding& finding : result.findings) {
+    out << path << ":" << finding.line << ": "
+        << (finding.severity == Severity::kError ? "error" : "warning") << ": " << finding.text
+        << "\n";
+  }
+}
+
+std::string CountText(const CheckResult& result) {
+  if (result.errors == 0 && result.warnings == 0) return "no errors, no warnings";
+  return Plural(result.errors, "error") + ", " + Plural(result.warnings, "warning");
+}
+
+bool CheckBeforeBuild(const std::string& source_path, const std::string& control,
+                      std::ostream& err) {
+  const CheckResult result = CheckControlFile(control);
+  PrintFindings(source_path, result, err);
+  if (result.errors == 0) return true;
+  err << "qpack: hlp build: " << source_path << ": " << CountText(result)
+      << "; nothing written (see 'qpack hlp check')\n";
+  return false;
+}
+
+int HlpCheck(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::string control;
+  if (!LoadControlForCheck(path, "hlp check", control, err)) return kQpackFailed;
+  const CheckResult result = CheckControlFile(control);
+  PrintFindings(path, result, out);
+  if (result.errors > 0) {
+    err << "qpack: hlp check: " << path << ": " << CountText(result) << "\n";
+    return kQpackFailed;
+  }
+  out << path << ": " << CountText(result) << "\n";
+  return kQpackOk;
+}
+
+}  // namespace tools::hlp

@@ -1,0 +1,56 @@
+#pragma once
+// The rules of the control-file check that concern one window: a dialogue window against the
+// 80 x 25 screen and the standing windows, a text written at a position of a window, a status
+// text, and a message box with its title.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/hlp/check_reading.h"
+#include "tools/hlp/text_layout.h"
+#include "ui/buttons.h"
+
+namespace tools::hlp {
+
+// The licence window, the path form or the run window, placed from a section's width and
+// height numbers with row_base (driver/window_placement.h). Not fitting the screen is an error;
+// covering the title banner or the status line a warning. Returns the text area, or nothing
+// when the numbers give none.
+std::optional<TextArea> CheckDialogueWindow(CheckContext& context, const Number& width,
+                                            const Number& height, int16_t row_base,
+                                            const std::string& window);
+
+// A window's title, written on its top frame line from column 0: it must not run into the
+// first row.
+void CheckWindowTitle(CheckContext& context, const Token& title, TextArea area,
+                      const std::string& window);
+
+// text written at (column, row) of a window's text area: it must start inside the area and
+// stay inside it. position_offset is where the column number stands. Returns where the text
+// ends (the cursor behind it), or nothing when it is not inside.
+std::optional<TextLayout> CheckPlacedText(CheckContext& context, int32_t position_offset,
+                                          int32_t column, int32_t row, const Token& text,
+                                          TextArea area, const std::string& what,
+                                          const std::string& window);
+
+// An error when a text laid out in a window runs past its right edge or below its last row.
+// what names the text, from where it starts ("" or " from column 3"). Returns whether there
+// was one.
+bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& layout,
+                   TextArea area, const std::string& what, const std::string& from,
+                   const std::string& window);
+
+// A status text: the one-row status line shows 80 cells.
+void CheckStatusText(CheckContext& context, const Token& text, const std::string& what);
+
+// A message box of the title and text, with buttons (nullptr: none): the text must fit the box
+// that is sized to it, and the title its top line.
+void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
+                     const ui::ButtonSet* buttons, const std::string& what);
+
+// The bytes of a token up to its first NUL: what a NUL-terminated destination receives.
+std::string NulText(const os::ShortString& token);
+
+}  // namespace tools::hlp
