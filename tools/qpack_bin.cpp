@@ -23,9 +23,8 @@ namespace tools {
 namespace {
 
 constexpr char kBinUsage[] =
-    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN [CONTROL] | extract "
-    "IN.BIN "
-    "DIR";
+    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN [CONTROL] | "
+    "extract IN.BIN DIR";
 
 // Prints error as qpack's one-line message; the exit code of a refused command.
 int Refuse(const std::string& error, std::ostream& err) {

@@ -87,6 +87,10 @@ const ReadRange* TextAround(const CheckContext& context, int32_t offset) {
   return nullptr;
 }
 
+std::string Plural(int32_t count, const std::string& item) {
+  return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
+}
+
 std::string Shown(std::string_view bytes) {
   std::string text;
   std::size_t shown = 0;

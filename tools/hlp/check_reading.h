@@ -48,6 +48,9 @@ bool AtLineStart(const CheckContext& context, int32_t offset);
 // The token a section has read that the offset stands in, or nullptr.
 const ReadRange* TextAround(const CheckContext& context, int32_t offset);
 
+// "1 field", "2 fields": a count and its item for a message.
+std::string Plural(int32_t count, const std::string& item);
+
 // A text for a message: code page 437 as UTF-8, control bytes as ^ and a letter, cut after 40
 // characters.
 std::string Shown(std::string_view bytes);

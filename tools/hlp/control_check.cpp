@@ -67,10 +67,6 @@ struct Screens {
   std::map<std::string, int32_t> found;  // the sections read, upper case, and where they stand
 };
 
-std::string Plural(int32_t count, const std::string& item) {
-  return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
-}
-
 Section Open(CheckContext& context, Screens& screens, std::string_view name) {
   Section section = OpenSection(context, name);
   if (section.found) {

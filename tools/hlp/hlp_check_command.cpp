@@ -1,6 +1,7 @@
 #include "tools/hlp/hlp_check_command.h"
 
 #include "control/control_file.h"
+#include "tools/hlp/check_reading.h"
 #include "tools/qpack_commands.h"
 #include "tools/qpack_files.h"
 #include "tools/qpack_hlp.h"
@@ -14,10 +15,6 @@ bool BeginsWithVersionLine(const std::string& bytes) {
   if (bytes.compare(0, version.size(), version) != 0) return false;
   return bytes.size() == version.size() || bytes[version.size()] == '\r' ||
          bytes[version.size()] == '\n';
-}
-
-std::string Plural(int count, const char* item) {
-  return std::to_string(count) + " " + item + (count == 1 ? "" : "s");
 }
 
 }  // namespace
