@@ -8,6 +8,7 @@
 #include "archive/package_format.h"
 #include "driver/install_state.h"
 #include "install_test_support.h"
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/colour_schemes.h"
 

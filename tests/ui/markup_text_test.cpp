@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
