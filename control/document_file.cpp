@@ -4,13 +4,13 @@
 #include "control/control_file.h"
 #include "control/sections.h"
 #include "os/file_services.h"
+#include "os/markup_bytes.h"
 #include "os/text_utils.h"
 
 namespace control {
 
 namespace {
 
-constexpr char kHeadingMark = '{';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBodyIndent = "  ";
 
@@ -48,7 +48,7 @@ std::string DocumentText(const uint8_t* source, int32_t size) {
   ReadTextLine(source, size, offset);  // the first line is never written
   while (offset < size) {
     os::ShortString line = ReadTextLine(source, size, offset);
-    if (line.view().find(kHeadingMark) != std::string_view::npos) {
+    if (line.view().find(os::kSectionOpen) != std::string_view::npos) {
       std::string paragraph;
       if (!HeadingParagraph(line, paragraph)) break;
       text += paragraph;

@@ -163,6 +163,21 @@ TEST_F(MarkupTextTest, UnlistedControlBytesAreCharacters) {
   EXPECT_EQ(s.Text(1, 1, 6), std::string("a\tb\0c\x01", 6));
 }
 
+// The byte classes are kept in one table: what the renderer draws as a cell is exactly what
+// TextCells counts, for every byte.
+TEST_F(MarkupTextTest, TextCellsCountsTheCellsTheRendererDraws) {
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    ui::ResetWindows();
+    platform::HeadlessClear(0x07);
+    OpenFramed(20, 3);
+    const Screen before = Capture();
+    const std::string text(1, static_cast<char>(byte));
+    ui::WriteText(text);
+    const bool drawn = Capture().cells != before.cells || ui::GetCursor().column != 1;
+    EXPECT_EQ(ui::TextCells(text), drawn ? 1 : 0) << "byte 0x" << std::hex << byte;
+  }
+}
+
 TEST_F(MarkupTextTest, PlainWindowTextStartsInItsFirstCell) {
   ui::OpenWindow({5, 3, 10, 2}, ui::kStylePlain, 2);
   ui::WriteTextAt(1, 1, "hi");
