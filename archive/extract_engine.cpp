@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kArchiveOpenMode = os::kOpenReadShared;
 constexpr uint32_t kOutputOpenMode = os::kOpenReadWriteShared;
-constexpr std::string_view kSelectAll = "*.*";
 
 decode::DecoderWork* ObtainWorkFromHeap() {
   return new (std::nothrow) decode::DecoderWork;

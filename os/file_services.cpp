@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "os/dos_time.h"
+#include "os/text_utils.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 
@@ -134,9 +136,7 @@ bool SearchFirst(const ShortString& name, uint32_t attributes, FindRecord& recor
     return true;
   }
   // Wildcards stand in the last component only: list its directory.
-  std::size_t split = dos.size();
-  while (split > 0 && !platform::IsDosSeparator(dos[split - 1]) && dos[split - 1] != ':')
-    --split;
+  const std::size_t split = SplitFileName(dos).directory.size();
   const std::string_view pattern = dos.substr(split);
   if (HasWildcards(dos.substr(0, split))) return false;
   std::string directory = split == 0 ? std::string(".") : platform::HostPath(dos.substr(0, split));

@@ -28,7 +28,8 @@ void WriteTextAt(int16_t column, int16_t row, const os::ShortString& text);
 // Clears the first row of window number and writes the text from its first cell; the current
 // window stays as it was. REQUIRES: at least one open window.
 void WriteStatus(uint8_t window_number, const os::ShortString& text);
-// The number of bytes before the NUL.
+// The number of bytes before the NUL (markup bytes included): how much of a NUL-terminated text
+// to hand to WriteText.
 int32_t TextLength(const char* text);
 // The number of cells text takes when it is written on one row: its bytes but the markup bytes.
 int32_t TextCells(std::string_view text);

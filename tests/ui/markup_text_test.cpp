@@ -163,6 +163,15 @@ TEST_F(MarkupTextTest, UnlistedControlBytesAreCharacters) {
   EXPECT_EQ(s.Text(1, 1, 6), std::string("a\tb\0c\x01", 6));
 }
 
+// TextLength counts the bytes before the NUL, TextCells the cells a text takes on one row.
+TEST(MarkupTextMeasures, BytesAndCells) {
+  EXPECT_EQ(ui::TextLength("hello"), 5);
+  EXPECT_EQ(ui::TextLength(""), 0);
+  EXPECT_EQ(ui::TextLength("\x03~Yes~\r\n\0more"), 8);
+  EXPECT_EQ(ui::TextCells("\x03~Yes~\r\n"), 3);
+  EXPECT_EQ(ui::TextCells(std::string("a\tb\0c", 5)), 5);  // TAB and NUL are characters
+}
+
 // The byte classes are kept in one table: what the renderer draws as a cell is exactly what
 // TextCells counts, for every byte.
 TEST_F(MarkupTextTest, TextCellsCountsTheCellsTheRendererDraws) {
