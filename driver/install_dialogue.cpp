@@ -62,7 +62,7 @@ void RunInstallation() {
   LoadPackage();
   ShowLicence();
   RunPathForm();
-  RunInstallationRun();
+  InstallPackage();
 }
 
 }  // namespace driver

@@ -90,7 +90,7 @@ const char* FailureSection(archive::InstallFailure failure) {
 
 }  // namespace
 
-void RunInstallationRun() {
+void InstallPackage() {
   ShowStatusSection("DoIt");
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();

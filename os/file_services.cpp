@@ -331,7 +331,7 @@ void MakeDirPath(const ShortString& path) {
   std::size_t i = 1;
   while (i <= length) {
     std::size_t k = 0;
-    while (i + k <= length && !platform::IsDosSeparator(work.At(i + k)))
+    while (i + k <= length && !platform::IsDosSeparator(work[i + k - 1]))
       ++k;
     const std::string_view prefix = work.view().substr(0, i + k - 1);
     if (!prefix.empty() && prefix.back() != ':') {
