@@ -10,8 +10,9 @@
 // between), the starved handler is called. It may add keys to the script; the default ends the
 // process with a message, so that a test that forgot a key fails instead of hanging.
 //
-// Everything here is also safe to call while the terminal back end is in use: the screen
-// functions read and write the one screen buffer, and scripted keys join the one key queue.
+// The screen functions and the key script also work while the terminal back end is in use: they
+// read and write the one screen buffer and the one key queue. The clock, the starved handler,
+// the beeps and the planned interruption belong to the headless back end alone.
 
 #include <cstddef>
 #include <cstdint>
