@@ -3,6 +3,7 @@
 // keyboard (keyboard.cpp) and the back ends (video_backend.h). Not for use outside platform/.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/keyboard.h"

@@ -15,7 +15,6 @@
 // chooses one; what each provides is listed in video_backend.h.
 
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
