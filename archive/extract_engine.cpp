@@ -14,7 +14,6 @@ namespace archive {
 namespace {
 
 constexpr uint32_t kArchiveOpenMode = os::kOpenReadShared;
-constexpr std::string_view kSelectAll = "*.*";
 
 decode::DecoderWork* ObtainWorkFromHeap() {
   return new (std::nothrow) decode::DecoderWork;

@@ -69,6 +69,8 @@ namespace archive {
 inline constexpr uint8_t kCommandExtract = 'E';      // extract, dropping every stored directory
 inline constexpr std::size_t kEngineNameLimit = 80;  // archive path and destination names
 inline constexpr int32_t kStoredChunk = 32512;       // stored data moves in chunks of this size
+// The mask that selects every entry (the installation run's, and a test run's).
+inline constexpr std::string_view kSelectAll = "*.*";
 
 inline constexpr int32_t kExtractOk = 0;
 inline constexpr int32_t kExtractDamaged = 2;

@@ -3,20 +3,11 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/ascii_case.h"
 
 namespace archive {
 
 using platform::FoldAscii;
-
-SplitName SplitFileName(std::string_view path) {
-  std::size_t dir_end = path.find_last_of(":\\");
-  dir_end = (dir_end == std::string_view::npos) ? 0 : dir_end + 1;
-  std::size_t dot = path.rfind('.');
-  std::size_t ext_start = (dot == std::string_view::npos || dot < dir_end) ? path.size() : dot;
-  return SplitName{path.substr(0, dir_end), path.substr(dir_end, ext_start - dir_end),
-                   path.substr(ext_start)};
-}
 
 bool MatchWildcard(std::string_view mask, std::string_view name) {
   std::size_t i = 0;

@@ -6,17 +6,14 @@
 #include <string_view>
 
 #include "os/short_string.h"
+#include "os/text_utils.h"
 
 namespace archive {
 
-struct SplitName {
-  std::string_view directory;  // up to and including the last ":" or "\"; may be empty
-  std::string_view name;       // between directory and extension
-  std::string_view extension;  // from the last "." behind the directory, "." included; may be empty
-};
-
-// Splits path into directory, name and extension. The views point into path.
-SplitName SplitFileName(std::string_view path);
+// Entry names and masks split as every file name does (os/text_utils.h). The reader has turned
+// every "/" of a stored name into "\" already.
+using os::SplitFileName;
+using os::SplitName;
 
 // Whether name (name part and extension, e.g. "SETUP.EXE") matches mask (e.g. "*.EXE").
 bool MatchWildcard(std::string_view mask, std::string_view name);

@@ -60,7 +60,7 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
 
       os::FileDelete(lead_path);
       if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
-      ExtractArchive(kExtractCommand, archive_path, kExtractMask, directory);
+      ExtractArchive(kCommandExtract, archive_path, kSelectAll, directory);
       os::FileDelete(archive_path);
       os::ForgetInProgress(archive_note);
       int32_t result = ExtractResult();

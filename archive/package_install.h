@@ -31,10 +31,6 @@ using ComponentFlags = std::array<bool, kComponentCount>;
 // The sub-directories below the target directory, by GroupSubDir.
 inline constexpr const char* kGroupSubDirNames[] = {"", "DOCUMENT\\", "TEMPLATE\\", "REGISTER\\"};
 
-// The extraction call of the walk: command "E", every entry.
-inline constexpr uint8_t kExtractCommand = 0x45;
-inline constexpr char kExtractMask[] = "*.*";
-
 enum class InstallFailure : uint8_t {
   kNone,
   kCreate,   // the archive file could not be created (CrErr)

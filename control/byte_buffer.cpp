@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace control {
 namespace {
 
@@ -13,7 +15,7 @@ int32_t Find(const uint8_t* buffer, int32_t length, const os::ShortString& patte
   for (int32_t start = 0; start + n <= length; ++start) {
     int32_t i = 0;
     if constexpr (kIgnoreCase) {
-      while (i < n && FoldAscii(buffer[start + i]) == FoldAscii(p[i]))
+      while (i < n && platform::FoldAscii(buffer[start + i]) == platform::FoldAscii(p[i]))
         ++i;
     } else {
       while (i < n && buffer[start + i] == p[i])
@@ -43,13 +45,9 @@ int32_t FindByte(const uint8_t* buffer, int32_t count, uint8_t value) {
 os::ShortString UpperCopy(const os::ShortString& text) {
   os::ShortString result = text;
   for (std::size_t i = 0; i < result.size(); ++i) {
-    result[i] = static_cast<char>(FoldAscii(static_cast<uint8_t>(result[i])));
+    result[i] = platform::FoldAscii(result[i]);
   }
   return result;
-}
-
-int32_t TextLength(const char* text) {
-  return static_cast<int32_t>(std::strlen(text));
 }
 
 void ToNulText(const os::ShortString& text, char* destination) {

@@ -1,7 +1,8 @@
 #pragma once
 // Byte-buffer helpers under the control-file reader and the screens: searching a buffer for a
 // text or a byte, upper-casing, and NUL-terminated texts for message boxes and button labels.
-// Letter case means ASCII letters only; every other byte compares exactly.
+// Letter case means ASCII letters only (platform/ascii_case.h); every other byte compares
+// exactly.
 
 #include <cstdint>
 
@@ -20,16 +21,8 @@ int32_t FindText(const uint8_t* buffer, int32_t length, const os::ShortString& p
 // count is 0 or less).
 int32_t FindByte(const uint8_t* buffer, int32_t count, uint8_t value);
 
-// c with a to z replaced by A to Z; every other byte as it is.
-inline uint8_t FoldAscii(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 // A copy with a to z replaced by A to Z.
 os::ShortString UpperCopy(const os::ShortString& text);
-
-// The number of bytes before the NUL.
-int32_t TextLength(const char* text);
 
 // Writes the string's bytes and one NUL to destination. REQUIRES: room for size() + 1 bytes.
 void ToNulText(const os::ShortString& text, char* destination);

@@ -5,6 +5,7 @@
 #include "control/byte_buffer.h"
 #include "decode/scrambler.h"
 #include "os/file_services.h"
+#include "os/markup_bytes.h"
 #include "platform/runtime.h"
 
 namespace control {
@@ -135,7 +136,7 @@ os::ShortString StripMarkup(const os::ShortString& line) {
   os::ShortString result;
   for (char c : line.view()) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte == '{' || byte == '}' || byte == '~' || byte == 0x7F || byte == 0xED) continue;
+    if (os::IsStrippedMarkup(byte)) continue;
     result += c;
   }
   return result;

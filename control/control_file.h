@@ -87,7 +87,7 @@ os::ShortString ReadTextLine(const uint8_t* buffer, int32_t size, int32_t& offse
 // ReadTextLine over the control file.
 os::ShortString ReadControlLine(int32_t& offset);
 
-// The line without the markup bytes "{", "}", "~", 0x7F and 0xED.
+// The line without the bytes os::IsStrippedMarkup names: "{", "}", "~", 0x7F and 0xED.
 os::ShortString StripMarkup(const os::ShortString& line);
 
 }  // namespace control

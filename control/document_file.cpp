@@ -7,13 +7,13 @@
 #include "control/sections.h"
 #include "os/file_services.h"
 #include "os/staged_file.h"
+#include "os/markup_bytes.h"
 #include "os/text_utils.h"
 
 namespace control {
 
 namespace {
 
-constexpr char kHeadingMark = '{';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBodyIndent = "  ";
 
@@ -51,7 +51,7 @@ std::string DocumentText(const uint8_t* source, int32_t size) {
   ReadTextLine(source, size, offset);  // the first line is never written
   while (offset < size) {
     os::ShortString line = ReadTextLine(source, size, offset);
-    if (line.view().find(kHeadingMark) != std::string_view::npos) {
+    if (line.view().find(os::kSectionOpen) != std::string_view::npos) {
       std::string paragraph;
       if (!HeadingParagraph(line, paragraph)) break;
       text += paragraph;

@@ -3,6 +3,7 @@
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
 #include "os/text_utils.h"
+#include "platform/ascii_case.h"
 
 namespace control {
 namespace {
@@ -90,7 +91,7 @@ os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cu
     if (byte == kHardBlankSource) byte = kHardBlank;
     if (byte == kCaret) {
       if (i == end) break;  // a caret at the very end of the file escapes nothing
-      store(static_cast<uint8_t>(FoldAscii(bytes[i++]) - kCaretOffset));
+      store(static_cast<uint8_t>(platform::FoldAscii(bytes[i++]) - kCaretOffset));
       continue;
     }
     if (opener == 0) {

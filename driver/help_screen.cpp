@@ -7,6 +7,7 @@
 #include "driver/button_definitions.h"
 #include "driver/install_state.h"
 #include "driver/window_placement.h"
+#include "os/markup_bytes.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
 #include "ui/message_box.h"
@@ -17,21 +18,13 @@ namespace driver {
 
 namespace {
 
-constexpr char kSectionOpen = '{';
-constexpr char kSectionClose = '}';
 constexpr int kHelpFrameWidth = 5;  // frame, shadow and a blank on each side
 constexpr int kHelpFrameHeight = kFrameAndShadow;
 constexpr int kHelpTextColumn = 2;
 constexpr int kHelpRightMargin = 1;  // the blank cell between the text and the frame
 
 bool HoldsSectionMark(const os::ShortString& line) {
-  return line.view().find(kSectionOpen) != std::string_view::npos;
-}
-
-// True for the bytes that StripMarkup drops: the window's width does not count them.
-bool IsUnmeasured(uint8_t byte) {
-  return byte == '{' || byte == '}' || byte == ui::kMarkupToggle1 || byte == ui::kMarkupToggle2 ||
-         byte == ui::kMarkupToggle4;
+  return line.view().find(os::kSectionOpen) != std::string_view::npos;
 }
 
 // The line as far as it fits: at most kHelpMaxLineWidth characters as the window's width counts
@@ -43,8 +36,8 @@ os::ShortString FitLine(const os::ShortString& line, int room) {
   int cells = 0;
   for (char c : line.view()) {
     const auto byte = static_cast<uint8_t>(c);
-    const bool counts = !IsUnmeasured(byte);
-    const bool cell = !ui::TakesNoCell(byte);
+    const bool counts = !os::IsStrippedMarkup(byte);  // as StripMarkup measures
+    const bool cell = !os::TakesNoCell(byte);
     if ((counts && measured == kHelpMaxLineWidth) || (cell && cells == room)) break;
     cut += c;
     if (counts) ++measured;
@@ -128,9 +121,9 @@ void ShowHelp(ui::KeyCode key) {
     ShowHelpMissing();
     return put_cursor_back();
   }
-  os::ShortString header(std::string_view(&kSectionOpen, 1));
+  os::ShortString header(std::string_view(&os::kSectionOpen, 1));
   header += topic.view();
-  header += kSectionClose;
+  header += os::kSectionClose;
   const control::ControlFile& file = control::Control().file;
   const int32_t found = control::FindText(file.data, file.size, header);
   if (found < 0) {
@@ -149,8 +142,8 @@ void ShowHelp(ui::KeyCode key) {
       PlaceWindow(static_cast<int16_t>(width), static_cast<int16_t>(height), kCentredRowBase),
       ui::kStyleFrameShadow, ui::kSchemeNotice);
   os::ShortString title;
-  title += static_cast<char>(ui::kMarkupCentre);
-  title += static_cast<char>(ui::kMarkupToggle4);
+  title += static_cast<char>(os::kMarkupCentre);
+  title += static_cast<char>(os::kMarkupToggle4);
   title += ui::UiTexts().help_title.view();
   ui::WriteTextAt(0, 0, title);
 

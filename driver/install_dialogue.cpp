@@ -63,7 +63,7 @@ void RunInstallation() {
   LoadPackage();
   ShowLicence();
   RunPathForm();
-  RunInstallationRun();
+  InstallPackage();
 }
 
 }  // namespace driver

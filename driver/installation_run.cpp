@@ -94,7 +94,7 @@ const char* FailureSection(archive::InstallFailure failure) {
 
 }  // namespace
 
-void RunInstallationRun() {
+void InstallPackage() {
   ShowStatusSection("DoIt");
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();

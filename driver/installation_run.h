@@ -15,8 +15,9 @@ inline constexpr uint32_t kRunEndPauseMs = 800;
 inline constexpr char kGroupNameMark = '~';  // markup: the group's name stands out
 inline constexpr int32_t kMaxRunLines = 7;   // labels of the run window
 
-// Installs the loaded package from the read offset into TargetDirectory and shows the closing
-// box. Returns when the box is confirmed; ends the run on a failure.
-void RunInstallationRun();
+// The second half of RunInstallation (install_dialogue.h): installs the loaded package from the
+// read offset into TargetDirectory and shows the closing box. Returns when the box is
+// confirmed; ends the run on a failure.
+void InstallPackage();
 
 }  // namespace driver

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "os/dos_time.h"
+#include "os/text_utils.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 
@@ -134,9 +136,7 @@ bool SearchFirst(const ShortString& name, uint32_t attributes, FindRecord& recor
     return true;
   }
   // Wildcards stand in the last component only: list its directory.
-  std::size_t split = dos.size();
-  while (split > 0 && !platform::IsDosSeparator(dos[split - 1]) && dos[split - 1] != ':')
-    --split;
+  const std::size_t split = SplitFileName(dos).directory.size();
   const std::string_view pattern = dos.substr(split);
   if (HasWildcards(dos.substr(0, split))) return false;
   std::string directory = split == 0 ? std::string(".") : platform::HostPath(dos.substr(0, split));
@@ -331,7 +331,7 @@ void MakeDirPath(const ShortString& path) {
   std::size_t i = 1;
   while (i <= length) {
     std::size_t k = 0;
-    while (i + k <= length && !platform::IsDosSeparator(work.At(i + k)))
+    while (i + k <= length && !platform::IsDosSeparator(work[i + k - 1]))
       ++k;
     const std::string_view prefix = work.view().substr(0, i + k - 1);
     if (!prefix.empty() && prefix.back() != ':') {

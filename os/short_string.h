@@ -27,8 +27,8 @@ struct ShortString {
   std::string str() const { return std::string(view()); }
   std::size_t size() const { return length; }
   bool empty() const { return length == 0; }
-  // 1-based access, as the installer's algorithms count positions from 1.
-  char At(std::size_t position) const { return chars[position - 1]; }
+  // 0-based, like every index in C++; where the installer counts positions from 1 (NameBounds),
+  // position p is [p - 1].
   char operator[](std::size_t index) const { return chars[index]; }
   char& operator[](std::size_t index) { return chars[index]; }
 

@@ -72,23 +72,21 @@ int32_t TextToInt(const ShortString& text, int32_t fallback) {
   return static_cast<int32_t>(result);
 }
 
+SplitName SplitFileName(std::string_view path) {
+  std::size_t directory_end = path.find_last_of(":\\/");
+  directory_end = directory_end == std::string_view::npos ? 0 : directory_end + 1;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t extension_start =
+      (dot == std::string_view::npos || dot < directory_end) ? path.size() : dot;
+  return {path.substr(0, directory_end),
+          path.substr(directory_end, extension_start - directory_end),
+          path.substr(extension_start)};
+}
+
 NameSplit NameBounds(const ShortString& name) {
-  const int32_t length = static_cast<int32_t>(name.size());
-  NameSplit split{0, length + 1};
-  for (int32_t position = length; position >= 1; --position) {
-    const char c = name.At(static_cast<std::size_t>(position));
-    if (c == ':' || c == '\\' || c == '/') {
-      split.directory_end = position;
-      break;
-    }
-  }
-  for (int32_t position = length; position > split.directory_end; --position) {
-    if (name.At(static_cast<std::size_t>(position)) == '.') {
-      split.extension_start = position;
-      break;
-    }
-  }
-  return split;
+  const SplitName parts = SplitFileName(name.view());
+  const auto directory_end = static_cast<int32_t>(parts.directory.size());
+  return {directory_end, directory_end + static_cast<int32_t>(parts.name.size()) + 1};
 }
 
 ShortString StripExtension(const ShortString& name) {

@@ -4,6 +4,7 @@
 // Results longer than 255 characters are cut to 255 (see ShortString).
 
 #include <cstdint>
+#include <string_view>
 
 #include "os/short_string.h"
 
@@ -27,7 +28,18 @@ ShortString IntToHex(uint32_t value, int32_t digits);
 // complement, so "$FFFFFFFF" is -1.
 int32_t TextToInt(const ShortString& text, int32_t fallback);
 
-// Where a file name splits, positions counted from 1.
+// A file name split into its three parts; the views point into the name. Every file name of the
+// installer splits here: ":", "\" and "/" end the directory part (a drive, and both DOS
+// separators; archive entry names hold "\" only, platform/dos_path.h), and only the last "." of
+// the final component starts the extension.
+struct SplitName {
+  std::string_view directory;  // up to and including the last ":", "\" or "/"; may be empty
+  std::string_view name;       // between directory and extension
+  std::string_view extension;  // from the last "." behind the directory, "." included; may be empty
+};
+SplitName SplitFileName(std::string_view path);
+
+// Where a file name splits, positions counted from 1 (SplitFileName's parts as positions).
 struct NameSplit {
   int32_t directory_end;    // position of the last ":", "\" or "/", 0 when there is none
   int32_t extension_start;  // position of the last "." behind directory_end, else length + 1

@@ -110,6 +110,59 @@ consteval bool ReverseIsUnique() {
 }
 static_assert(ReverseIsUnique(), "every character names at most one code-page byte");
 
+// Where the locale cannot show Unicode: a plain ASCII look-alike for every byte ('#' for the
+// line-drawing range, whose bytes take their LineGlyph instead).
+constexpr char kAsciiStandIns[kCodePageSize + 1] =
+    " @@*****ooomfdd*><|!PS_|^v><L-^v"  // 0x00-0x1F
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>"  // 0x80-0xAF
+    "################################################"  // 0xB0-0xDF (line drawing)
+    "aBGpSsmtPTOdiOen=+><()/=o..Vn2# ";                 // 0xE0-0xFF
+static_assert(sizeof kAsciiStandIns == kCodePageSize + 1, "one stand-in per code-page byte");
+
+struct LineDrawing {
+  uint8_t byte;
+  LineGlyph glyph;
+};
+
+// The frames, shades and blocks by their shape in a terminal's line-drawing set.
+// clang-format off
+constexpr LineDrawing kLineDrawing[] = {
+    {0xB3, LineGlyph::kVertical}, {0xBA, LineGlyph::kVertical},
+    {0xC4, LineGlyph::kHorizontal}, {0xCD, LineGlyph::kHorizontal},
+    {0xDA, LineGlyph::kUpperLeft}, {0xC9, LineGlyph::kUpperLeft}, {0xD5, LineGlyph::kUpperLeft},
+    {0xD6, LineGlyph::kUpperLeft},
+    {0xBF, LineGlyph::kUpperRight}, {0xBB, LineGlyph::kUpperRight}, {0xB8, LineGlyph::kUpperRight},
+    {0xB7, LineGlyph::kUpperRight},
+    {0xC0, LineGlyph::kLowerLeft}, {0xC8, LineGlyph::kLowerLeft}, {0xD4, LineGlyph::kLowerLeft},
+    {0xD3, LineGlyph::kLowerLeft},
+    {0xD9, LineGlyph::kLowerRight}, {0xBC, LineGlyph::kLowerRight}, {0xBE, LineGlyph::kLowerRight},
+    {0xBD, LineGlyph::kLowerRight},
+    {0xC3, LineGlyph::kLeftTee}, {0xCC, LineGlyph::kLeftTee}, {0xC6, LineGlyph::kLeftTee},
+    {0xC7, LineGlyph::kLeftTee},
+    {0xB4, LineGlyph::kRightTee}, {0xB9, LineGlyph::kRightTee}, {0xB5, LineGlyph::kRightTee},
+    {0xB6, LineGlyph::kRightTee},
+    {0xC2, LineGlyph::kTopTee}, {0xCB, LineGlyph::kTopTee}, {0xD1, LineGlyph::kTopTee},
+    {0xD2, LineGlyph::kTopTee},
+    {0xC1, LineGlyph::kBottomTee}, {0xCA, LineGlyph::kBottomTee}, {0xCF, LineGlyph::kBottomTee},
+    {0xD0, LineGlyph::kBottomTee},
+    {0xC5, LineGlyph::kCross}, {0xCE, LineGlyph::kCross}, {0xD7, LineGlyph::kCross},
+    {0xD8, LineGlyph::kCross},
+    {0xB0, LineGlyph::kShade}, {0xB1, LineGlyph::kShade}, {0xB2, LineGlyph::kShade},
+    {0xDB, LineGlyph::kBlock}, {0xDC, LineGlyph::kBlock}, {0xDD, LineGlyph::kBlock},
+    {0xDE, LineGlyph::kBlock}, {0xDF, LineGlyph::kBlock},
+};
+// clang-format on
+
+// kLineDrawing by byte, for a lookup per drawn cell.
+constexpr std::array<LineGlyph, kCodePageSize> kLineGlyphOf = [] {
+  std::array<LineGlyph, kCodePageSize> table{};
+  for (const LineDrawing& line : kLineDrawing)
+    table[line.byte] = line.glyph;
+  return table;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) {
@@ -150,6 +203,14 @@ void AppendUtf8(std::string& text, char32_t character) {
     text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
     text += static_cast<char>(0x80 | (character & 0x3F));
   }
+}
+
+LineGlyph Cp437LineGlyph(uint8_t byte) {
+  return kLineGlyphOf[byte];
+}
+
+char Cp437AsciiStandIn(uint8_t byte) {
+  return kAsciiStandIns[byte];
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {

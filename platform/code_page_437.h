@@ -1,7 +1,8 @@
 #pragma once
 // Code page 437, the character set of every screen text, file name and control file: one table
 // from its 256 characters to Unicode (the glyphs of 0x00-0x1F and 0x7F included, 0x00 drawn as
-// a blank) and the reverse lookup for typed characters and UTF-8 sources.
+// a blank) and the reverse lookup for typed characters and UTF-8 sources; and, for terminals
+// that cannot show Unicode, what stands in for each glyph there.
 
 #include <cstdint>
 #include <string>
@@ -21,5 +22,22 @@ int Cp437FromUnicode(char32_t character);
 std::string Cp437ToUtf8(std::string_view bytes);
 // Appends one character as UTF-8 (a surrogate or a value above U+10FFFF as U+FFFD).
 void AppendUtf8(std::string& text, char32_t character);
+
+// Where the locale cannot show Unicode, the frames, shades and blocks take the shapes of a
+// terminal's line-drawing set, which has single lines only (double lines become single ones)
+// and no blocks; every other glyph becomes a plain ASCII look-alike.
+// clang-format off
+enum class LineGlyph : uint8_t {
+  kNone, kVertical, kHorizontal, kUpperLeft, kUpperRight, kLowerLeft, kLowerRight,
+  kLeftTee, kRightTee, kTopTee, kBottomTee, kCross, kShade,
+  kBlock,  // full and half blocks: no shape in the set; drawn as a blank in the glyph's colour
+};
+// clang-format on
+
+// The line-drawing shape of a code-page byte, or kNone when it has none.
+LineGlyph Cp437LineGlyph(uint8_t byte);
+// The ASCII look-alike of a code-page byte: the byte itself for printable ASCII, a letter, sign
+// or '#' (the bytes that have a LineGlyph) for the others.
+char Cp437AsciiStandIn(uint8_t byte);
 
 }  // namespace platform

@@ -31,11 +31,6 @@ std::string DosComponent(std::string_view host_name);
 // otherwise host_path unchanged. Nothing but the last component is looked up.
 std::string MatchLastComponentNoCase(std::string_view host_path);
 
-// c with a to z replaced by A to Z; every other byte as it is.
-inline char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // True when the two names are equal, ASCII letters compared without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);
 

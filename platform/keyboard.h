@@ -2,8 +2,8 @@
 // Keyboard, beep and sleep stand-ins. A keystroke is a character byte and a scan byte, as a PC
 // keyboard gives it: (character, 0) for a typed character, (0, scan) for an extended key such as
 // F1 (scan 0x3B) or Left (scan 0x4B). The terminal back end decodes what the terminal sends
-// (escape sequences, UTF-8) into keystrokes; the headless back end takes a scripted list and
-// runs on a virtual clock, so that sleeps and key waits cost no real time in tests.
+// (escape sequences, UTF-8) into keystrokes; the headless back end (headless_screen.h) takes a
+// scripted list and runs on a virtual clock, so that sleeps and key waits cost no real time.
 //
 // Interruption: Ctrl+C typed at the terminal and the signal SIGINT set one pending flag (a
 // volatile sig_atomic_t, the only thing the signal handler touches). The keyboard look, the
@@ -11,11 +11,7 @@
 // re-entered while it runs; an interruption raised while it runs is dropped, since the user is
 // answering the question it asks).
 
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -35,7 +31,7 @@ uint16_t KbdPeek(KeyInfo& key, uint8_t& status, uint16_t handle = 0);
 // Drops every waiting keystroke.
 uint16_t KbdFlushBuffer(uint16_t handle = 0);
 
-// Sounds a tone (the terminal bell, or nothing).
+// Sounds a tone (the terminal bell; the headless back end records it).
 void DosBeep(uint16_t frequency, uint16_t duration_ms);
 // Sleeps; on the headless back end only the virtual clock moves.
 void DosSleep(uint32_t duration_ms);
@@ -51,31 +47,5 @@ void PollInterrupt();
 // most every few milliseconds, so that a typed Ctrl+C is seen) and then polls, as every video
 // call does.
 void CheckInterrupt();
-
-// Headless back end, for tests.
-// Appends keystrokes to the script.
-void HeadlessPushKey(KeyInfo key);
-void HeadlessPushKeys(std::initializer_list<uint16_t> key_codes);  // KeyCodes: char or scan*256
-void HeadlessPushText(std::string_view text);                      // each byte as a typed character
-// Appends an interruption (Ctrl+C) to the script: it is raised when the keyboard reaches it.
-void HeadlessPushInterrupt();
-// Keystrokes still in the script (or decoded from the terminal and not yet taken).
-std::size_t HeadlessPendingKeys();
-// Milliseconds the virtual clock has advanced since the headless back end was opened.
-uint64_t HeadlessClockMs();
-// Called when a key is waited for with an empty script for more than a virtual minute (looks
-// and sleeps with no drawing in between); the default ends the process (abort) with a message,
-// so a test that forgot a key fails instead of hanging. nullptr puts the default back.
-using StarvedHandler = void (*)();
-void SetHeadlessStarvedHandler(StarvedHandler handler);
-// The beeps sounded since the headless back end was opened (the terminal rings its bell
-// instead of recording them).
-struct HeadlessBeep {
-  uint16_t frequency = 0;
-  uint16_t duration_ms = 0;
-};
-const std::vector<HeadlessBeep>& HeadlessBeeps();
-// Drops the script, the recorded beeps and a pending interruption, and resets the clock.
-void HeadlessResetKeyboard();
 
 }  // namespace platform

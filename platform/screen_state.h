@@ -1,12 +1,14 @@
 #pragma once
-// The video stand-in's own state, shared by the buffer calls (video.cpp), the terminal back end
-// (terminal_screen.cpp) and the keyboard (keyboard.cpp). Not for use outside platform/.
+// The video and keyboard stand-ins' own state, shared by the buffer calls (video.cpp), the
+// keyboard (keyboard.cpp) and the back ends (video_backend.h). Not for use outside platform/.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "platform/video_backend.h"
 
 namespace platform {
 
@@ -15,18 +17,31 @@ struct ScreenState {
   uint16_t cursor_row = 0;
   uint16_t cursor_column = 0;
   CursorInfo cursor_type = kDefaultCursor;
-  VideoBackend backend = VideoBackend::kHeadless;
+  const VideoBackendVerbs* backend = &kHeadlessBackend;
 };
 
 ScreenState& Screen();
 
-// Keyboard side of the stand-ins, used by the video calls and the terminal back end.
-// A keystroke decoded from the terminal joins the queue that KbdPeek and KbdCharIn read.
+// Keyboard side of the stand-ins, used by the video calls and the back ends.
+// A keystroke decoded from the terminal or given by a key script joins the queue that KbdPeek
+// and KbdCharIn read.
 void QueueKeystroke(KeyInfo key);
-// A video call ran: the program is drawing, not waiting for a key (the headless back end counts
-// a wait for a key that never comes only over looks and sleeps with nothing in between).
+// An interruption in the key script: raised when the keyboard reaches it in the queue.
+void QueueInterrupt();
+// Keystrokes in the queue (scripted interruptions not counted).
+std::size_t QueuedKeystrokes();
+// A video call ran: the program is drawing, not waiting for a key.
 void NoteVideoActivity();
-// Resets the headless keyboard script, clock and the pending interruption.
+// Empties the queue, drops a pending interruption and forgets the idle time.
 void ResetKeyboardState();
+
+// How long the program has been waiting for a key in vain. The headless back end, whose time is
+// virtual, counts a wait for a key that never comes over the sleeps that follow a look that
+// found nothing, with no drawing in between.
+struct KeyWaitIdle {
+  bool looked_in_vain = false;  // the latest keyboard look found nothing
+  uint64_t starving_ms = 0;     // time slept in vain since the last key or drawing
+};
+KeyWaitIdle& KeyWait();
 
 }  // namespace platform

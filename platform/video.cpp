@@ -3,15 +3,12 @@
 // offsets, which is what makes it wrap to the next row, and it is cut at the end of the buffer.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/code_page_437.h"
 #include "platform/keyboard.h"
 #include "platform/screen_state.h"
-#include "platform/terminal_screen.h"
 #include "platform/video.h"
+#include "platform/video_backend.h"
 
 namespace platform {
 namespace {
@@ -25,9 +22,11 @@ void FillBlank(ScreenState& screen, uint8_t attribute) {
   }
 }
 
-// What every Vio call does first: let the terminal's input and a pending interruption in.
+// What every Vio call does first: let the back end look at its input, then a pending
+// interruption in. The interrupt handler draws (the abort question opens and closes a window)
+// before the call goes on.
 void EnterVideoCall() {
-  if (Screen().backend == VideoBackend::kTerminal) terminal::ReadInputThrottled();
+  Backend().video_call();
   NoteVideoActivity();
   PollInterrupt();
 }
@@ -52,13 +51,9 @@ void StoreBytes(std::size_t offset, const uint8_t* bytes, std::size_t count) {
       last_changed = i;
     }
   }
-  if (first_changed < count && screen.backend == VideoBackend::kTerminal) {
-    terminal::MarkDirty(offset + first_changed, last_changed - first_changed + 1);
+  if (first_changed < count) {
+    screen.backend->cells_changed(offset + first_changed, last_changed - first_changed + 1);
   }
-}
-
-void AtExitClose() {
-  VideoClose();
 }
 
 }  // namespace
@@ -68,44 +63,35 @@ ScreenState& Screen() {
   return screen;
 }
 
+const VideoBackendVerbs& Backend() {
+  return *Screen().backend;
+}
+
 bool VideoOpen(VideoBackend backend) {
+  const VideoBackendVerbs& chosen =
+      backend == VideoBackend::kTerminal ? kTerminalBackend : kHeadlessBackend;
+  VideoClose();
   ScreenState& screen = Screen();
-  if (screen.backend == VideoBackend::kTerminal) VideoClose();
   FillBlank(screen, kBlankAttribute);
   screen.cursor_row = 0;
   screen.cursor_column = 0;
   screen.cursor_type = kDefaultCursor;
-  screen.backend = VideoBackend::kHeadless;
-  if (backend == VideoBackend::kHeadless) {
-    ResetKeyboardState();
-    return true;
-  }
-  if (!terminal::Open()) return false;
-  static bool exit_hook_registered = false;
-  if (!exit_hook_registered) {
-    std::atexit(AtExitClose);
-    exit_hook_registered = true;
-  }
-  screen.backend = VideoBackend::kTerminal;
-  terminal::MarkDirty(0, kScreenBytes);
-  terminal::MarkCursorDirty();
-  terminal::Flush();
+  if (!chosen.open()) return false;
+  screen.backend = &chosen;
   return true;
 }
 
 void VideoClose() {
-  ScreenState& screen = Screen();
-  if (screen.backend != VideoBackend::kTerminal) return;
-  terminal::Close();
-  screen.backend = VideoBackend::kHeadless;
+  Backend().close();
+  Screen().backend = &kHeadlessBackend;
 }
 
 void VideoFlush() {
-  if (Screen().backend == VideoBackend::kTerminal) terminal::Flush();
+  Backend().flush();
 }
 
 VideoBackend CurrentVideoBackend() {
-  return Screen().backend;
+  return Backend().kind;
 }
 
 uint16_t VioGetBuf(uint16_t& size_bytes, uint16_t /*handle*/) {
@@ -191,7 +177,7 @@ uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t /*handle*/) {
   if (screen.cursor_row == row && screen.cursor_column == column) return 0;
   screen.cursor_row = row;
   screen.cursor_column = column;
-  if (screen.backend == VideoBackend::kTerminal) terminal::MarkCursorDirty();
+  screen.backend->cursor_changed();
   return 0;
 }
 
@@ -199,58 +185,8 @@ uint16_t VioSetCurType(const CursorInfo& info, uint16_t /*handle*/) {
   EnterVideoCall();
   ScreenState& screen = Screen();
   screen.cursor_type = info;
-  if (screen.backend == VideoBackend::kTerminal) terminal::MarkCursorDirty();
+  screen.backend->cursor_changed();
   return 0;
-}
-
-std::string HeadlessText() {
-  std::string text;
-  for (uint16_t row = 0; row < kScreenRows; ++row) {
-    for (uint16_t column = 0; column < kScreenColumns; ++column) {
-      AppendUtf8(text, Cp437ToUnicode(Screen().cells[row * kRowBytes + column * kCellBytes]));
-    }
-    text += '\n';
-  }
-  return text;
-}
-
-std::string HeadlessAttributes() {
-  std::string text;
-  text.reserve(kScreenRows * (kScreenColumns * 2 + 1));
-  for (uint16_t row = 0; row < kScreenRows; ++row) {
-    for (uint16_t column = 0; column < kScreenColumns; ++column) {
-      char digits[3];
-      std::snprintf(digits, sizeof digits, "%02X",
-                    Screen().cells[row * kRowBytes + column * kCellBytes + 1]);
-      text += digits;
-    }
-    text += '\n';
-  }
-  return text;
-}
-
-std::string HeadlessRowBytes(uint16_t row) {
-  std::string bytes;
-  if (row >= kScreenRows) return bytes;
-  for (uint16_t column = 0; column < kScreenColumns; ++column) {
-    bytes += static_cast<char>(Screen().cells[row * kRowBytes + column * kCellBytes]);
-  }
-  return bytes;
-}
-
-void HeadlessClear(uint8_t attribute) {
-  ScreenState& screen = Screen();
-  FillBlank(screen, attribute);
-  screen.cursor_row = 0;
-  screen.cursor_column = 0;
-  if (screen.backend == VideoBackend::kTerminal) {
-    terminal::MarkDirty(0, kScreenBytes);
-    terminal::MarkCursorDirty();
-  }
-}
-
-CursorInfo HeadlessCursorType() {
-  return Screen().cursor_type;
 }
 
 }  // namespace platform

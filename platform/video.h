@@ -6,14 +6,15 @@
 // Return codes are 0, or kVioInvalidRow / kVioInvalidColumn when a call names a position off
 // the screen (nothing is done then); the user interface never looks at them.
 //
-// Every call first lets a pending interruption reach its handler (see keyboard.h).
+// Every call first lets a pending interruption reach its handler (see keyboard.h); that handler
+// draws (the abort question opens and closes a window) before the call goes on.
 //
 // Two back ends show the buffer: the terminal (ncursesw; updates reach it in batches, at every
-// key look, sleep or explicit VideoFlush) and a headless one for tests, whose cells can be
-// dumped as text.
+// key look, sleep or explicit VideoFlush) and a headless one for tests and tools
+// (headless_screen.h: its cells can be read as text, its keys come from a script). VideoOpen
+// chooses one; what each provides is listed in video_backend.h.
 
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
@@ -76,17 +77,5 @@ uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t handle = 0);
 // Hides the cursor (attribute 0xFFFF) or shows it with the shape start..end of a 16-line cell;
 // the terminal shows a shape taller than half the cell as a block, a lower one as an underline.
 uint16_t VioSetCurType(const CursorInfo& info, uint16_t handle = 0);
-
-// Headless back end, for tests.
-// The 25 rows of characters as UTF-8 text (code-page glyphs), one line per row.
-std::string HeadlessText();
-// The 25 rows of attributes, two hexadecimal digits per cell, one line per row.
-std::string HeadlessAttributes();
-// One row's characters as code-page bytes (80 bytes).
-std::string HeadlessRowBytes(uint16_t row);
-// Fills the headless screen with blanks in attribute and puts the cursor at 0,0.
-void HeadlessClear(uint8_t attribute = 0x07);
-// The cursor as the headless screen shows it.
-CursorInfo HeadlessCursorType();
 
 }  // namespace platform

@@ -13,12 +13,10 @@ namespace {
 
 constexpr int kCell = platform::kCellBytes;
 
-enum class Alignment { kLeft, kCentre, kRight };
-
 struct Renderer {
   Window& w;
   uint8_t state = 0;
-  Alignment alignment = Alignment::kLeft;
+  os::MarkupAlignment alignment = os::MarkupAlignment::kLeft;
   // Room for a run as wide as the text area: the wrap check writes a run out before it can
   // grow past the inner width (or one cell past it, from a cursor in column 0).
   std::vector<uint8_t> run =
@@ -30,9 +28,9 @@ struct Renderer {
     if (run_length == 0) return;
     const int width = w.inner_width;
     int c = w.cursor_column;
-    if (alignment == Alignment::kRight) {
+    if (alignment == os::MarkupAlignment::kRight) {
       c = width + 1 - run_length;
-    } else if (alignment == Alignment::kCentre) {
+    } else if (alignment == os::MarkupAlignment::kCentre) {
       c = c + (width - c + 1 - run_length) / 2;
     }
     w.cursor_column = static_cast<int16_t>(c);
@@ -40,7 +38,7 @@ struct Renderer {
                  run_length);
     w.cursor_column = static_cast<int16_t>(w.cursor_column + run_length);
     run_length = 0;
-    alignment = Alignment::kLeft;
+    alignment = os::MarkupAlignment::kLeft;
     state = 0;
   }
 
@@ -90,16 +88,10 @@ int32_t TextLength(const char* text) {
   return n;
 }
 
-bool TakesNoCell(uint8_t byte) {
-  return byte == kMarkupToggle1 || byte == kMarkupToggle2 || byte == kMarkupToggle4 ||
-         byte == kMarkupCentre || byte == kMarkupRight || byte == kMarkupLeft ||
-         byte == kMarkupLineFeed || byte == kMarkupReturn;
-}
-
 int32_t TextCells(std::string_view text) {
   int32_t cells = 0;
   for (char c : text) {
-    if (!TakesNoCell(static_cast<uint8_t>(c))) ++cells;
+    if (!os::TakesNoCell(static_cast<uint8_t>(c))) ++cells;
   }
   return cells;
 }
@@ -111,37 +103,24 @@ void WriteText(const char* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (!r.WrapCheck()) return;
     const uint8_t b = static_cast<uint8_t>(text[i]);
-    switch (b) {
-      case kMarkupToggle1:
-        r.state ^= 1;
+    const os::MarkupByte markup = os::MarkupOf(b);
+    switch (markup.kind) {
+      case os::MarkupKind::kColourToggle:
+        r.state ^= markup.colour_bit;
         break;
-      case kMarkupToggle2:
-        r.state ^= 2;
-        break;
-      case kMarkupToggle4:
-        r.state ^= 4;
-        break;
-      case kMarkupCentre:
+      case os::MarkupKind::kAlignment:
         r.PutRun();
-        r.alignment = Alignment::kCentre;
+        r.alignment = markup.alignment;
         break;
-      case kMarkupRight:
-        r.PutRun();
-        r.alignment = Alignment::kRight;
-        break;
-      case kMarkupLeft:
-        r.PutRun();
-        r.alignment = Alignment::kLeft;
-        break;
-      case kMarkupLineFeed:
+      case os::MarkupKind::kLineFeed:
         r.PutRun();
         r.NextRow();
         break;
-      case kMarkupReturn:
+      case os::MarkupKind::kReturn:
         r.PutRun();
         r.w.cursor_column = 1;
         break;
-      default:
+      case os::MarkupKind::kCharacter:
         if (static_cast<std::size_t>(r.run_length + 1) * kCell > r.run.size()) r.PutRun();
         r.run[r.run_length * kCell] = b;
         r.run[r.run_length * kCell + 1] = Scheme(r.w.scheme).attr[r.state];

@@ -12,11 +12,12 @@ namespace ui {
 
 namespace {
 
-constexpr int kScreenWidthPlusTwo = 82;   // centring of the box with its shadow on 80 columns
-constexpr int kScreenHeightPlusTwo = 27;  // and on 25 rows
-constexpr int kBoxExtraWidth = 5;         // frame, shadow and a blank on each side of the text
-constexpr int kBoxExtraRowsButtons = 6;   // frame, shadow, an empty row, buttons, their shadow
-constexpr int kBoxExtraRowsPlain = 3;     // frame and shadow
+constexpr int kScreenWidthPlusTwo = 82;     // centring of the box with its shadow on 80 columns
+constexpr int kScreenHeightPlusTwo = 27;    // and on 25 rows
+constexpr int kBoxExtraWidth = 5;           // frame, shadow and a blank on each side of the text
+constexpr int kBoxExtraRowsButtons = 6;     // frame, shadow, an empty row, buttons, their shadow
+constexpr int kBoxExtraRowsPlain = 3;       // frame and shadow
+constexpr uint8_t kLastControlByte = 0x1F;  // control bytes take no width in a box
 
 UiTextsState StartTexts() {
   UiTextsState t;
@@ -51,12 +52,12 @@ BoxSize MeasureMessageBox(const char* text, const ButtonSet* buttons) {
   int line = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     const uint8_t b = static_cast<uint8_t>(*p);
-    if (b == kMarkupReturn) {
+    if (b == os::kMarkupReturn) {
       width = std::max(width, line);
       line = 0;
-    } else if (b == kMarkupLineFeed) {
+    } else if (b == os::kMarkupLineFeed) {
       ++rows;
-    } else if (b > 0x1F && b != kMarkupToggle1 && b != kMarkupToggle2 && b != kMarkupToggle4) {
+    } else if (b > kLastControlByte && !os::IsColourToggle(b)) {
       ++line;
     }
   }
@@ -85,8 +86,8 @@ int16_t MessageBox(uint8_t scheme, const os::ShortString& title, const char* tex
 
   if (!title.empty()) {
     os::ShortString heading;
-    heading += static_cast<char>(kMarkupCentre);
-    heading += static_cast<char>(kMarkupToggle4);
+    heading += static_cast<char>(os::kMarkupCentre);
+    heading += static_cast<char>(os::kMarkupToggle4);
     heading += ' ';
     heading += title.view();
     heading += ' ';

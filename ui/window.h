@@ -11,6 +11,19 @@
 //
 // Cells outside the 80 x 25 screen are neither drawn nor read (what they would cover comes back
 // as blanks), so a rectangle past the screen edge never spills onto other rows.
+//
+// Drawing is re-entrant. Every video call first lets a pending interruption (Ctrl+C, SIGINT) in,
+// and its handler, the abort question (screen_session.h), opens a message box at the end of the
+// window list, draws it over whatever the screen shows, waits for the answer, closes the box and
+// makes the interrupted window current again, all before the interrupted call goes on. So every
+// operation below, and all drawing above them, may be interrupted between any two of its video
+// calls: half-way through opening, closing, hiding or showing a window as much as while text is
+// written. What keeps that safe, and must stay so:
+// - The box puts back exactly the cells it covered: cells read before a video call are still
+//   what the screen shows after it.
+// - The window list is whole at every video call: OpenWindow links the new window in and makes
+//   it current before it draws; CloseWindow unlinks it only after putting back what it covered.
+// - An open Window never moves, so a reference to it stays valid across the question.
 
 #include <array>
 #include <cstdint>

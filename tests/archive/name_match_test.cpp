@@ -1,4 +1,4 @@
-// Splitting names and selecting entries by the run's mask.
+// Selecting entries by the run's mask (names split as os/text_utils.h says).
 
 #include <gtest/gtest.h>
 
@@ -6,35 +6,6 @@
 
 namespace archive {
 namespace {
-
-struct SplitCase {
-  const char* path;
-  const char* directory;
-  const char* name;
-  const char* extension;
-};
-
-TEST(SplitFileName, SplitsAtLastSeparatorAndLastDotOfTheLastComponent) {
-  const SplitCase cases[] = {
-      {"SETUP.EXE", "", "SETUP", ".EXE"},
-      {"C:\\APPS\\SETUP.EXE", "C:\\APPS\\", "SETUP", ".EXE"},
-      {"C:SETUP", "C:", "SETUP", ""},
-      {"DOCS\\README", "DOCS\\", "README", ""},
-      {"A.B\\SETUP", "A.B\\", "SETUP", ""},  // a dot in a directory starts no extension
-      {"ARCHIVE.TAR.GZ", "", "ARCHIVE.TAR", ".GZ"},
-      {".PROFILE", "", "", ".PROFILE"},
-      {"FILE.", "", "FILE", "."},
-      {"DIR\\", "DIR\\", "", ""},
-      {"", "", "", ""},
-      {"A\\..", "A\\", ".", "."},
-  };
-  for (const SplitCase& c : cases) {
-    SplitName split = SplitFileName(c.path);
-    EXPECT_EQ(split.directory, c.directory) << c.path;
-    EXPECT_EQ(split.name, c.name) << c.path;
-    EXPECT_EQ(split.extension, c.extension) << c.path;
-  }
-}
 
 struct MatchCase {
   const char* mask;

@@ -194,8 +194,6 @@ TEST(ByteBufferTest, TextHelpers) {
   control::ToNulText("abc", destination);
   EXPECT_STREQ(destination, "abc");
   EXPECT_EQ(destination[4], 'z');
-  EXPECT_EQ(control::TextLength("hello"), 5);
-  EXPECT_EQ(control::TextLength(""), 0);
 }
 
 }  // namespace

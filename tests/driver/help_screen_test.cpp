@@ -10,6 +10,7 @@
 #include "driver/install_state.h"
 #include "install_test_support.h"
 #include "os/file_services.h"
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/message_box.h"
 #include "ui/screen_keyboard.h"

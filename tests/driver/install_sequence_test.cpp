@@ -9,6 +9,7 @@
 #include "driver/install_state.h"
 #include "file_size_limit.h"
 #include "install_test_support.h"
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/colour_schemes.h"
 

@@ -8,6 +8,7 @@
 #include "driver/document_export.h"
 #include "driver/progress_bar.h"
 #include "install_test_support.h"
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/window.h"
 

@@ -74,6 +74,36 @@ TEST(TextUtilsTest, TextToInt) {
   }
 }
 
+TEST(TextUtilsTest, SplitFileNameAtLastSeparatorAndLastDotOfTheLastComponent) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* name;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"SETUP.EXE", "", "SETUP", ".EXE"},
+      {"C:\\APPS\\SETUP.EXE", "C:\\APPS\\", "SETUP", ".EXE"},
+      {"C:SETUP", "C:", "SETUP", ""},
+      {"DOCS\\README", "DOCS\\", "README", ""},
+      {"A.B\\SETUP", "A.B\\", "SETUP", ""},  // a dot in a directory starts no extension
+      {"ARCHIVE.TAR.GZ", "", "ARCHIVE.TAR", ".GZ"},
+      {".PROFILE", "", "", ".PROFILE"},
+      {"FILE.", "", "FILE", "."},
+      {"DIR\\", "DIR\\", "", ""},
+      {"", "", "", ""},
+      {"A\\..", "A\\", ".", "."},
+      {"/opt/q.v/qinstall", "/opt/q.v/", "qinstall", ""},  // host paths split at "/" too
+      {"DIR/SUB\\A.B", "DIR/SUB\\", "A", ".B"},
+  };
+  for (const Case& c : cases) {
+    const os::SplitName split = os::SplitFileName(c.path);
+    EXPECT_EQ(split.directory, c.directory) << c.path;
+    EXPECT_EQ(split.name, c.name) << c.path;
+    EXPECT_EQ(split.extension, c.extension) << c.path;
+  }
+}
+
 TEST(TextUtilsTest, FileNameSplitting) {
   struct Case {
     std::string name;

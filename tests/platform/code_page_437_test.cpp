@@ -61,5 +61,39 @@ TEST(CodePage437, BytesAsUtf8) {
   EXPECT_EQ(text, "\U0001F600\uFFFD");
 }
 
+// Without Unicode: single and double frames take the same line shape, blocks have none of their
+// own, and every other byte has a printable ASCII look-alike.
+TEST(CodePage437, StandInsWhereUnicodeCannotBeShown) {
+  struct Case {
+    uint8_t byte;
+    LineGlyph glyph;
+    char stand_in;  // where glyph is kNone
+  };
+  const Case cases[] = {
+      {0xB3, LineGlyph::kVertical, 0},   {0xBA, LineGlyph::kVertical, 0},
+      {0xC9, LineGlyph::kUpperLeft, 0},  {0xDA, LineGlyph::kUpperLeft, 0},
+      {0xBE, LineGlyph::kLowerRight, 0}, {0xCE, LineGlyph::kCross, 0},
+      {0xB0, LineGlyph::kShade, 0},      {0xDB, LineGlyph::kBlock, 0},
+      {0xDF, LineGlyph::kBlock, 0},      {0x00, LineGlyph::kNone, ' '},
+      {0x01, LineGlyph::kNone, '@'},     {0x10, LineGlyph::kNone, '>'},
+      {'A', LineGlyph::kNone, 'A'},      {0x7F, LineGlyph::kNone, '^'},
+      {0x81, LineGlyph::kNone, 'u'},     {0xE1, LineGlyph::kNone, 'B'},
+      {0xFE, LineGlyph::kNone, '#'},     {0xFF, LineGlyph::kNone, ' '},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437LineGlyph(c.byte), c.glyph) << "byte 0x" << std::hex << int{c.byte};
+    if (c.glyph == LineGlyph::kNone) {
+      EXPECT_EQ(Cp437AsciiStandIn(c.byte), c.stand_in) << "byte 0x" << std::hex << int{c.byte};
+    }
+  }
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    const bool line_range = byte >= 0xB0 && byte <= 0xDF;
+    EXPECT_EQ(Cp437LineGlyph(static_cast<uint8_t>(byte)) != LineGlyph::kNone, line_range)
+        << "byte 0x" << std::hex << byte;
+    const char stand_in = Cp437AsciiStandIn(static_cast<uint8_t>(byte));
+    EXPECT_TRUE(stand_in >= 0x20 && stand_in < 0x7F) << "byte 0x" << std::hex << byte;
+  }
+}
+
 }  // namespace
 }  // namespace platform

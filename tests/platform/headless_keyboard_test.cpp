@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/edit_line.h"

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
@@ -160,6 +161,30 @@ TEST_F(MarkupTextTest, UnlistedControlBytesAreCharacters) {
   ui::WriteText(std::string("a\tb\0c\x01", 6));
   const Screen s = Capture();
   EXPECT_EQ(s.Text(1, 1, 6), std::string("a\tb\0c\x01", 6));
+}
+
+// TextLength counts the bytes before the NUL, TextCells the cells a text takes on one row.
+TEST(MarkupTextMeasures, BytesAndCells) {
+  EXPECT_EQ(ui::TextLength("hello"), 5);
+  EXPECT_EQ(ui::TextLength(""), 0);
+  EXPECT_EQ(ui::TextLength("\x03~Yes~\r\n\0more"), 8);
+  EXPECT_EQ(ui::TextCells("\x03~Yes~\r\n"), 3);
+  EXPECT_EQ(ui::TextCells(std::string("a\tb\0c", 5)), 5);  // TAB and NUL are characters
+}
+
+// The byte classes are kept in one table: what the renderer draws as a cell is exactly what
+// TextCells counts, for every byte.
+TEST_F(MarkupTextTest, TextCellsCountsTheCellsTheRendererDraws) {
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    ui::ResetWindows();
+    platform::HeadlessClear(0x07);
+    OpenFramed(20, 3);
+    const Screen before = Capture();
+    const std::string text(1, static_cast<char>(byte));
+    ui::WriteText(text);
+    const bool drawn = Capture().cells != before.cells || ui::GetCursor().column != 1;
+    EXPECT_EQ(ui::TextCells(text), drawn ? 1 : 0) << "byte 0x" << std::hex << byte;
+  }
 }
 
 TEST_F(MarkupTextTest, PlainWindowTextStartsInItsFirstCell) {

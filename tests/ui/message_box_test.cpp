@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/key_codes.h"
 #include "ui/screen_keyboard.h"

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/key_codes.h"
@@ -101,6 +103,89 @@ TEST_F(ScreenSessionTest, InterruptedWorkGoesOnInTheSameWindow) {
   EXPECT_EQ(ui::CurrentWindow(), first);
   EXPECT_EQ(Capture().Text(0, 0, 10), "still here");
   ui::CloseScreen();
+}
+
+// What a window operation leaves behind: the screen and the window list.
+struct WindowsAfter {
+  Screen screen;
+  std::vector<int> hidden;  // per window in the list
+  int current = 0;          // 1-based position of the current window in the list, 0 for none
+
+  bool operator==(const WindowsAfter&) const = default;
+};
+
+void NoWindowOperation() {}
+void OpenBox() {
+  ui::OpenWindow({30, 12, 40, 10}, ui::kStyleFrameShadow, 4);
+}
+void OpenPlainWindow() {
+  ui::OpenWindow({50, 3, 20, 6}, ui::kStylePlain, 1);
+}
+void OpenAndHideBox() {
+  OpenBox();
+  ui::HideWindow();
+}
+
+WindowsAfter TakeWindowsAfter() {
+  WindowsAfter after{Capture(), {}, 0};
+  for (const ui::Window* w = ui::Windows().first; w != nullptr; w = w->next) {
+    after.hidden.push_back(w->hidden);
+    if (w == ui::CurrentWindow()) after.current = static_cast<int>(after.hidden.size());
+  }
+  return after;
+}
+
+// Drawing is re-entrant: every video call may ask the abort question, which opens its box over
+// whatever is on the screen and closes it again before the call goes on. Each window operation
+// is interrupted at every one of its video calls in turn and the question answered No; the
+// screen, the window list and the current window end as without the interruption, and closing
+// the screen still gives back the screen from before.
+TEST_F(ScreenSessionTest, InterruptedAtAnyVideoCallOfOpeningOrClosingAWindow) {
+  struct Case {
+    const char* what;
+    void (*before)();
+    void (*operation)();
+  };
+  const Case cases[] = {
+      {"open a framed window with a shadow", NoWindowOperation, OpenBox},
+      {"open a plain window", NoWindowOperation, OpenPlainWindow},
+      {"close a window", OpenBox, ui::CloseWindow},
+      {"hide a window", OpenBox, ui::HideWindow},
+      {"show a hidden window again", OpenAndHideBox, ui::ReshowWindow},
+  };
+  for (const Case& c : cases) {
+    auto set_up = [&c] {
+      ui::ResetUserInterface();
+      platform::HeadlessResetKeyboard();
+      ui_test::PaintPattern();
+      const Screen pattern = Capture();
+      ui::OpenScreen();
+      ui::OpenWindow({1, 1, 60, 20}, ui::kStyleFrame, 7);
+      ui::WriteText("the body window");
+      c.before();
+      return pattern;
+    };
+    set_up();
+    c.operation();
+    const WindowsAfter expected = TakeWindowsAfter();
+
+    int interrupted = 0;
+    for (uint32_t call = 1;; ++call) {
+      const Screen pattern = set_up();
+      PlanKeyWaits({{'n'}});
+      platform::HeadlessInterruptAtVideoCall(call);
+      c.operation();
+      platform::HeadlessInterruptAtVideoCall(0);
+      if (WaitScreens().empty()) break;  // the operation makes fewer video calls
+      ++interrupted;
+      ASSERT_EQ(WaitScreens().size(), 1u) << c.what << ", video call " << call;
+      EXPECT_TRUE(ShowsAbortQuestion(WaitScreens()[0])) << c.what << ", video call " << call;
+      EXPECT_TRUE(TakeWindowsAfter() == expected) << c.what << ", video call " << call;
+      ui::CloseScreen();
+      EXPECT_EQ(Capture().cells, pattern.cells) << c.what << ", video call " << call;
+    }
+    EXPECT_GE(interrupted, 1) << c.what;
+  }
 }
 
 TEST_F(ScreenSessionTest, ReplacedAbortQuestionIsAsked) {

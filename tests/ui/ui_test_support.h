@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/video.h"

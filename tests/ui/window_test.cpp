@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless_screen.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
