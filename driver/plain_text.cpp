@@ -1,25 +1,17 @@
 #include "driver/plain_text.h"
 
+#include "os/markup_bytes.h"
 #include "platform/code_page_437.h"
-#include "ui/markup_text.h"
 
 namespace driver {
 
 namespace {
 
+// Colour toggles, alignment and returns only steer the renderer: plain text has no use for them.
 bool IsDropped(uint8_t byte) {
-  switch (byte) {
-    case ui::kMarkupToggle1:
-    case ui::kMarkupToggle2:
-    case ui::kMarkupToggle4:
-    case ui::kMarkupCentre:
-    case ui::kMarkupRight:
-    case ui::kMarkupLeft:
-    case ui::kMarkupReturn:
-      return true;
-    default:
-      return false;
-  }
+  const os::MarkupKind kind = os::MarkupOf(byte).kind;
+  return kind == os::MarkupKind::kColourToggle || kind == os::MarkupKind::kAlignment ||
+         kind == os::MarkupKind::kReturn;
 }
 
 std::string Convert(const os::ShortString& text, char line_break) {
@@ -28,7 +20,7 @@ std::string Convert(const os::ShortString& text, char line_break) {
   for (char c : text.view()) {
     const auto byte = static_cast<uint8_t>(c);
     if (IsDropped(byte)) continue;
-    if (byte == ui::kMarkupLineFeed) {
+    if (os::MarkupOf(byte).kind == os::MarkupKind::kLineFeed) {
       plain += platform::Cp437ToUtf8(run);
       plain += line_break;
       run.clear();

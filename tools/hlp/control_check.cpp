@@ -12,6 +12,7 @@
 #include "driver/path_form.h"
 #include "driver/startup.h"
 #include "driver/window_placement.h"
+#include "os/markup_bytes.h"
 #include "platform/video.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/help_rules.h"

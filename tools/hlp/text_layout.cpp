@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/markup_bytes.h"
 #include "ui/markup_text.h"
 
 namespace tools::hlp {
@@ -57,38 +58,38 @@ struct Layout {
       const bool wraps = result.column + run > area.width;
       if (!WrapCheck()) {
         for (const char rest : text.substr(i)) {
-          if (!ui::TakesNoCell(static_cast<uint8_t>(rest))) result.cut = true;
+          if (!os::TakesNoCell(static_cast<uint8_t>(rest))) result.cut = true;
         }
         return;
       }
       after_wrap = after_wrap || wraps;
       const auto byte = static_cast<uint8_t>(text[i]);
       if (after_wrap &&
-          (!ui::TakesNoCell(byte) || byte == ui::kMarkupLineFeed || byte == ui::kMarkupReturn)) {
+          (!os::TakesNoCell(byte) || byte == os::kMarkupLineFeed || byte == os::kMarkupReturn)) {
         result.wrapped = true;
       }
       switch (byte) {
-        case ui::kMarkupToggle1:
-        case ui::kMarkupToggle2:
-        case ui::kMarkupToggle4:
+        case os::kMarkupToggle1:
+        case os::kMarkupToggle2:
+        case os::kMarkupToggle4:
           break;
-        case ui::kMarkupCentre:
+        case os::kMarkupCentre:
           PutRun();
           alignment = Alignment::kCentre;
           break;
-        case ui::kMarkupRight:
+        case os::kMarkupRight:
           PutRun();
           alignment = Alignment::kRight;
           break;
-        case ui::kMarkupLeft:
+        case os::kMarkupLeft:
           PutRun();
           alignment = Alignment::kLeft;
           break;
-        case ui::kMarkupLineFeed:
+        case os::kMarkupLineFeed:
           PutRun();
           NextRow();
           break;
-        case ui::kMarkupReturn:
+        case os::kMarkupReturn:
           PutRun();
           result.column = 1;
           break;

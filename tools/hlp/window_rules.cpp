@@ -2,6 +2,7 @@
 
 #include "driver/startup.h"
 #include "driver/window_placement.h"
+#include "os/markup_bytes.h"
 #include "platform/video.h"
 #include "ui/markup_text.h"
 #include "ui/message_box.h"
@@ -186,8 +187,8 @@ void CheckMessageBox(CheckContext& context, const Token& title, const Token& tex
   }
   if (!title.usable || title.text.empty()) return;
   os::ShortString heading;
-  heading += static_cast<char>(ui::kMarkupCentre);
-  heading += static_cast<char>(ui::kMarkupToggle4);
+  heading += static_cast<char>(os::kMarkupCentre);
+  heading += static_cast<char>(os::kMarkupToggle4);
   heading += ' ';
   heading += title.text.view();
   heading += ' ';

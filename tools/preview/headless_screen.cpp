@@ -1,5 +1,6 @@
 #include "tools/preview/headless_screen.h"
 
+#include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
