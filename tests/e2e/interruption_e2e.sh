@@ -124,7 +124,16 @@ for signal in TERM HUP QUIT; do
   kill -s "$signal" "$(qinstall_pid)"
   check_terminal "$case_name" $((128 + $(kill -l "$signal")))
   left=$(left_in "$case_name")
-  [ "$left" = "FIRST.TXT " ] || [ -z "$left" ] || fail "$case_name: left behind: $left"
+  case "$left" in
+    "" | "FIRST.TXT ") ;;
+    "BIG.DAT FIRST.TXT ")
+      # On a busy machine the large file can be finished and put in place between the look
+      # and the signal: then it is whole, and may stay.
+      [ "$(stat -c %s "$scratch/$case_name/TARGET/BIG.DAT")" -eq $((128 << 20)) ] ||
+        fail "$case_name: left behind a cut-short BIG.DAT"
+      ;;
+    *) fail "$case_name: left behind: $left" ;;
+  esac
   echo "interruption_e2e: SIG$signal during unpacking left: ${left:-nothing}"
 done
 
