@@ -6,8 +6,8 @@
 #include "control/control_file.h"
 #include "control/sections.h"
 #include "os/file_services.h"
-#include "os/staged_file.h"
 #include "os/markup_bytes.h"
+#include "os/staged_file.h"
 #include "os/text_utils.h"
 
 namespace control {

@@ -28,9 +28,8 @@ struct InstallStorage {
       const archive::InstallHooks& hooks) = archive::InstallPackageGroups;
   // Writes a documentation source out as its .DOC file: the source's size (-1 when it gives no
   // bytes) and whether the .DOC was written whole.
-  control::DocumentWrite (*write_document)(const os::ShortString& source,
-                                           const os::ShortString& output) =
-      control::WriteDocumentFile;
+  control::DocumentWrite (*write_document)(
+      const os::ShortString& source, const os::ShortString& output) = control::WriteDocumentFile;
 };
 
 InstallStorage& Storage();

@@ -120,7 +120,7 @@ archive::InstallOutcome AnswerInstall(const uint8_t* image, int32_t size, int32_
 control::DocumentWrite AnswerDocument(const os::ShortString& /*source*/,
                                       const os::ShortString& /*output*/) {
   if (Child().run->keep_run) Keep("DoX");  // the notice is on the screen meanwhile
-  return {kNoSourceSize, true};  // as if written: the run goes on to its next screen
+  return {kNoSourceSize, true};            // as if written: the run goes on to its next screen
 }
 
 void OnKeyWaitInRun() {
