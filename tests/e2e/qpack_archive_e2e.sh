@@ -4,7 +4,7 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-fixtures=$here/../../../shared/fixtures/rar15
+fixtures=$here/../fixtures/rar15
 qpack=$bin/qpack
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
