@@ -1,0 +1,141 @@
+// EncodeEntry: one entry from its first byte to its last packed bit, and the solid stream's
+// points of return.
+
+#include <algorithm>
+#include <cstring>
+
+#include "encode/encoder.h"
+#include "encode/parse_support.h"
+
+namespace encode {
+namespace {
+
+constexpr uint8_t kMethodStored = 0x30;
+constexpr uint8_t kMethodFast = 0x32;
+constexpr uint8_t kMethodNormal = 0x33;
+constexpr uint8_t kMethodBest = 0x35;
+
+ParseSettings SettingsOf(Level level) {
+  switch (level) {
+    case Level::kFast:
+      return {4, 32};
+    case Level::kBest:
+      return {512, 266};
+    default:
+      return {48, 128};
+  }
+}
+
+bool HandOut(EncoderWork& work, ParseOutput& out, bool all) {
+  std::vector<uint8_t>& bytes = work.writer.out.bytes;
+  if (bytes.empty() || (!all && bytes.size() < kDrainBytes)) return true;
+  if (out.io->write(out.io->context, bytes.data(), static_cast<uint32_t>(bytes.size())) == -1) {
+    out.failed = true;
+    return false;
+  }
+  out.packed += bytes.size();
+  bytes.clear();
+  return true;
+}
+
+}  // namespace
+
+uint8_t MethodByte(Level level) {
+  switch (level) {
+    case Level::kStore:
+      return kMethodStored;
+    case Level::kFast:
+      return kMethodFast;
+    case Level::kBest:
+      return kMethodBest;
+    default:
+      return kMethodNormal;
+  }
+}
+
+bool AfterPiece(EncoderWork& work, ParseOutput& out, uint64_t pos) {
+  if (!HandOut(work, out, false)) return false;
+  if (out.io->progress != nullptr && pos - out.entry_start >= out.next_progress) {
+    out.io->progress(out.io->context, pos - out.entry_start);
+    out.next_progress = pos - out.entry_start + kProgressStep;
+  }
+  return true;
+}
+
+EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const EncodeIo& io) {
+  EncodeResult result;
+  if (solid) {
+    ContinueFinder(work.finder);
+  } else {
+    ResetFinder(work.finder);
+    work.position = 0;
+  }
+  const uint64_t start = work.position;
+  StartEntry(work.writer, solid);
+  ParseOutput out{&io, start};
+
+  const ParseSettings settings = SettingsOf(level);
+  bool written;
+  switch (level) {
+    case Level::kFast:
+      written = ParseGreedy(work, settings, out);
+      break;
+    case Level::kBest:
+      written = ParseOptimal(work, settings, out);
+      break;
+    default:
+      written = ParseLazy(work, settings, out);
+      break;
+  }
+  result.unpacked = work.position - start;
+  work.has_stream = true;
+  if (!written || work.finder.input_failed) return result;
+  // An empty entry has no packed data at all: the decoder reads nothing for it.
+  if (result.unpacked != 0) {
+    FinishEntry(work.writer);
+    if (!HandOut(work, out, true)) return result;
+  } else {
+    work.writer.out = BitOutput{};
+  }
+  if (io.progress != nullptr) io.progress(io.context, result.unpacked);
+  result.packed = out.packed;
+  result.ok = true;
+  return result;
+}
+
+void SaveSolidPoint(EncoderWork& work) {
+  SolidPoint& p = work.solid_point;
+  p.valid = true;
+  p.has_stream = work.has_stream;
+  p.writer = work.writer;
+  p.position = work.position;
+  p.stream_start = work.finder.stream_start;
+  const MatchFinder& f = work.finder;
+  if (!work.has_stream || f.buffer.empty()) {
+    p.window.clear();
+    return;
+  }
+  const uint64_t from =
+      std::max({f.base, f.stream_start,
+                work.position >= kWindowSize ? work.position - kWindowSize : uint64_t{0}});
+  p.window.assign(At(f, from), At(f, work.position));
+}
+
+void RestoreSolidPoint(EncoderWork& work) {
+  SolidPoint& p = work.solid_point;
+  if (!p.valid) return;
+  work.writer = p.writer;
+  work.has_stream = p.has_stream;
+  work.position = p.position;
+  MatchFinder& f = work.finder;
+  ResetFinder(f);
+  const uint64_t from = p.position - p.window.size();
+  std::memcpy(f.buffer.data(), p.window.data(), p.window.size());
+  f.base = from;
+  f.filled = p.position;
+  f.hashed = from;
+  f.stream_start = p.stream_start;
+  HashUpTo(f, p.position);
+}
+
+}  // namespace encode
