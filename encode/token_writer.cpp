@@ -250,6 +250,7 @@ void PutVariantSwitch(TokenWriter& w) {
   w.repeat_count = 0;
   PutSymbol(w, CodeId::LengthCodeA, decode::kVariantSwitchSymbol);
   decode::SwitchShortVariant(w.state);
+  ++w.counts.variant_switches;
 }
 
 void PutRepeat(TokenWriter& w) {
@@ -258,10 +259,12 @@ void PutRepeat(TokenWriter& w) {
   decode::BeginShortToken(w.state);
   if (w.repeat_count == decode::kRepeatsBeforeBit) {
     PutBits(w.out, 1, 1);
+    ++w.counts.repeat_bits;
     return;
   }
   PutShortSymbol(w, decode::kShortSymbolRepeat);
   ++w.repeat_count;
+  ++w.counts.repeats;
 }
 
 void PutRecent(TokenWriter& w, uint32_t symbol, uint32_t distance, uint32_t length) {
@@ -271,6 +274,7 @@ void PutRecent(TokenWriter& w, uint32_t symbol, uint32_t distance, uint32_t leng
   const uint32_t base = decode::RecentMatchLength(0, distance, w.state.FarDistance);
   PutSymbol(w, CodeId::LengthCodeA, length - base);
   decode::FinishRecentMatch(w.state, distance, length);
+  ++w.counts.recent_matches;
 }
 
 void PutShort(TokenWriter& w, uint32_t symbol, uint32_t distance) {
@@ -282,6 +286,7 @@ void PutShort(TokenWriter& w, uint32_t symbol, uint32_t distance) {
   PutSymbol(w, CodeId::PlaceCode2, place);
   decode::TakeShortMatch(w.state, symbol, place);
   TrackSwap(w.short_dist_places, w.state.ShortDistOrder[place], distance - 1, place);
+  ++w.counts.short_matches;
 }
 
 void PutFar(TokenWriter& w, uint32_t distance, uint32_t length) {
@@ -292,6 +297,7 @@ void PutFar(TokenWriter& w, uint32_t distance, uint32_t length) {
   PutSymbol(w, CodeId::LengthCodeB, length - decode::kFarMatchBase);
   PutBits(w.out, distance - decode::kFarDistanceBase, decode::kFarDistanceBits);
   decode::FinishFarMatch(w.state, distance, length);
+  ++w.counts.far_matches;
 }
 
 void PutLong(TokenWriter& w, uint32_t n, uint32_t distance) {
@@ -322,6 +328,7 @@ void PutLong(TokenWriter& w, uint32_t n, uint32_t distance) {
   PutBits(w.out, distance & ((1u << decode::kLongDistanceLowBits) - 1),
           decode::kLongDistanceLowBits);
   decode::FinishLongMatch(s, n, distance, old_len_avg);
+  ++w.counts.long_matches;
 }
 
 void PutLiteralModeMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
@@ -329,12 +336,14 @@ void PutLiteralModeMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
   PutBits(w.out, length == decode::kEscapeMatchLong ? 1 : 0, 2);  // a 0 bit, the length bit
   PutSymbol(w, CodeId::PlaceCode2, distance >> decode::kEscapeLowBits);
   PutBits(w.out, distance & ((1u << decode::kEscapeLowBits) - 1), decode::kEscapeLowBits);
+  ++w.counts.mode_matches;
 }
 
 void PutLiteralModeEnd(TokenWriter& w) {
   PutSymbol(w, decode::LiteralPlaceCode(w.state.LiteralPlaceAvg), 0);
   PutBits(w.out, 1, 1);
   decode::EndLiteralMode(w.state);
+  ++w.counts.mode_ends;
 }
 
 }  // namespace
@@ -351,6 +360,7 @@ void StartEntry(TokenWriter& w, bool solid) {
   }
   w.repeat_count = 0;
   w.out = BitOutput{};
+  w.counts = TokenCounts{};
   // The decoder reads the first flag byte before the first token and counts 8 bits in it.
   OpenFlagByte(w);
   w.flag_bits_left = static_cast<int32_t>(kFlagBitsPerByte);
@@ -366,10 +376,12 @@ void PutLiteral(TokenWriter& w, uint8_t value) {
   const uint32_t place = w.literal_places.place[value];
   if (s.LiteralMode != 0) {
     PutSymbol(w, decode::LiteralPlaceCode(s.LiteralPlaceAvg), place + 1);
+    ++w.counts.mode_literals;
   } else {
     TakeKindFlags(w, true);
     PutSymbol(w, decode::LiteralPlaceCode(s.LiteralPlaceAvg), place);
     decode::CountLiteral(s, w.flag_bits_left);
+    ++w.counts.literals;
   }
   decode::TakeLiteral(s, place);
   TrackRankSwap(s.LiteralRanks, w.literal_places, value, place);

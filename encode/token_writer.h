@@ -32,6 +32,21 @@ struct PlaceIndex {
   uint8_t place[decode::kRankSlots];
 };
 
+// How many tokens of each kind the writer sent since the entry started (for tests and benches).
+struct TokenCounts {
+  uint64_t literals = 0;       // with flag bits
+  uint64_t mode_literals = 0;  // in literal mode
+  uint64_t long_matches = 0;
+  uint64_t short_matches = 0;
+  uint64_t repeats = 0;      // short symbol 9
+  uint64_t repeat_bits = 0;  // the single 1 bit after two repeats
+  uint64_t recent_matches = 0;
+  uint64_t far_matches = 0;
+  uint64_t variant_switches = 0;
+  uint64_t mode_matches = 0;  // literal-mode matches
+  uint64_t mode_ends = 0;
+};
+
 struct TokenWriter {
   decode::DecoderState state;  // the decoder's state, kept by the shared model
   PlaceIndex literal_places;
@@ -44,6 +59,7 @@ struct TokenWriter {
   uint32_t repeat_count = 0;              // as the decoder's RepeatCount
   uint32_t flag_bit_price = kPriceScale;  // running estimate of one flag bit's price
   BitOutput out;
+  TokenCounts counts;
   const CodeBook* codes = nullptr;
 };
 
