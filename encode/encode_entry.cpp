@@ -3,12 +3,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "encode/encoder.h"
 #include "encode/parse_support.h"
 
 namespace encode {
 namespace {
+
+// Another reader of these archives (Debian's unar) reads a few bits past the last bit of a
+// stream it needs and fails an entry whose packed data ends within those bits. One zero byte
+// behind every stream keeps it inside the data; the decoder stops at the entry's size and never
+// reads it.
+constexpr uint8_t kTrailingPadding[] = {0};
 
 constexpr uint8_t kMethodStored = 0x30;
 constexpr uint8_t kMethodFast = 0x32;
@@ -93,6 +100,8 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
   // An empty entry has no packed data at all: the decoder reads nothing for it.
   if (result.unpacked != 0) {
     FinishEntry(work.writer);
+    std::vector<uint8_t>& bytes = work.writer.out.bytes;
+    bytes.insert(bytes.end(), std::begin(kTrailingPadding), std::end(kTrailingPadding));
     if (!HandOut(work, out, true)) return result;
   } else {
     work.writer.out = BitOutput{};

@@ -368,6 +368,7 @@ void StartEntry(TokenWriter& w, bool solid) {
 
 void FinishEntry(TokenWriter& w) {
   if (w.out.holding) CloseFlagByte(w);
+  w.stream_bits = w.out.total_bits;
   PadToByte(w.out);
 }
 

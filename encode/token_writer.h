@@ -60,6 +60,7 @@ struct TokenWriter {
   uint32_t flag_bit_price = kPriceScale;  // running estimate of one flag bit's price
   BitOutput out;
   TokenCounts counts;
+  uint64_t stream_bits = 0;  // bits of the finished entry, before the padding to a whole byte
   const CodeBook* codes = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/qpack_add.h"
 #include "tools/qpack_archive.h"
 #include "tools/qpack_bin.h"
 
@@ -29,13 +30,23 @@ constexpr std::array kCommands = {
         "            each; a header that an earlier one of the same name hides is marked.\n",
         RunHlpCommand},
     QpackCommand{"bin", "build, list, verify and extract package archives (.BIN)",
-                 "usage: qpack bin build MANIFEST OUT.BIN\n"
+                 "usage: qpack bin build [--level store|fast|normal|best] MANIFEST OUT.BIN\n"
                  "       qpack bin list IN.BIN\n"
                  "       qpack bin verify IN.BIN\n"
-                 "       qpack bin extract IN.BIN DIR\n",
+                 "       qpack bin extract IN.BIN DIR\n"
+                 "  build packs every file at the manifest's level (normal unless a level line\n"
+                 "  says otherwise); --level takes the place of the manifest's package-wide\n"
+                 "  level, a group's own level line still wins.\n",
                  RunBinCommand},
     QpackCommand{"doc", "build a scrambled documentation source",
                  "usage: qpack doc build SRC OUT\n", RunDocCommand},
+    QpackCommand{"a", "write one inner archive from files, packed at a level",
+                 "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n"
+                 "  Each FILE becomes one entry named by its base name, packed at the level\n"
+                 "  (normal unless --level says otherwise); an entry that packing does not make\n"
+                 "  smaller is stored. --solid makes the entries one solid stream. ARCHIVE is\n"
+                 "  replaced when it exists.\n",
+                 QpackAdd},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
                  QpackList},
     QpackCommand{"x", "extract one inner archive with the installer's engine",
