@@ -1,5 +1,4 @@
-// EncodeEntry: one entry from its first byte to its last packed bit, and the solid stream's
-// points of return.
+// EncodeEntry: one entry from its first byte to its last packed bit.
 
 #include <algorithm>
 #include <cstring>
@@ -95,7 +94,6 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
       break;
   }
   result.unpacked = work.position - start;
-  work.has_stream = true;
   if (!written || work.finder.input_failed) return result;
   // An empty entry has no packed data at all: the decoder reads nothing for it.
   if (result.unpacked != 0) {
@@ -110,41 +108,6 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
   result.packed = out.packed;
   result.ok = true;
   return result;
-}
-
-void SaveSolidPoint(EncoderWork& work) {
-  SolidPoint& p = work.solid_point;
-  p.valid = true;
-  p.has_stream = work.has_stream;
-  p.writer = work.writer;
-  p.position = work.position;
-  p.stream_start = work.finder.stream_start;
-  const MatchFinder& f = work.finder;
-  if (!work.has_stream || f.buffer.empty()) {
-    p.window.clear();
-    return;
-  }
-  const uint64_t from =
-      std::max({f.base, f.stream_start,
-                work.position >= kWindowSize ? work.position - kWindowSize : uint64_t{0}});
-  p.window.assign(At(f, from), At(f, work.position));
-}
-
-void RestoreSolidPoint(EncoderWork& work) {
-  SolidPoint& p = work.solid_point;
-  if (!p.valid) return;
-  work.writer = p.writer;
-  work.has_stream = p.has_stream;
-  work.position = p.position;
-  MatchFinder& f = work.finder;
-  ResetFinder(f);
-  const uint64_t from = p.position - p.window.size();
-  std::memcpy(f.buffer.data(), p.window.data(), p.window.size());
-  f.base = from;
-  f.filled = p.position;
-  f.hashed = from;
-  f.stream_start = p.stream_start;
-  HashUpTo(f, p.position);
 }
 
 }  // namespace encode

@@ -45,33 +45,15 @@ struct EncodeResult {
   uint64_t packed = 0;    // bytes handed to write
 };
 
-// The state a solid stream carries, as it stood before an entry: the encoder goes back to it
-// when the archive writer decides to store that entry after all (stored entries do not pass
-// through the decoder, so the stream continues as if they were not there).
-struct SolidPoint {
-  bool valid = false;
-  bool has_stream = false;
-  TokenWriter writer;
-  uint64_t position = 0;
-  uint64_t stream_start = 0;
-  std::vector<uint8_t> window;  // the last kWindowSize bytes before position (or fewer)
-};
-
 struct EncoderWork {
   TokenWriter writer;
   MatchFinder finder;
-  uint64_t position = 0;    // absolute position of the next input byte in the finder
-  bool has_stream = false;  // an entry was encoded since the last reset
-  SolidPoint solid_point;
+  uint64_t position = 0;  // absolute position of the next input byte in the finder
 };
 
 // Encodes one entry. solid: continue the stream of the previous entry encoded with this work
 // (its window, its adaptive state); otherwise start afresh. The packed data decodes, with
 // DecodeEntry and the same solid flag, to exactly the bytes read.
 EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const EncodeIo& io);
-
-// Notes the stream's state before an entry of a solid stream, and goes back to it.
-void SaveSolidPoint(EncoderWork& work);
-void RestoreSolidPoint(EncoderWork& work);
 
 }  // namespace encode

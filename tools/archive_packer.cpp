@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,12 @@ struct EntryIo {
   }
 };
 
+bool IsEmptySource(const PackSource& source) {
+  if (source.path.empty()) return source.bytes.empty();
+  struct stat info;
+  return ::stat(source.path.c_str(), &info) == 0 && info.st_size == 0;
+}
+
 std::vector<uint8_t> FileHeader(const PackSource& source) {
   const auto name_size = static_cast<uint16_t>(source.name.size());
   std::vector<uint8_t> h(archive::kFileBlockFixedSize + name_size, 0);
@@ -194,11 +201,24 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
     return false;
   }
 
+  // In a solid stream every entry is packed, and empty entries come first, stored, before the
+  // stream starts: other readers (unar) take a stored or empty entry between packed ones as
+  // part of the stream and then fail every packed entry behind it.
+  const bool packing = options.level != encode::Level::kStore;
+  std::vector<const PackSource*> order;
+  for (const PackSource& source : sources)
+    order.push_back(&source);
+  if (options.solid && packing) {
+    std::stable_partition(order.begin(), order.end(),
+                          [](const PackSource* s) { return IsEmptySource(*s); });
+  }
+
   auto work = std::make_unique<encode::EncoderWork>();
   bool stream_started = false;  // a packed entry of the solid stream was written
   uint64_t done = 0;
   entries.clear();
-  for (const PackSource& source : sources) {
+  for (const PackSource* entry : order) {
+    const PackSource& source = *entry;
     if (source.name.empty() || source.name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
       error = "the entry name '" + source.name + "' cannot be stored";
       return false;
@@ -220,8 +240,7 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
     uint8_t method = archive::kMethodStored;
     bool packed = false;
     const bool continues = options.solid && stream_started;
-    if (options.level != encode::Level::kStore) {
-      if (options.solid) encode::SaveSolidPoint(*work);
+    if (packing && !IsEmptySource(source)) {
       EntryIo<Output> entry_io{&reader, &out};
       encode::EncodeIo io;
       io.read = EntryIo<Output>::Read;
@@ -236,13 +255,13 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
                           (reader.too_large ? ": larger than an entry can be" : ": read failed");
         return false;
       }
-      packed = r.packed < r.unpacked;
+      // Stored when packing does not make it smaller, except in a solid stream (see above).
+      packed = r.packed < r.unpacked || options.solid;
       if (packed) {
         method = encode::MethodByte(options.level);
         stream_started = stream_started || options.solid;
       } else {
         // Not smaller: store it. Read it once more from the start.
-        if (options.solid) encode::RestoreSolidPoint(*work);
         reader.Close();
         if (!out.Truncate(data_pos) || !reader.Open(error)) {
           if (error.empty()) error = "cannot write the archive";

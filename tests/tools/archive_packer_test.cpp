@@ -147,33 +147,33 @@ TEST(PackArchive, EveryLevelWritesItsMethodAndStoresWhatDoesNotShrink) {
   }
 }
 
-TEST(PackArchive, SolidStreamGoesOnAcrossStoredEntries) {
+// Solid: every entry is packed (even the random one, which does not shrink), and the empty one
+// is moved in front of the stream and stored.
+TEST(PackArchive, SolidStreamPacksEveryEntryWithEmptyOnesFirst) {
   for (encode::Level level : {encode::Level::kFast, encode::Level::kNormal, encode::Level::kBest}) {
     std::vector<PackedEntry> entries;
     const Bytes a = Pack(kSources, level, true, entries);
     EXPECT_EQ(archive::LoadLe16(a.data() + archive::kMarkerSize + 3), archive::kMainFlagSolid);
     const std::vector<Block> blocks = Blocks(a);
     ASSERT_EQ(blocks.size(), kSources.size());
-    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);  // the stream starts here
-    EXPECT_EQ(blocks[4].flags, archive::kBlockHasData | 0x10);
-    EXPECT_EQ(blocks[1].method, '0');
+    const std::vector<std::string> order = {"EMPTY.DAT", "TEXT.TXT", "RANDOM.BIN", "ONE.TXT",
+                                            "MORE.TXT"};
+    for (size_t i = 0; i < order.size(); ++i)
+      EXPECT_EQ(entries[i].name, order[i]);
+    EXPECT_EQ(blocks[0].method, '0');
+    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);
+    EXPECT_EQ(blocks[1].flags, archive::kBlockHasData);  // the stream starts here
+    for (size_t i = 1; i < blocks.size(); ++i) {
+      EXPECT_NE(blocks[i].method, '0') << i;
+      if (i > 1) {
+        EXPECT_EQ(blocks[i].flags, archive::kBlockHasData | 0x10) << i;
+      }
+    }
+    EXPECT_GE(blocks[2].packed, 3000u);  // random bytes packed all the same
     // The last entry repeats 2000 random bytes of the first: the stream finds them there.
     EXPECT_LT(blocks[4].packed, 1000u);
     ExpectEngineExtracts(a, kSources);
   }
-}
-
-TEST(PackArchive, SolidStreamStartsAtItsFirstPackedEntry) {
-  const std::vector<PackSource> sources = {{"R.BIN", "", Random(500, 3), 0},
-                                           {"T.TXT", "", Text(5000, 4), 0},
-                                           {"U.TXT", "", Text(5000, 5), 0}};
-  std::vector<PackedEntry> entries;
-  const Bytes a = Pack(sources, encode::Level::kNormal, true, entries);
-  const std::vector<Block> blocks = Blocks(a);
-  EXPECT_EQ(blocks[0].method, '0');
-  EXPECT_EQ(blocks[1].flags, archive::kBlockHasData);
-  EXPECT_EQ(blocks[2].flags, archive::kBlockHasData | 0x10);
-  ExpectEngineExtracts(a, sources);
 }
 
 TEST(PackArchive, SourcesAreReadFromFilesInPieces) {
