@@ -132,8 +132,8 @@ uint32_t EscapePrice(const TokenWriter& w) {
 }
 
 // The price of a short-family symbol, with the 0 bit that follows two repeats in a row.
-uint32_t ShortSymbolPrice(const TokenWriter& w, uint32_t symbol) {
-  const uint32_t bit = w.repeat_count == decode::kRepeatsBeforeBit ? 1 : 0;
+uint32_t ShortSymbolPrice(const TokenWriter& w, const RecentState& r, uint32_t symbol) {
+  const uint32_t bit = r.repeat_count == decode::kRepeatsBeforeBit ? 1 : 0;
   return 2 * w.flag_bit_price + Bits(bit + Len(w, decode::ShortSymbolCode(w.state), symbol));
 }
 
@@ -149,37 +149,41 @@ uint32_t LongLengthPrice(const TokenWriter& w, uint32_t n) {
 }
 
 // The variant switch: a short-family token of its own.
-uint32_t VariantSwitchPrice(const TokenWriter& w) {
-  return ShortSymbolPrice(w, decode::kShortSymbolRecentFirst) +
+uint32_t VariantSwitchPrice(const TokenWriter& w, const RecentState& r) {
+  return ShortSymbolPrice(w, r, decode::kShortSymbolRecentFirst) +
          Bits(Len(w, CodeId::LengthCodeA, decode::kVariantSwitchSymbol));
 }
 
 // The cheapest token for a match of length at distance, outside literal mode.
-MatchOption BestNormalOption(const TokenWriter& w, uint32_t distance, uint32_t length) {
+MatchOption BestNormalOption(const TokenWriter& w, const RecentState& r, uint32_t distance,
+                             uint32_t length) {
   const decode::DecoderState& s = w.state;
   MatchOption best;
-  if (distance == s.LastDistance && length == s.LastLength) {
-    const uint32_t price = w.repeat_count == decode::kRepeatsBeforeBit
+  if (distance == r.last_distance && length == r.last_length) {
+    const uint32_t price = r.repeat_count == decode::kRepeatsBeforeBit
                                ? 2 * w.flag_bit_price + Bits(1)
-                               : ShortSymbolPrice(w, decode::kShortSymbolRepeat);
+                               : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat);
     Consider(best, MatchKind::kRepeat, 0, price);
   }
   for (uint32_t symbol = decode::kShortSymbolRecentFirst; symbol <= decode::kShortSymbolRecentLast;
        ++symbol) {
-    if (decode::RecentDistance(s, symbol) != distance) continue;
+    if (r.distances[(r.index - (symbol - decode::kShortSymbolRepeat)) & decode::kRecentIndexMask] !=
+        distance) {
+      continue;
+    }
     const uint32_t base = decode::RecentMatchLength(0, distance, s.FarDistance);
     if (length < base || length - base >= decode::kLengthSymbols) continue;
     const uint32_t length_symbol = length - base;
     if (decode::IsVariantSwitch(symbol, length_symbol)) continue;
     Consider(best, MatchKind::kRecent, symbol,
-             ShortSymbolPrice(w, symbol) + Bits(Len(w, CodeId::LengthCodeA, length_symbol)));
+             ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::LengthCodeA, length_symbol)));
   }
   if (distance <= decode::kShortDistanceLimit && length >= decode::kShortMatchBase &&
       length - decode::kShortMatchBase <= decode::kShortSymbolMatchLast) {
     const uint32_t symbol = length - decode::kShortMatchBase;
     const uint32_t place = w.short_dist_places.place[distance - 1];
     Consider(best, MatchKind::kShort, symbol,
-             ShortSymbolPrice(w, symbol) + Bits(Len(w, CodeId::PlaceCode2, place)));
+             ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::PlaceCode2, place)));
   }
   if (distance < decode::kLongDistanceLimit) {
     const uint32_t base = decode::LongMatchLength(0, distance, s.FarDistance);
@@ -193,13 +197,13 @@ MatchOption BestNormalOption(const TokenWriter& w, uint32_t distance, uint32_t l
     }
   } else if (length >= decode::kFarMatchBase &&
              length - decode::kFarMatchBase < decode::kLengthSymbols) {
-    uint32_t price = ShortSymbolPrice(w, decode::kShortSymbolFar) +
+    uint32_t price = ShortSymbolPrice(w, r, decode::kShortSymbolFar) +
                      Bits(Len(w, CodeId::LengthCodeB, length - decode::kFarMatchBase) +
                           decode::kFarDistanceBits);
     if ((s.ShortTableVariant & 1) == 0) {
       // The far match needs the other pair of short codes; priced with the switch to it, and
       // with the far match's own code from that pair.
-      price = VariantSwitchPrice(w) + 2 * w.flag_bit_price +
+      price = VariantSwitchPrice(w, r) + 2 * w.flag_bit_price +
               Bits(Len(w,
                        s.ShortLenAvg >= decode::kShortLenHighFrom ? CodeId::ShortCodeHighAlt
                                                                   : CodeId::ShortCodeLowAlt,
@@ -212,11 +216,12 @@ MatchOption BestNormalOption(const TokenWriter& w, uint32_t distance, uint32_t l
   return best;
 }
 
-MatchOption BestOption(const TokenWriter& w, uint32_t distance, uint32_t length) {
-  if (w.state.LiteralMode == 0) return BestNormalOption(w, distance, length);
+MatchOption BestOption(const TokenWriter& w, const RecentState& r, uint32_t distance,
+                       uint32_t length) {
+  if (w.state.LiteralMode == 0) return BestNormalOption(w, r, distance, length);
   // In literal mode: a literal-mode match, or the end of literal mode and a normal token.
   const uint32_t escape = EscapePrice(w);
-  MatchOption best = BestNormalOption(w, distance, length);
+  MatchOption best = BestNormalOption(w, r, distance, length);
   if (best.kind != MatchKind::kNone) best.price += escape + Bits(1);
   if ((length == decode::kEscapeMatchShort || length == decode::kEscapeMatchLong) &&
       distance < decode::kEscapeDistanceLimit) {
@@ -389,7 +394,7 @@ void PutLiteral(TokenWriter& w, uint8_t value) {
 }
 
 void PutMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
-  const MatchOption option = BestOption(w, distance, length);
+  const MatchOption option = BestOption(w, RecentOf(w), distance, length);
   if (option.kind == MatchKind::kLiteralMode) {
     PutLiteralModeMatch(w, distance, length);
     return;
@@ -418,7 +423,7 @@ void PutMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
 
 uint32_t ShortestMatch(const TokenWriter& w, uint32_t distance) {
   for (uint32_t length = decode::kShortMatchBase; length <= decode::kFarMatchBase; ++length) {
-    if (BestOption(w, distance, length).kind != MatchKind::kNone) return length;
+    if (BestOption(w, RecentOf(w), distance, length).kind != MatchKind::kNone) return length;
   }
   return 0;
 }
@@ -431,7 +436,7 @@ uint32_t LongestMatch(const TokenWriter& w, uint32_t distance) {
 }
 
 bool CanSendMatch(const TokenWriter& w, uint32_t distance, uint32_t length) {
-  return BestOption(w, distance, length).kind != MatchKind::kNone;
+  return BestOption(w, RecentOf(w), distance, length).kind != MatchKind::kNone;
 }
 
 uint32_t LiteralPrice(const TokenWriter& w, uint8_t value) {
@@ -443,7 +448,47 @@ uint32_t LiteralPrice(const TokenWriter& w, uint8_t value) {
 }
 
 uint32_t MatchPrice(const TokenWriter& w, uint32_t distance, uint32_t length) {
-  return BestOption(w, distance, length).price;
+  return BestOption(w, RecentOf(w), distance, length).price;
+}
+
+RecentState RecentOf(const TokenWriter& w) {
+  RecentState r;
+  r.last_distance = w.state.LastDistance;
+  r.last_length = w.state.LastLength;
+  for (uint32_t i = 0; i < decode::kRecentDistanceSlots; ++i)
+    r.distances[i] = w.state.RecentDistances[i];
+  r.index = w.state.RecentIndex & decode::kRecentIndexMask;
+  r.repeat_count = w.repeat_count;
+  return r;
+}
+
+uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distance, uint32_t length,
+                    RecentState& after) {
+  const MatchOption option = BestOption(w, r, distance, length);
+  after = r;
+  switch (option.kind) {
+    case MatchKind::kRepeat:
+      if (after.repeat_count < decode::kRepeatsBeforeBit) ++after.repeat_count;
+      break;
+    case MatchKind::kRecent:
+    case MatchKind::kShort:
+    case MatchKind::kLong:
+      after.distances[after.index] = distance;
+      after.index = (after.index + 1) & decode::kRecentIndexMask;
+      after.last_distance = distance;
+      after.last_length = length;
+      // A long match leaves the repeat count; the short family ends it.
+      if (option.kind != MatchKind::kLong) after.repeat_count = 0;
+      break;
+    case MatchKind::kFar:
+      after.last_distance = distance;
+      after.last_length = length;
+      after.repeat_count = 0;
+      break;
+    default:
+      break;
+  }
+  return option.price;
 }
 
 }  // namespace encode

@@ -98,6 +98,23 @@ uint32_t LiteralPrice(const TokenWriter& w, uint8_t value);
 uint32_t MatchPrice(const TokenWriter& w, uint32_t distance, uint32_t length);
 inline constexpr uint32_t kNoPrice = 1u << 28;
 
+// What a parse that looks ahead must follow of the state, token by token, to price the
+// repeats and recent distances right: the last match, the recent distances, the repeat count.
+struct RecentState {
+  uint32_t last_distance = 0;
+  uint32_t last_length = 0;
+  uint32_t distances[decode::kRecentDistanceSlots] = {};
+  uint32_t index = 0;
+  uint32_t repeat_count = 0;
+};
+RecentState RecentOf(const TokenWriter& w);
+
+// The price of the cheapest single token for a match of length at distance, with the recent
+// state r in place of the writer's own (the rest of the writer's state as it is), and in after
+// the recent state that token leaves. kNoPrice when no token can send it.
+uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distance, uint32_t length,
+                    RecentState& after);
+
 // Bits of packed data written so far in this entry (held pieces not counted).
 inline uint64_t WrittenBits(const TokenWriter& w) {
   return w.out.total_bits;
