@@ -24,7 +24,8 @@ constexpr uint32_t kMaxFound = 300;
 constexpr uint32_t kInfinite = 0xFFFFFFFF;
 // Lengths from 2 up to this are tried one by one for every candidate; above it only the
 // candidate's full length and a few shorter ones (the length code changes little there).
-constexpr uint32_t kEveryLengthUpTo = 40;
+constexpr uint32_t kEveryLengthUpTo = 24;
+constexpr uint32_t kLastLengths = 3;
 
 struct Node {
   uint32_t price = kInfinite;
@@ -48,6 +49,8 @@ bool ParseOptimal(EncoderWork& work, const ParseSettings& settings, ParseOutput&
   std::vector<Node> nodes(kNodes);
   std::vector<Step> path;
   Match found[kMaxFound];
+  uint32_t lengths[kLongestToken + 1];
+  LengthQuote quotes[kLongestToken + 1];
 
   for (;;) {
     FillAhead(f, pos, kLookahead, out.io->read, out.io->context);
@@ -77,16 +80,23 @@ bool ParseOptimal(EncoderWork& work, const ParseSettings& settings, ParseOutput&
       // Candidates: the path's recent distances, then the finder's matches.
       auto relax = [&](uint32_t distance, uint32_t longest, uint32_t shortest_tried) {
         longest = std::min(longest, LongestMatch(w, distance));
+        uint32_t count = 0;
         for (uint32_t length = std::max(shortest_tried, decode::kShortMatchBase); length <= longest;
              ++length) {
-          if (length > kEveryLengthUpTo && length + 8 < longest) {
-            length = longest - 8;  // skip to the last few lengths
+          if (length > kEveryLengthUpTo && length + kLastLengths < longest) {
+            length = longest - kLastLengths;  // skip to the last few lengths
           }
-          RecentState after;
-          const uint32_t price = QuoteMatch(w, here.recent, distance, length, after);
-          if (price >= kNoPrice) continue;
-          Node& to = nodes[i + length];
-          if (here.price + price < to.price) to = {here.price + price, i, distance, length, after};
+          lengths[count++] = length;
+        }
+        QuoteMatchLengths(w, here.recent, distance, lengths, count, quotes);
+        for (uint32_t k = 0; k < count; ++k) {
+          if (quotes[k].price >= kNoPrice) continue;
+          Node& to = nodes[i + lengths[k]];
+          const uint32_t price = here.price + quotes[k].price;
+          if (price < to.price) {
+            to = {price, i, distance, lengths[k],
+                  RecentAfter(here.recent, quotes[k].kind, distance, lengths[k])};
+          }
         }
       };
       const RecentState& r = here.recent;
@@ -111,7 +121,7 @@ bool ParseOptimal(EncoderWork& work, const ParseSettings& settings, ParseOutput&
         longest_found = std::max(longest_found, found[m].length);
       }
       // A very long match is taken as it is: the block ends behind it.
-      if (longest_found >= settings.nice_length && i + longest_found > block) break;
+      if (longest_found >= settings.nice_length) break;
     }
 
     // The end of the block: the cheapest node at or after the last position parsed.

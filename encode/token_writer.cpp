@@ -114,8 +114,6 @@ uint32_t KindFlagPrice(const TokenWriter& w, bool literal) {
 
 // ---- Match options ----------------------------------------------------------------------------
 
-enum class MatchKind : uint8_t { kNone, kRepeat, kRecent, kShort, kLong, kFar, kLiteralMode };
-
 struct MatchOption {
   MatchKind kind = MatchKind::kNone;
   uint32_t symbol = 0;  // recent: short symbol 10-13; short: 0-8; long: length symbol n
@@ -154,82 +152,121 @@ uint32_t VariantSwitchPrice(const TokenWriter& w, const RecentState& r) {
          Bits(Len(w, CodeId::LengthCodeA, decode::kVariantSwitchSymbol));
 }
 
-// The cheapest token for a match of length at distance, outside literal mode.
-MatchOption BestNormalOption(const TokenWriter& w, const RecentState& r, uint32_t distance,
-                             uint32_t length) {
+// What a match at one distance costs, apart from its length: computed once per distance, then
+// priced for each length by OptionFor. Prices in 1/16 bits; kNoPrice where a kind cannot send
+// the distance.
+struct DistanceQuote {
+  uint32_t distance = 0;
+  uint32_t mode_extra = 0;  // in literal mode: ending it, before any other token
+  uint32_t repeat_length = 0;
+  uint32_t repeat_price = kNoPrice;
+  uint32_t recent_symbols[2] = {0, 0};  // the recent-distance symbols that name it (0: none)
+  uint32_t recent_prices[2] = {kNoPrice, kNoPrice};
+  uint32_t recent_base = 0;
+  uint32_t short_symbol_prices[decode::kShortSymbolMatchLast + 1] = {};
+  uint32_t short_place_price = kNoPrice;
+  uint32_t long_base = 0;
+  uint32_t long_price = kNoPrice;
+  uint32_t far_price = kNoPrice;
+  uint32_t mode_match_price = kNoPrice;
+  const TokenWriter* w = nullptr;
+};
+
+DistanceQuote QuoteDistance(const TokenWriter& w, const RecentState& r, uint32_t distance) {
   const decode::DecoderState& s = w.state;
-  MatchOption best;
-  if (distance == r.last_distance && length == r.last_length) {
-    const uint32_t price = r.repeat_count == decode::kRepeatsBeforeBit
-                               ? 2 * w.flag_bit_price + Bits(1)
-                               : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat);
-    Consider(best, MatchKind::kRepeat, 0, price);
-  }
-  for (uint32_t symbol = decode::kShortSymbolRecentFirst; symbol <= decode::kShortSymbolRecentLast;
-       ++symbol) {
-    if (r.distances[(r.index - (symbol - decode::kShortSymbolRepeat)) & decode::kRecentIndexMask] !=
-        distance) {
-      continue;
+  DistanceQuote q;
+  q.distance = distance;
+  q.w = &w;
+  if (s.LiteralMode != 0) {
+    const uint32_t escape = EscapePrice(w);
+    q.mode_extra = escape + Bits(1);
+    if (distance < decode::kEscapeDistanceLimit) {
+      const uint32_t high = distance >> decode::kEscapeLowBits;
+      q.mode_match_price =
+          escape + Bits(2 + Len(w, CodeId::PlaceCode2, high) + decode::kEscapeLowBits);
     }
-    const uint32_t base = decode::RecentMatchLength(0, distance, s.FarDistance);
-    if (length < base || length - base >= decode::kLengthSymbols) continue;
-    const uint32_t length_symbol = length - base;
-    if (decode::IsVariantSwitch(symbol, length_symbol)) continue;
-    Consider(best, MatchKind::kRecent, symbol,
-             ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::LengthCodeA, length_symbol)));
   }
-  if (distance <= decode::kShortDistanceLimit && length >= decode::kShortMatchBase &&
-      length - decode::kShortMatchBase <= decode::kShortSymbolMatchLast) {
-    const uint32_t symbol = length - decode::kShortMatchBase;
+  if (distance == r.last_distance && r.last_length != 0) {
+    q.repeat_length = r.last_length;
+    q.repeat_price = r.repeat_count == decode::kRepeatsBeforeBit
+                         ? 2 * w.flag_bit_price + Bits(1)
+                         : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat);
+  }
+  uint32_t found = 0;
+  for (uint32_t symbol = decode::kShortSymbolRecentFirst;
+       symbol <= decode::kShortSymbolRecentLast && found < 2; ++symbol) {
+    if (r.distances[(r.index - (symbol - decode::kShortSymbolRepeat)) & decode::kRecentIndexMask] ==
+        distance) {
+      q.recent_symbols[found] = symbol;
+      q.recent_prices[found] = ShortSymbolPrice(w, r, symbol);
+      ++found;
+    }
+  }
+  q.recent_base = decode::RecentMatchLength(0, distance, s.FarDistance);
+  if (distance <= decode::kShortDistanceLimit) {
     const uint32_t place = w.short_dist_places.place[distance - 1];
-    Consider(best, MatchKind::kShort, symbol,
-             ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::PlaceCode2, place)));
+    q.short_place_price = Bits(Len(w, CodeId::PlaceCode2, place));
+    for (uint32_t symbol = 0; symbol <= decode::kShortSymbolMatchLast; ++symbol)
+      q.short_symbol_prices[symbol] = ShortSymbolPrice(w, r, symbol);
   }
   if (distance < decode::kLongDistanceLimit) {
-    const uint32_t base = decode::LongMatchLength(0, distance, s.FarDistance);
-    if (length >= base && length - base < decode::kLengthSymbols) {
-      const uint32_t n = length - base;
-      const uint32_t place = w.long_dist_places.place[distance >> decode::kLongDistanceLowBits];
-      const uint32_t price = KindFlagPrice(w, false) + LongLengthPrice(w, n) +
-                             Bits(Len(w, decode::LongDistPlaceCode(s.LongDistPlaceAvg), place) +
-                                  decode::kLongDistanceLowBits);
-      Consider(best, MatchKind::kLong, n, price);
+    q.long_base = decode::LongMatchLength(0, distance, s.FarDistance);
+    const uint32_t place = w.long_dist_places.place[distance >> decode::kLongDistanceLowBits];
+    q.long_price = KindFlagPrice(w, false) +
+                   Bits(Len(w, decode::LongDistPlaceCode(s.LongDistPlaceAvg), place) +
+                        decode::kLongDistanceLowBits);
+  } else if ((s.ShortTableVariant & 1) != 0) {
+    q.far_price = ShortSymbolPrice(w, r, decode::kShortSymbolFar) + Bits(decode::kFarDistanceBits);
+  } else {
+    // The far match needs the other pair of short codes: priced with the switch to it, and
+    // with the far match's own code from that pair.
+    const CodeId alt = s.ShortLenAvg >= decode::kShortLenHighFrom ? CodeId::ShortCodeHighAlt
+                                                                  : CodeId::ShortCodeLowAlt;
+    q.far_price = VariantSwitchPrice(w, r) + 2 * w.flag_bit_price +
+                  Bits(Len(w, alt, decode::kShortSymbolFar) + decode::kFarDistanceBits);
+  }
+  return q;
+}
+
+// The cheapest token for a match of length at the quoted distance.
+MatchOption OptionFor(const DistanceQuote& q, uint32_t length) {
+  const TokenWriter& w = *q.w;
+  MatchOption best;
+  if (length == q.repeat_length) Consider(best, MatchKind::kRepeat, 0, q.repeat_price);
+  if (length >= q.recent_base && length - q.recent_base < decode::kLengthSymbols) {
+    const uint32_t length_symbol = length - q.recent_base;
+    const uint32_t length_price = Bits(Len(w, CodeId::LengthCodeA, length_symbol));
+    for (uint32_t k = 0; k < 2 && q.recent_symbols[k] != 0; ++k) {
+      if (decode::IsVariantSwitch(q.recent_symbols[k], length_symbol)) continue;
+      Consider(best, MatchKind::kRecent, q.recent_symbols[k], q.recent_prices[k] + length_price);
     }
-  } else if (length >= decode::kFarMatchBase &&
-             length - decode::kFarMatchBase < decode::kLengthSymbols) {
-    uint32_t price = ShortSymbolPrice(w, r, decode::kShortSymbolFar) +
-                     Bits(Len(w, CodeId::LengthCodeB, length - decode::kFarMatchBase) +
-                          decode::kFarDistanceBits);
-    if ((s.ShortTableVariant & 1) == 0) {
-      // The far match needs the other pair of short codes; priced with the switch to it, and
-      // with the far match's own code from that pair.
-      price = VariantSwitchPrice(w, r) + 2 * w.flag_bit_price +
-              Bits(Len(w,
-                       s.ShortLenAvg >= decode::kShortLenHighFrom ? CodeId::ShortCodeHighAlt
-                                                                  : CodeId::ShortCodeLowAlt,
-                       decode::kShortSymbolFar) +
-                   Len(w, CodeId::LengthCodeB, length - decode::kFarMatchBase) +
-                   decode::kFarDistanceBits);
-    }
-    Consider(best, MatchKind::kFar, 0, price);
+  }
+  if (q.short_place_price != kNoPrice && length >= decode::kShortMatchBase &&
+      length - decode::kShortMatchBase <= decode::kShortSymbolMatchLast) {
+    const uint32_t symbol = length - decode::kShortMatchBase;
+    Consider(best, MatchKind::kShort, symbol, q.short_symbol_prices[symbol] + q.short_place_price);
+  }
+  if (q.long_price != kNoPrice && length >= q.long_base &&
+      length - q.long_base < decode::kLengthSymbols) {
+    const uint32_t n = length - q.long_base;
+    Consider(best, MatchKind::kLong, n, q.long_price + LongLengthPrice(w, n));
+  }
+  if (q.far_price != kNoPrice && length >= decode::kFarMatchBase &&
+      length - decode::kFarMatchBase < decode::kLengthSymbols) {
+    Consider(best, MatchKind::kFar, 0,
+             q.far_price + Bits(Len(w, CodeId::LengthCodeB, length - decode::kFarMatchBase)));
+  }
+  if (best.kind != MatchKind::kNone) best.price += q.mode_extra;
+  if (q.mode_match_price != kNoPrice &&
+      (length == decode::kEscapeMatchShort || length == decode::kEscapeMatchLong)) {
+    Consider(best, MatchKind::kLiteralMode, 0, q.mode_match_price);
   }
   return best;
 }
 
 MatchOption BestOption(const TokenWriter& w, const RecentState& r, uint32_t distance,
                        uint32_t length) {
-  if (w.state.LiteralMode == 0) return BestNormalOption(w, r, distance, length);
-  // In literal mode: a literal-mode match, or the end of literal mode and a normal token.
-  const uint32_t escape = EscapePrice(w);
-  MatchOption best = BestNormalOption(w, r, distance, length);
-  if (best.kind != MatchKind::kNone) best.price += escape + Bits(1);
-  if ((length == decode::kEscapeMatchShort || length == decode::kEscapeMatchLong) &&
-      distance < decode::kEscapeDistanceLimit) {
-    const uint32_t high = distance >> decode::kEscapeLowBits;
-    Consider(best, MatchKind::kLiteralMode, 0,
-             escape + Bits(2 + Len(w, CodeId::PlaceCode2, high) + decode::kEscapeLowBits));
-  }
-  return best;
+  return OptionFor(QuoteDistance(w, r, distance), length);
 }
 
 // ---- Token output -----------------------------------------------------------------------------
@@ -462,11 +499,18 @@ RecentState RecentOf(const TokenWriter& w) {
   return r;
 }
 
-uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distance, uint32_t length,
-                    RecentState& after) {
-  const MatchOption option = BestOption(w, r, distance, length);
-  after = r;
-  switch (option.kind) {
+void QuoteMatchLengths(const TokenWriter& w, const RecentState& r, uint32_t distance,
+                       const uint32_t* lengths, uint32_t count, LengthQuote* out) {
+  const DistanceQuote q = QuoteDistance(w, r, distance);
+  for (uint32_t i = 0; i < count; ++i) {
+    const MatchOption option = OptionFor(q, lengths[i]);
+    out[i] = {option.price, option.kind};
+  }
+}
+
+RecentState RecentAfter(const RecentState& r, MatchKind kind, uint32_t distance, uint32_t length) {
+  RecentState after = r;
+  switch (kind) {
     case MatchKind::kRepeat:
       if (after.repeat_count < decode::kRepeatsBeforeBit) ++after.repeat_count;
       break;
@@ -478,7 +522,7 @@ uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distanc
       after.last_distance = distance;
       after.last_length = length;
       // A long match leaves the repeat count; the short family ends it.
-      if (option.kind != MatchKind::kLong) after.repeat_count = 0;
+      if (kind != MatchKind::kLong) after.repeat_count = 0;
       break;
     case MatchKind::kFar:
       after.last_distance = distance;
@@ -488,7 +532,7 @@ uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distanc
     default:
       break;
   }
-  return option.price;
+  return after;
 }
 
 }  // namespace encode

@@ -109,11 +109,21 @@ struct RecentState {
 };
 RecentState RecentOf(const TokenWriter& w);
 
-// The price of the cheapest single token for a match of length at distance, with the recent
-// state r in place of the writer's own (the rest of the writer's state as it is), and in after
-// the recent state that token leaves. kNoPrice when no token can send it.
-uint32_t QuoteMatch(const TokenWriter& w, const RecentState& r, uint32_t distance, uint32_t length,
-                    RecentState& after);
+// The ways one match can be sent.
+enum class MatchKind : uint8_t { kNone, kRepeat, kRecent, kShort, kLong, kFar, kLiteralMode };
+
+struct LengthQuote {
+  uint32_t price;  // kNoPrice when no token can send it
+  MatchKind kind;  // the cheapest token
+};
+
+// Prices a match at distance for each of count lengths, with the recent state r in place of the
+// writer's own (the rest of the writer's state as it is): the cheapest single token for each.
+void QuoteMatchLengths(const TokenWriter& w, const RecentState& r, uint32_t distance,
+                       const uint32_t* lengths, uint32_t count, LengthQuote* out);
+
+// The recent state that sending a match as kind leaves behind.
+RecentState RecentAfter(const RecentState& r, MatchKind kind, uint32_t distance, uint32_t length);
 
 // Bits of packed data written so far in this entry (held pieces not counted).
 inline uint64_t WrittenBits(const TokenWriter& w) {
