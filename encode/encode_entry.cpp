@@ -26,7 +26,7 @@ ParseSettings SettingsOf(Level level) {
     case Level::kFast:
       return {4, 32};
     case Level::kBest:
-      return {96, 96};
+      return {64, 128};
     default:
       return {48, 128};
   }

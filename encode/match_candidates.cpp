@@ -8,7 +8,8 @@
 namespace encode {
 namespace {
 
-constexpr uint32_t kMaxFound = 300;  // FindMatches reports at most one match per length
+constexpr uint32_t kMaxFound = 300;        // FindMatches reports at most one match per length
+constexpr uint32_t kPriceLongestOnly = 8;  // searches this short price only their longest match
 
 void Consider(const TokenWriter& w, Candidate& best, uint32_t distance, uint32_t length,
               uint32_t literal_price) {
@@ -49,7 +50,9 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
   Match found[kMaxFound];
   const uint32_t count =
       FindMatches(f, pos, limit, settings.max_chain, settings.nice_length, found);
-  for (uint32_t i = 0; i < count; ++i)
+  // The longest match nearly always wins; a short search (the fast level) prices it alone.
+  const uint32_t first = settings.max_chain <= kPriceLongestOnly && count > 0 ? count - 1 : 0;
+  for (uint32_t i = first; i < count; ++i)
     Consider(w, best, found[i].distance, found[i].length, literal_price);
   return best;
 }

@@ -163,7 +163,8 @@ struct DistanceQuote {
   uint32_t recent_symbols[2] = {0, 0};  // the recent-distance symbols that name it (0: none)
   uint32_t recent_prices[2] = {kNoPrice, kNoPrice};
   uint32_t recent_base = 0;
-  uint32_t short_symbol_prices[decode::kShortSymbolMatchLast + 1] = {};
+  uint32_t short_token_price = 0;  // the flag bits and the 0 bit after two repeats
+  CodeId short_code = CodeId::ShortCodeLow;
   uint32_t short_place_price = kNoPrice;
   uint32_t long_base = 0;
   uint32_t long_price = kNoPrice;
@@ -206,8 +207,8 @@ DistanceQuote QuoteDistance(const TokenWriter& w, const RecentState& r, uint32_t
   if (distance <= decode::kShortDistanceLimit) {
     const uint32_t place = w.short_dist_places.place[distance - 1];
     q.short_place_price = Bits(Len(w, CodeId::PlaceCode2, place));
-    for (uint32_t symbol = 0; symbol <= decode::kShortSymbolMatchLast; ++symbol)
-      q.short_symbol_prices[symbol] = ShortSymbolPrice(w, r, symbol);
+    q.short_token_price = ShortSymbolPrice(w, r, 0) - Bits(Len(w, decode::ShortSymbolCode(s), 0));
+    q.short_code = decode::ShortSymbolCode(s);
   }
   if (distance < decode::kLongDistanceLimit) {
     q.long_base = decode::LongMatchLength(0, distance, s.FarDistance);
@@ -244,7 +245,8 @@ MatchOption OptionFor(const DistanceQuote& q, uint32_t length) {
   if (q.short_place_price != kNoPrice && length >= decode::kShortMatchBase &&
       length - decode::kShortMatchBase <= decode::kShortSymbolMatchLast) {
     const uint32_t symbol = length - decode::kShortMatchBase;
-    Consider(best, MatchKind::kShort, symbol, q.short_symbol_prices[symbol] + q.short_place_price);
+    Consider(best, MatchKind::kShort, symbol,
+             q.short_token_price + Bits(Len(w, q.short_code, symbol)) + q.short_place_price);
   }
   if (q.long_price != kNoPrice && length >= q.long_base &&
       length - q.long_base < decode::kLengthSymbols) {
