@@ -24,11 +24,11 @@ constexpr uint8_t kMethodBest = 0x35;
 ParseSettings SettingsOf(Level level) {
   switch (level) {
     case Level::kFast:
-      return {4, 32};
+      return {4, 32, 4};
     case Level::kBest:
-      return {64, 128};
+      return {64, 128, kLongestToken};
     default:
-      return {48, 128};
+      return {48, 128, kLongestToken};
   }
 }
 
@@ -74,8 +74,9 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
     ContinueFinder(work.finder);
   } else {
     ResetFinder(work.finder);
-    work.position = 0;
+    work.position = work.finder.filled;
   }
+  work.finder.pairs = level != Level::kFast;
   const uint64_t start = work.position;
   StartEntry(work.writer, solid);
   ParseOutput out{&io, start};

@@ -25,6 +25,10 @@ bool ParseGreedy(EncoderWork& work, const ParseSettings& settings, ParseOutput& 
         ++pos;
       } else {
         PutMatch(w, c.distance, c.length);
+        if (c.length > settings.hash_in_match) {
+          HashUpTo(f, pos + settings.hash_in_match);
+          SkipHashing(f, pos + c.length);
+        }
         pos += c.length;
       }
     }

@@ -35,7 +35,9 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
   const decode::DecoderState& s = w.state;
   const uint32_t recent[] = {s.LastDistance, s.RecentDistances[0], s.RecentDistances[1],
                              s.RecentDistances[2], s.RecentDistances[3]};
-  for (uint32_t distance : recent) {
+  for (uint32_t k = 0; k < sizeof recent / sizeof recent[0]; ++k) {
+    const uint32_t distance = recent[k];
+    if (distance == 0 || std::find(recent, recent + k, distance) != recent + k) continue;
     const uint32_t length = MatchLengthAt(f, pos, distance, limit);
     if (length >= decode::kShortMatchBase) {
       Consider(w, best, distance, length, literal_price);

@@ -37,15 +37,18 @@ inline uint32_t DistanceTo(const MatchFinder& f, uint64_t pos, uint32_t stored) 
 }  // namespace
 
 void ResetFinder(MatchFinder& f) {
-  f.buffer.assign(kBufferSize + kBufferSlack, 0);
-  f.head.assign(kHashSize, kNoPosition);
-  f.chain.assign(kWindowSize, kNoPosition);
-  f.pair_head.assign(kPairHashSize, kNoPosition);
-  f.pair_chain.assign(kWindowSize, kNoPosition);
-  f.base = 0;
-  f.filled = 0;
-  f.stream_start = 0;
-  f.hashed = 0;
+  if (f.buffer.empty()) {
+    f.buffer.assign(kBufferSize + kBufferSlack, 0);
+    f.head.assign(kHashSize, kNoPosition);
+    f.chain.assign(kWindowSize, kNoPosition);
+    f.pair_head.assign(kPairHashSize, kNoPosition);
+    f.pair_chain.assign(kWindowSize, kNoPosition);
+  }
+  // Positions go on counting from the last stream, and none before stream_start is ever taken:
+  // so the chains need no clearing, since what they hold of earlier streams is out of reach.
+  f.base = f.filled;
+  f.stream_start = f.filled;
+  f.hashed = f.filled;
   f.input_ended = false;
   f.input_failed = false;
 }
@@ -88,9 +91,11 @@ void HashUpTo(MatchFinder& f, uint64_t end) {
     const uint32_t h = HashAt(p);
     f.chain[pos & kWindowMask] = f.head[h];
     f.head[h] = static_cast<uint32_t>(pos);
-    const uint32_t pair = PairAt(p);
-    f.pair_chain[pos & kWindowMask] = f.pair_head[pair];
-    f.pair_head[pair] = static_cast<uint32_t>(pos);
+    if (f.pairs) {
+      const uint32_t pair = PairAt(p);
+      f.pair_chain[pos & kWindowMask] = f.pair_head[pair];
+      f.pair_head[pair] = static_cast<uint32_t>(pos);
+    }
   }
   if (end > f.hashed) f.hashed = end;
 }
@@ -111,7 +116,7 @@ uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_
   if (limit < 2) return 0;
 
   // The 2-byte match: the latest earlier position of the same two bytes.
-  {
+  if (f.pairs) {
     const uint32_t stored = f.pair_chain[pos & kWindowMask];
     const uint32_t d = DistanceTo(f, pos, stored);
     if (d != 0 && d <= kPairReach && pos - d >= f.base) {

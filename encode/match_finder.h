@@ -6,8 +6,8 @@
 // it, plus the bytes read ahead, by moving its tail to the front when it runs full. So memory
 // stays the same whatever the size of the input.
 //
-// Positions are absolute (bytes since the finder was last reset); the chains store their low
-// 32 bits. A chain is followed only while the distances grow and stay within the window, and
+// Positions are absolute (bytes since the finder was made, across streams); the chains store
+// their low 32 bits. A chain is followed only while the distances grow and stay within the window, and
 // every candidate is checked byte for byte, so a stale or wrapped entry can cost time but never
 // give a wrong match.
 
@@ -35,6 +35,7 @@ struct MatchFinder {
   uint64_t filled = 0;          // absolute position behind the last byte read
   uint64_t stream_start = 0;    // no match reaches before this position
   uint64_t hashed = 0;          // positions below this are linked into the chains
+  bool pairs = true;  // keep the pair table (2-byte matches); the fast level does without
   bool input_ended = false;
   bool input_failed = false;
   std::vector<uint32_t> head;        // kHashSize: the latest position of each hash
@@ -43,8 +44,8 @@ struct MatchFinder {
   std::vector<uint32_t> pair_chain;  // kWindowSize: the previous position of the same 2 bytes
 };
 
-// Allocates the tables (once) and forgets everything: the next position is 0 and no match
-// reaches before it.
+// Allocates the tables (once) and starts a new stream at the next position: no match reaches
+// before it.
 void ResetFinder(MatchFinder& f);
 // Keeps the window for a solid continuation: the next input follows the bytes already seen.
 void ContinueFinder(MatchFinder& f);
@@ -63,6 +64,11 @@ inline uint32_t Available(const MatchFinder& f, uint64_t pos) {
 
 // Links every position below end (that has kHashedBytes bytes) into the chains.
 void HashUpTo(MatchFinder& f, uint64_t end);
+
+// Leaves the positions below end out of the chains (they are never found as matches).
+inline void SkipHashing(MatchFinder& f, uint64_t end) {
+  if (end > f.hashed) f.hashed = end;
+}
 
 // The number of equal bytes at a and b, at most limit.
 inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {

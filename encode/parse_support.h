@@ -9,8 +9,10 @@
 namespace encode {
 
 struct ParseSettings {
-  uint32_t max_chain;    // candidates looked at per position
-  uint32_t nice_length;  // a match this long ends the search
+  uint32_t max_chain;      // candidates looked at per position
+  uint32_t nice_length;    // a match this long ends the search
+  uint32_t hash_in_match;  // positions inside a match that are linked into the chains (the
+                           // first ones; the fast level skips the rest of a long match)
 };
 
 // Bytes read ahead of the current position before it is parsed: the longest token and room.
