@@ -4,6 +4,12 @@
 #include "encode/parse_support.h"
 
 namespace encode {
+namespace {
+
+// A match at least this long is sent at once: looking one byte further rarely finds better.
+constexpr uint32_t kLazyLimit = 32;
+
+}  // namespace
 
 bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& out) {
   MatchFinder& f = work.finder;
@@ -24,7 +30,7 @@ bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& ou
         c = BestCandidate(work, pos, settings, literal_price);
       }
       have_carried = false;
-      if (c.length != 0 && c.length < settings.nice_length && pos + 1 < stop) {
+      if (c.length != 0 && c.length < kLazyLimit && pos + 1 < stop) {
         HashUpTo(f, pos + 2);
         const Candidate next = BestCandidate(work, pos + 1, settings, literal_price);
         if (next.length != 0 && next.gain > c.gain + static_cast<int32_t>(literal_price)) {

@@ -52,8 +52,10 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
   Match found[kMaxFound];
   const uint32_t count =
       FindMatches(f, pos, limit, settings.max_chain, settings.nice_length, found);
-  // The longest match nearly always wins; a short search (the fast level) prices it alone.
-  const uint32_t first = settings.max_chain <= kPriceLongestOnly && count > 0 ? count - 1 : 0;
+  // The longest match nearly always wins: a short search (the fast level) prices it alone, a
+  // longer one the two longest.
+  const uint32_t priced = settings.max_chain <= kPriceLongestOnly ? 1 : 2;
+  const uint32_t first = count > priced ? count - priced : 0;
   for (uint32_t i = first; i < count; ++i)
     Consider(w, best, found[i].distance, found[i].length, literal_price);
   return best;

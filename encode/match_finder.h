@@ -7,8 +7,8 @@
 // stays the same whatever the size of the input.
 //
 // Positions are absolute (bytes since the finder was made, across streams); the chains store
-// their low 32 bits. A chain is followed only while the distances grow and stay within the window, and
-// every candidate is checked byte for byte, so a stale or wrapped entry can cost time but never
+// their low 32 bits. A chain is followed only while the distances grow and stay within the window,
+// and every candidate is checked byte for byte, so a stale or wrapped entry can cost time but never
 // give a wrong match.
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct MatchFinder {
   uint64_t filled = 0;          // absolute position behind the last byte read
   uint64_t stream_start = 0;    // no match reaches before this position
   uint64_t hashed = 0;          // positions below this are linked into the chains
-  bool pairs = true;  // keep the pair table (2-byte matches); the fast level does without
+  bool pairs = true;            // keep the pair table (2-byte matches); the fast level does without
   bool input_ended = false;
   bool input_failed = false;
   std::vector<uint32_t> head;        // kHashSize: the latest position of each hash
