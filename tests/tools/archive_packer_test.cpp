@@ -215,6 +215,7 @@ TEST(QpackAdd, WritesAnArchiveThatListsWithRatios) {
   EXPECT_NE(out.str().find("best"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("(solid)"), std::string::npos) << out.str();
   EXPECT_EQ(Blocks(ReadBytes(archive_path))[0].method, '5');
+  EXPECT_EQ(err.str(), "");  // no progress when stderr is not a terminal
 
   std::ostringstream listing, list_err;
   ASSERT_EQ(QpackList({archive_path}, listing, list_err), 0);
