@@ -8,6 +8,8 @@ namespace {
 
 // A match at least this long is sent at once: looking one byte further rarely finds better.
 constexpr uint32_t kLazyLimit = 32;
+constexpr uint32_t kFairMatch = 8;
+constexpr uint32_t kFairChainDivisor = 4;
 
 }  // namespace
 
@@ -32,7 +34,10 @@ bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& ou
       have_carried = false;
       if (c.length != 0 && c.length < kLazyLimit && pos + 1 < stop) {
         HashUpTo(f, pos + 2);
-        const Candidate next = BestCandidate(work, pos + 1, settings, literal_price);
+        // Behind a fair match, a shorter search for a better one.
+        ParseSettings ahead = settings;
+        if (c.length >= kFairMatch) ahead.max_chain = settings.max_chain / kFairChainDivisor;
+        const Candidate next = BestCandidate(work, pos + 1, ahead, literal_price);
         if (next.length != 0 && next.gain > c.gain + static_cast<int32_t>(literal_price)) {
           carried = next;
           have_carried = true;
