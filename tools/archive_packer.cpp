@@ -103,7 +103,7 @@ struct SourceReader {
     int64_t n;
     if (source->path.empty()) {
       n = static_cast<int64_t>(std::min<uint64_t>(count, source->bytes.size() - pos));
-      std::memcpy(buffer, source->bytes.data() + pos, static_cast<size_t>(n));
+      if (n > 0) std::memcpy(buffer, source->bytes.data() + pos, static_cast<size_t>(n));
     } else {
       do {
         n = ::read(fd, buffer, count);

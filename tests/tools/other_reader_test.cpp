@@ -55,7 +55,7 @@ struct TempDir {
 // The generated inputs: runs, randomness and the shortest files.
 std::vector<std::pair<std::string, Bytes>> Generated() {
   std::mt19937 rng(11);
-  Bytes random(50000);
+  Bytes random(70000);
   for (uint8_t& b : random)
     b = static_cast<uint8_t>(rng());
   Bytes runs;  // runs of 70 KB, longer than the window, of changing bytes
