@@ -26,7 +26,7 @@ ParseSettings SettingsOf(Level level) {
     case Level::kFast:
       return {4, 32, 4};
     case Level::kBest:
-      return {64, 128, kLongestToken};
+      return {64, 64, kLongestToken};
     default:
       return {48, 128, kLongestToken};
   }

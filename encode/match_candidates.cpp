@@ -1,6 +1,7 @@
 // The choice among one position's match candidates for the greedy and lazy parses.
 
 #include <algorithm>
+#include <iterator>
 
 #include "decode/token_model.h"
 #include "encode/parse_support.h"
@@ -56,8 +57,12 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
   // longer one the two longest.
   const uint32_t priced = settings.max_chain <= kPriceLongestOnly ? 1 : 2;
   const uint32_t first = count > priced ? count - priced : 0;
-  for (uint32_t i = first; i < count; ++i)
-    Consider(w, best, found[i].distance, found[i].length, literal_price);
+  for (uint32_t i = first; i < count; ++i) {
+    // A recent distance was priced above.
+    if (std::find(std::begin(recent), std::end(recent), found[i].distance) == std::end(recent)) {
+      Consider(w, best, found[i].distance, found[i].length, literal_price);
+    }
+  }
   return best;
 }
 

@@ -24,7 +24,7 @@ constexpr uint32_t kMaxFound = 300;
 constexpr uint32_t kInfinite = 0xFFFFFFFF;
 // Lengths from 2 up to this are tried one by one for every candidate; above it only the
 // candidate's full length and a few shorter ones (the length code changes little there).
-constexpr uint32_t kEveryLengthUpTo = 24;
+constexpr uint32_t kEveryLengthUpTo = 16;
 constexpr uint32_t kLastLengths = 3;
 
 struct Node {
@@ -116,7 +116,10 @@ bool ParseOptimal(EncoderWork& work, const ParseSettings& settings, ParseOutput&
           FindMatches(f, pos + i, limit, settings.max_chain, settings.nice_length, found);
       uint32_t shortest = decode::kShortMatchBase;
       for (uint32_t m = 0; m < count; ++m) {
-        relax(found[m].distance, found[m].length, shortest);
+        // A recent distance has had all its lengths tried already.
+        if (std::find(recent, recent + 5, found[m].distance) == recent + 5) {
+          relax(found[m].distance, found[m].length, shortest);
+        }
         shortest = found[m].length + 1;
         longest_found = std::max(longest_found, found[m].length);
       }
