@@ -44,8 +44,9 @@ constexpr std::array kCommands = {
                  "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n"
                  "  Each FILE becomes one entry named by its base name, packed at the level\n"
                  "  (normal unless --level says otherwise); an entry that packing does not make\n"
-                 "  smaller is stored. --solid makes the entries one solid stream. ARCHIVE is\n"
-                 "  replaced when it exists.\n",
+                 "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
+                 "  is then packed, and empty ones come first). ARCHIVE is replaced when it\n"
+                 "  exists.\n",
                  QpackAdd},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
                  QpackList},
