@@ -46,10 +46,8 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
       DecodeLiteral(d);
       continue;
     }
-    // Flag bits form the prefix code 1 / 01 / 00: 1 is the kind currently favoured by the
-    // weights (long match while MatchWeight is above LiteralWeight, literal otherwise), 01 the
-    // other kind, 00 a token of the short family.
-    const bool matches_favoured = s.MatchWeight > s.LiteralWeight;
+    // Flag bits 1 / 01 / 00: the favoured kind, the other kind, the short family.
+    const bool matches_favoured = MatchesFavoured(s);
     if (TakeFlagBit(d)) {
       if (matches_favoured) {
         DecodeLongMatch(d);

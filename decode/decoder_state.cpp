@@ -6,29 +6,32 @@
 
 namespace decode {
 
-void ResetDecoderState(DecoderWork& work, uint8_t solid) {
-  DecoderState& state = work.State;
+void ResetTokenState(DecoderState& state, uint8_t solid) {
   if (solid == 0) {
     std::memset(&state, 0, sizeof state);
     state.LiteralPlaceAvg = kLiteralPlaceAvgStart;
     state.FarDistance = kFarDistanceNear;
     state.LiteralWeight = kWeightStart;
     state.MatchWeight = kWeightStart;
+    InitRanks(state);
   }
+  state.LiteralMode = 0;
+}
+
+void ResetDecoderState(DecoderWork& work, uint8_t solid) {
+  ResetTokenState(work.State, solid);
   work.FlagBitsLeft = 0;
   work.FlagByte = 0;
   work.InPos = 0;
   work.InBit = 0;
-  state.LiteralMode = 0;
   work.RepeatCount = 0;
   work.PackedDelivered = 0;
   work.PackedConsumed = 0;
   if (solid == 0) {
-    InitRanks(state);
     std::memset(work.HistoryRing, 0, sizeof work.HistoryRing);
     work.OutPos = 0;
   } else {
-    work.OutPos = state.FlushPos & kHistoryRingMask;
+    work.OutPos = work.State.FlushPos & kHistoryRingMask;
   }
 }
 

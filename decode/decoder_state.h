@@ -22,6 +22,10 @@ static_assert(kFlushMargin > kLongestMatch);
 // the repeat counter and the overrun-guard counters start afresh.
 void ResetDecoderState(DecoderWork& work, uint8_t solid);
 
+// The DecoderState part of that reset, which the encoder shares: solid == 0 gives the start
+// values and start ranks; in every case literal mode is off.
+void ResetTokenState(DecoderState& state, uint8_t solid);
+
 // Appends a match: length bytes copied one by one from distance bytes back (so a distance below
 // the length repeats the last distance bytes; a distance of 0 leaves the bytes as they are), and
 // counts them off BytesRemaining. Every ring position is taken modulo the ring size.

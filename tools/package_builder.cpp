@@ -9,7 +9,6 @@
 #include "os/dos_time.h"
 #include "tools/document_source.h"
 #include "tools/qpack_files.h"
-#include "tools/rar_writer.h"
 
 namespace tools {
 
@@ -17,10 +16,9 @@ namespace {
 
 constexpr int64_t kLargestImage = std::numeric_limits<int32_t>::max();
 
-bool ReadSource(const std::string& path, std::string& bytes, os::DosStamp& stamp) {
+bool StatSource(const std::string& path, os::DosStamp& stamp) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (ReadHostFile(path, bytes) != 0) return false;
   stamp = os::StampFromTime(status.st_mtime);
   return true;
 }
@@ -37,54 +35,75 @@ void ScrambleImage(std::vector<uint8_t>& image) {
   decode::ScramblerApply(image.data(), static_cast<int32_t>(image.size()));
 }
 
+encode::Level GroupLevel(const PackageManifest& manifest, const ManifestGroup& group,
+                         const BuildOptions& options) {
+  if (group.has_level) return group.level;
+  if (options.has_level) return options.level;
+  return manifest.has_level ? manifest.level : encode::Level::kNormal;
+}
+
 bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
-                       std::string& error) {
+                       std::string& error, const BuildOptions& options) {
   if (!CheckManifest(manifest, error)) return false;
   image.assign(archive::kPackageSignatureSize, 0);
   archive::StoreLe32(image.data(), archive::kPackageSignature);
+  if (options.packed != nullptr) options.packed->clear();
 
+  uint64_t done = 0;
   for (size_t g = 0; g < manifest.groups.size(); ++g) {
     const ManifestGroup& group = manifest.groups[g];
-    std::vector<StoredEntry> entries;
+    std::vector<PackSource> sources;
     for (const ManifestFile& file : group.files) {
-      std::string bytes;
-      os::DosStamp stamp = 0;
-      if (!ReadSource(file.source, bytes, stamp)) {
+      PackSource source;
+      source.name = file.name;
+      if (!StatSource(file.source, source.stamp)) {
         error = DescribeGroup(manifest, g) + ": cannot read " + file.source + " (for " + file.name +
                 ", line " + std::to_string(file.line) + ")";
         return false;
       }
-      if (manifest.has_date) stamp = manifest.date;
-      StoredEntry entry{file.name, {}, stamp};
+      if (manifest.has_date) source.stamp = manifest.date;
       if (group.documentation && file.name == group.lead) {
+        std::string bytes;
         std::string why;
-        if (!MakeDocumentSource(bytes, entry.data, why)) {
+        if (ReadHostFile(file.source, bytes) != 0) {
+          error = DescribeGroup(manifest, g) + ": cannot read " + file.source;
+          return false;
+        }
+        if (!MakeDocumentSource(bytes, source.bytes, why)) {
           error = DescribeGroup(manifest, g) + ": documentation source " + file.source + ", " + why;
           return false;
         }
       } else {
-        entry.data.assign(bytes.begin(), bytes.end());
+        source.path = file.source;
       }
-      if (entry.data.size() > static_cast<size_t>(kLargestImage)) {
-        error = DescribeGroup(manifest, g) + ": " + file.source + " is too large for a package";
-        return false;
-      }
-      entries.push_back(std::move(entry));
+      sources.push_back(std::move(source));
     }
-    std::vector<uint8_t> inner = WriteStoredArchive(entries);
-    if (static_cast<int64_t>(image.size()) + archive::kGroupHeaderSize +
-            static_cast<int64_t>(inner.size()) >
-        kLargestImage) {
+
+    PackOptions pack;
+    pack.level = GroupLevel(manifest, group, options);
+    pack.solid = group.solid;
+    if (options.progress) pack.progress = [&](uint64_t n) { options.progress(done + n); };
+    // The group header first, the inner archive packed straight behind it.
+    const size_t header = image.size();
+    image.resize(header + archive::kGroupHeaderSize, 0);
+    std::vector<PackedEntry> entries;
+    std::string why;
+    if (!PackArchiveToMemory(sources, pack, image, entries, why)) {
+      error = DescribeGroup(manifest, g) + ": " + why;
+      return false;
+    }
+    for (const PackedEntry& e : entries)
+      done += e.unpacked;
+    if (options.packed != nullptr) options.packed->push_back(entries);
+    const size_t inner_size = image.size() - header - archive::kGroupHeaderSize;
+    if (image.size() > static_cast<size_t>(kLargestImage)) {
       error = DescribeGroup(manifest, g) + ": the package would exceed 2 GiB";
       return false;
     }
-    size_t header = image.size();
-    image.resize(header + archive::kGroupHeaderSize, 0);
     uint8_t* h = image.data() + header;
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
     PutName(h + archive::kGroupSecondNameOffset, group.lead);
-    archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner.size()));
-    image.insert(image.end(), inner.begin(), inner.end());
+    archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
   }
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a package archive from a package manifest: one group per manifest group, in order, each
-// carrying an inner archive of stored entries (tools/rar_writer.h), behind the package signature,
-// and the whole image scrambled. The same manifest and sources give the same bytes.
+// carrying an inner archive whose entries are packed at the group's level (tools/archive_packer.h;
+// solid when the group says so), behind the package signature, and the whole image scrambled.
+// The same manifest, sources and level give the same bytes.
 // Group header bytes 26 to 33, which the installer does not read, are written as zeros: the
 // inner archive's own header and file checksums already cover every byte of a group's data.
 
@@ -9,15 +10,33 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "tools/archive_packer.h"
 #include "tools/package_manifest.h"
 
 namespace tools {
+
+struct BuildOptions {
+  // A level from the command line: it takes the place of the manifest's package-wide level;
+  // a group's own level line still wins.
+  bool has_level = false;
+  encode::Level level = encode::Level::kNormal;
+  // Told the bytes of sources read so far, now and then (may be empty).
+  std::function<void(uint64_t)> progress;
+  // Filled with what happened to every entry of every group, in order (may be null).
+  std::vector<std::vector<PackedEntry>>* packed = nullptr;
+};
+
+// The level at which group is packed.
+encode::Level GroupLevel(const PackageManifest& manifest, const ManifestGroup& group,
+                         const BuildOptions& options);
 
 // The descrambled package image for manifest. Returns false with a message that names the
 // manifest line and the group in error when the manifest asks for something the installer
 // would refuse or could not install, or a source cannot be read.
 bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
-                       std::string& error);
+                       std::string& error, const BuildOptions& options = {});
 
 // Scrambles (or descrambles) a whole file image in place: one keystream run from its first byte.
 void ScrambleImage(std::vector<uint8_t>& image);

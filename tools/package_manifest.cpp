@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tools/archive_packer.h"
 #include "tools/qpack_files.h"
 
 namespace tools {
@@ -166,8 +167,8 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
     } else if (keyword == "group") {
       ManifestGroup group;
       group.line = number;
-      if (words.size() < 3 || words.size() > 4) {
-        return fail("expected: group COMPONENT DIRECTORY [doc]");
+      if (words.size() < 3 || words.size() > 5) {
+        return fail("expected: group COMPONENT DIRECTORY [doc] [solid]");
       }
       const std::string& component = words[1];
       if (component.empty() || component.size() > 3 ||
@@ -180,11 +181,28 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
         return fail("the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not '" + words[2] +
                     "'");
       }
-      if (words.size() == 4) {
-        if (words[3] != "doc") return fail("unknown group option '" + words[3] + "'");
-        group.documentation = true;
+      for (size_t w = 3; w < words.size(); ++w) {
+        bool& option = words[w] == "doc" ? group.documentation : group.solid;
+        if (words[w] != "doc" && words[w] != "solid") {
+          return fail("unknown group option '" + words[w] + "'");
+        }
+        if (option) return fail("the group option '" + words[w] + "' is given twice");
+        option = true;
       }
       manifest.groups.push_back(group);
+    } else if (keyword == "level") {
+      encode::Level level;
+      if (words.size() != 2 || !LevelFromName(words[1], level)) {
+        return fail("expected: level store, fast, normal or best");
+      }
+      bool& has_level =
+          manifest.groups.empty() ? manifest.has_level : manifest.groups.back().has_level;
+      if (has_level) {
+        return fail(manifest.groups.empty() ? "a second level line before the first group"
+                                            : "a second level line in one group");
+      }
+      has_level = true;
+      (manifest.groups.empty() ? manifest.level : manifest.groups.back().level) = level;
     } else if (keyword == "lead" || keyword == "file") {
       if (manifest.groups.empty()) return fail("'" + keyword + "' before the first group line");
       ManifestGroup& group = manifest.groups.back();

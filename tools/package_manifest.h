@@ -6,9 +6,13 @@
 //   # a comment line
 //   date 1997-02-15 12:00:00        optional, before the first group: the last-write date and
 //                                   time of every file (default: each source file's own)
-//   group COMPONENT DIRECTORY [doc] COMPONENT 0 to 7; DIRECTORY . (the target directory
+//   level store|fast|normal|best    optional: how hard entries are packed. Before the first
+//                                   group it is the package's level (default normal); inside
+//                                   a group it is that group's own
+//   group COMPONENT DIRECTORY [doc] [solid]
+//                                   COMPONENT 0 to 7; DIRECTORY . (the target directory
 //                                   itself), DOCUMENT, TEMPLATE or REGISTER; doc marks a
-//                                   documentation group
+//                                   documentation group; solid packs its files as one stream
 //   lead NAME                       the group's lead file, one of its files
 //   file NAME SOURCE                one file: its 8.3 name in the package, and the file it is
 //                                   read from (the rest of the line; relative to the manifest)
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "archive/package_format.h"
+#include "encode/encoder.h"
 #include "os/file_services.h"
 
 namespace tools {
@@ -38,6 +43,9 @@ struct ManifestGroup {
   int component = 0;
   archive::GroupSubDir sub_dir = archive::GroupSubDir::kTarget;
   bool documentation = false;
+  bool solid = false;      // the files form one solid stream
+  bool has_level = false;  // a level line inside the group
+  encode::Level level = encode::Level::kNormal;
   std::string lead;
   std::vector<ManifestFile> files;
 };
@@ -46,6 +54,8 @@ struct PackageManifest {
   std::string path;       // the manifest's own path, for messages
   bool has_date = false;  // true when a date line gave every file's stamp
   os::DosStamp date = 0;
+  bool has_level = false;  // true when a level line before the first group set the level
+  encode::Level level = encode::Level::kNormal;
   std::vector<ManifestGroup> groups;
 };
 

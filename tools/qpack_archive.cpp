@@ -10,6 +10,7 @@
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
 #include "os/short_alias.h"
+#include "tools/archive_packer.h"
 #include "tools/listing_text.h"
 #include "tools/qpack_commands.h"
 
@@ -170,8 +171,8 @@ int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   out << "archive " << args[0] << (reader.solid ? " (solid)" : "") << "\n";
   char line[160];
-  std::snprintf(line, sizeof line, "%10s %10s %3s %6s %-8s %-19s %-9s %s\n", "unpacked", "packed",
-                "ver", "method", "crc", "date and time", "flags", "name");
+  std::snprintf(line, sizeof line, "%10s %10s %5s %3s %6s %-8s %-19s %-9s %s\n", "unpacked",
+                "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
   out << line;
   int entries = 0;
   int status = kQpackOk;
@@ -184,9 +185,10 @@ int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostr
       break;
     }
     const archive::FileBlockHeader& h = reader.header;
-    std::snprintf(line, sizeof line, "%10u %10u %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
-                  h.packed_size, h.version, MethodText(h.method).c_str(),
-                  HexText(h.file_crc, 8).c_str(), StampText(h.stamp).c_str(), FlagText(h).c_str());
+    std::snprintf(line, sizeof line, "%10u %10u %5s %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
+                  h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
+                  MethodText(h.method).c_str(), HexText(h.file_crc, 8).c_str(),
+                  StampText(h.stamp).c_str(), FlagText(h).c_str());
     out << line << reader.entry_name.view() << "\n";
     ++entries;
     reader.position = reader.next_block_pos;

@@ -1,6 +1,8 @@
 #include "tools/qpack_bin.h"
 #include "tools/qpack_commands.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +14,8 @@
 #include "platform/dos_path.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
+#include "tools/archive_packer.h"
+#include "tools/build_progress.h"
 #include "tools/listing_text.h"
 #include "tools/package_builder.h"
 #include "tools/package_reader.h"
@@ -23,8 +27,8 @@ namespace tools {
 namespace {
 
 constexpr char kBinUsage[] =
-    "usage: qpack bin build MANIFEST OUT.BIN | list IN.BIN | verify IN.BIN [CONTROL] | "
-    "extract IN.BIN DIR";
+    "usage: qpack bin build [--level store|fast|normal|best] MANIFEST OUT.BIN | list IN.BIN |\n"
+    "       verify IN.BIN [CONTROL] | extract IN.BIN DIR";
 
 // Prints error as qpack's one-line message; the exit code of a refused command.
 int Refuse(const std::string& error, std::ostream& err) {
@@ -40,6 +44,20 @@ std::string CodeText(uint16_t code) {
                      kWhere[static_cast<int>(archive::GroupSubDirectory(code))];
   if (archive::GroupIsDocumentation(code)) text += ", documentation";
   return text;
+}
+
+uint64_t HostFileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// The level a method byte stands for, as qpack writes them.
+const char* MethodName(uint8_t method) {
+  if (method == archive::kMethodStored) return "stored";
+  for (encode::Level level : {encode::Level::kFast, encode::Level::kNormal, encode::Level::kBest}) {
+    if (method == encode::MethodByte(level)) return LevelName(level);
+  }
+  return "packed";
 }
 
 // Walks the blocks of an inner archive file; calls visit for every file block. Returns false
@@ -123,13 +141,27 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
 }  // namespace
 
 int BinBuild(const std::string& manifest_path, const std::string& output_path, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, const std::string& level) {
   PackageManifest manifest;
   std::string error;
   std::vector<uint8_t> image;
-  if (!ReadManifest(manifest_path, manifest, error) || !BuildPackageImage(manifest, image, error)) {
-    return Refuse(error, err);
+  BuildOptions options;
+  if (!level.empty() && !LevelFromName(level, options.level)) {
+    err << "qpack: bin build: unknown level '" << level << "' (store, fast, normal or best)\n";
+    return kQpackUsage;
   }
+  options.has_level = !level.empty();
+  if (!ReadManifest(manifest_path, manifest, error)) return Refuse(error, err);
+  uint64_t total = 0;
+  for (const ManifestGroup& group : manifest.groups) {
+    for (const ManifestFile& file : group.files)
+      total += HostFileSize(file.source);
+  }
+  BuildProgress progress = StartProgress(err, total);
+  options.progress = [&progress](uint64_t done) { UpdateProgress(progress, done); };
+  const bool built = BuildPackageImage(manifest, image, error, options);
+  EndProgress(progress);
+  if (!built) return Refuse(error, err);
   ScrambleImage(image);
   if (!WriteWholeHostFile(output_path, std::string(image.begin(), image.end()), "bin build", err)) {
     return kQpackFailed;
@@ -156,10 +188,10 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
           bool sound = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
             const archive::FileBlockHeader& h = r.header;
             char line[160];
-            std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %s\n",
+            std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %-6s %5s\n",
                           r.entry_name.str().c_str(), h.unpacked_size, h.packed_size,
                           StampText(h.stamp).c_str(), HexText(h.file_crc, 8).c_str(), h.version,
-                          h.method == archive::kMethodStored ? "stored" : "packed");
+                          MethodName(h.method), RatioText(h.packed_size, h.unpacked_size).c_str());
             out << line;
           });
           if (!sound) {
@@ -311,7 +343,10 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
 }
 
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err);
+  if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err, "");
+  if (args.size() == 5 && args[0] == "build" && args[1] == "--level") {
+    return BinBuild(args[3], args[4], out, err, args[2]);
+  }
   if (args.size() == 2 && args[0] == "list") return BinList(args[1], out, err);
   const bool verify = !args.empty() && (args[0] == "verify" || args[0] == "check");
   if (verify && args.size() == 2) return BinVerify(args[1], out, err);

@@ -22,8 +22,10 @@ int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::
 int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The individual commands, for tests and for the command table.
+// level: "" for the manifest's own, or store, fast, normal or best for the whole package (a
+// group's own level line still wins).
 int BinBuild(const std::string& manifest_path, const std::string& output_path, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, const std::string& level = "");
 int BinList(const std::string& package_path, std::ostream& out, std::ostream& err);
 // control_path: a control file (source or .HLP) whose path form is compared with the groups;
 // empty for none.

@@ -4,6 +4,7 @@
 
 #include "platform/project_version.h"
 #include "tools/preview/qpack_preview.h"
+#include "tools/qpack_add.h"
 #include "tools/qpack_archive.h"
 #include "tools/qpack_bin.h"
 
@@ -37,14 +38,17 @@ constexpr std::array kCommands = {
         "            each; a header that an earlier one of the same name hides is marked.\n",
         RunHlpCommand},
     QpackCommand{"bin", "build, list, verify and extract package archives (.BIN)",
-                 "usage: qpack bin build MANIFEST OUT.BIN\n"
+                 "usage: qpack bin build [--level store|fast|normal|best] MANIFEST OUT.BIN\n"
                  "       qpack bin list IN.BIN\n"
                  "       qpack bin verify IN.BIN [CONTROL]   (or: bin check)\n"
                  "       qpack bin extract IN.BIN DIR\n"
                  "  verify    decodes every entry and checks every checksum; given the control\n"
                  "            file (a source or a built .HLP), also warns of each group that no\n"
                  "            toggle of its path form switches. A group of component 6 is\n"
-                 "            always warned of: its switch is field 6's low number.\n",
+                 "            always warned of: its switch is field 6's low number.\n"
+                 "  build     packs every file at the manifest's level (normal unless a level\n"
+                 "            line says otherwise); --level takes the place of the manifest's\n"
+                 "            package-wide level, a group's own level line still wins.\n",
                  RunBinCommand},
     QpackCommand{"doc", "build a scrambled documentation source",
                  "usage: qpack doc build SRC OUT\n", RunDocCommand},
@@ -68,6 +72,14 @@ constexpr std::array kCommands = {
         "  --list         the names of the screens and what each shows, one per line\n"
         "  --plain        the characters only, without colours\n",
         RunPreviewCommand},
+    QpackCommand{"a", "write one inner archive from files, packed at a level",
+                 "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n"
+                 "  Each FILE becomes one entry named by its base name, packed at the level\n"
+                 "  (normal unless --level says otherwise); an entry that packing does not make\n"
+                 "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
+                 "  is then packed, and empty ones come first). ARCHIVE is replaced when it\n"
+                 "  exists.\n",
+                 QpackAdd},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
                  QpackList},
     QpackCommand{"x", "extract one inner archive with the installer's engine",

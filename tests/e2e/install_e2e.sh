@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole installation in a real terminal (an 80 x 25 tmux pane), with the demo package built
 # beside qinstall, taking the real pauses (about a minute in all):
+# 0. the demo package is packed;
 # 1. a full installation: F2, a toggle switched, the directory typed, F10: every file there with
 #    its contents and date, the .DOC exported, the Done box, exit code 0, the terminal back;
 # 2. F1 on a field shows its help and Esc closes it; then Esc on the form answered Yes: exit
@@ -64,6 +65,11 @@ type_target_and_install() {  # type_target_and_install DIRECTORY
   keys Enter
   keys F10
 }
+
+# The demo package is built packed at the default level: the installation below runs the
+# decoder (and a solid stream, in group 1).
+"$bin_dir/qpack" bin list "$bin_dir/qinstall.BIN" | grep -q ' v15 normal ' ||
+  fail "the demo package holds no packed entry"
 
 # 1. A full installation, with the registration forms (off at the start) switched on.
 run_case full

@@ -2,6 +2,8 @@
 
 #include "tools/package_manifest.h"
 
+#include "tools/package_builder.h"
+
 #include <gtest/gtest.h>
 
 namespace tools {
@@ -41,6 +43,37 @@ TEST(PackageManifest, ReadsGroupsLeadsFilesAndTheDate) {
   EXPECT_TRUE(CheckManifest(m, error)) << error;
 }
 
+TEST(PackageManifest, LevelsAndSolidGroups) {
+  PackageManifest m;
+  std::string error;
+  ASSERT_TRUE(
+      Parse("level fast\n"
+            "group 0 . solid\n  lead A\n  file A a\n"
+            "group 1 . doc solid\n  level best\n  lead B\n  file B b\n"
+            "group 2 .\n  lead C\n  file C c\n  level store\n",
+            m, error))
+      << error;
+  EXPECT_TRUE(m.has_level);
+  EXPECT_EQ(m.level, encode::Level::kFast);
+  EXPECT_TRUE(m.groups[0].solid);
+  EXPECT_FALSE(m.groups[0].has_level);
+  EXPECT_TRUE(m.groups[1].solid && m.groups[1].documentation);
+  EXPECT_EQ(m.groups[1].level, encode::Level::kBest);
+  EXPECT_FALSE(m.groups[2].solid);
+  EXPECT_EQ(m.groups[2].level, encode::Level::kStore);
+
+  // The command line's level takes the package's place; a group's own still wins.
+  BuildOptions options;
+  EXPECT_EQ(GroupLevel(m, m.groups[0], options), encode::Level::kFast);
+  options.has_level = true;
+  options.level = encode::Level::kNormal;
+  EXPECT_EQ(GroupLevel(m, m.groups[0], options), encode::Level::kNormal);
+  EXPECT_EQ(GroupLevel(m, m.groups[1], options), encode::Level::kBest);
+  PackageManifest plain;
+  ASSERT_TRUE(Parse("group 0 .\n  lead A\n  file A a\n", plain, error));
+  EXPECT_EQ(GroupLevel(plain, plain.groups[0], BuildOptions{}), encode::Level::kNormal);
+}
+
 TEST(PackageManifest, SyntaxErrorsNameTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"group 0 .\nlead A\nfile A\n", "m.txt:3: expected: file NAME SOURCE"},
@@ -49,6 +82,10 @@ TEST(PackageManifest, SyntaxErrorsNameTheLine) {
       {"group 1 BIN\n",
        "m.txt:1: the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not 'BIN'"},
       {"group 1 . docs\n", "m.txt:1: unknown group option 'docs'"},
+      {"group 1 . solid solid\n", "m.txt:1: the group option 'solid' is given twice"},
+      {"level max\n", "m.txt:1: expected: level store, fast, normal or best"},
+      {"level best\nlevel fast\n", "m.txt:2: a second level line before the first group"},
+      {"group 1 .\nlevel best\nlevel fast\n", "m.txt:3: a second level line in one group"},
       {"group 1 .\nlead A\nlead B\n", "m.txt:3: a second lead line in one group"},
       {"date 1979-12-31 00:00:00\n",
        "m.txt:1: expected: date YYYY-MM-DD HH:MM:SS (years 1980 to 2107)"},

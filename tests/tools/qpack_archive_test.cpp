@@ -81,8 +81,8 @@ CommandRun Call(Command command, std::vector<std::string> args) {
 TEST(QpackList, ShowsEveryHeaderField) {
   CommandRun run = Call(QpackList, {Fixture("readme_154_normal.rar")});
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("      4198       2068  15      3 509E5E3C 2026-04-25 07:35:44 8000      "
-                         "README.md\n"),
+  EXPECT_NE(run.out.find("      4198       2068   49%  15      3 509E5E3C 2026-04-25 07:35:44 "
+                         "8000      README.md\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("1 entry"), std::string::npos);

@@ -1,0 +1,63 @@
+// The normal level's parse: a match found at one position is put off when the match at the
+// next position, after a literal, is worth more.
+
+#include "encode/parse_support.h"
+
+namespace encode {
+namespace {
+
+// A match at least this long is sent at once: looking one byte further rarely finds better.
+constexpr uint32_t kLazyLimit = 32;
+constexpr uint32_t kFairMatch = 8;
+constexpr uint32_t kFairChainDivisor = 4;
+
+}  // namespace
+
+bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& out) {
+  MatchFinder& f = work.finder;
+  TokenWriter& w = work.writer;
+  uint64_t pos = work.position;
+  uint32_t literal_price = kLiteralPriceStart;
+  Candidate carried;  // the match found at pos while looking ahead from pos - 1
+  bool have_carried = false;
+  for (;;) {
+    FillAhead(f, pos, kLookahead, out.io->read, out.io->context);
+    const uint64_t piece_end = f.filled;
+    if (pos >= piece_end) break;
+    const uint64_t stop = f.input_ended ? piece_end : piece_end - kLookahead + kLongestToken;
+    while (pos < stop) {
+      Candidate c = carried;
+      if (!have_carried) {
+        HashUpTo(f, pos + 1);
+        c = BestCandidate(work, pos, settings, literal_price);
+      }
+      have_carried = false;
+      if (c.length != 0 && c.length < kLazyLimit && pos + 1 < stop) {
+        HashUpTo(f, pos + 2);
+        // Behind a fair match, a shorter search for a better one.
+        ParseSettings ahead = settings;
+        if (c.length >= kFairMatch) ahead.max_chain = settings.max_chain / kFairChainDivisor;
+        const Candidate next = BestCandidate(work, pos + 1, ahead, literal_price);
+        if (next.length != 0 && next.gain > c.gain + static_cast<int32_t>(literal_price)) {
+          carried = next;
+          have_carried = true;
+          c.length = 0;
+        }
+      }
+      if (c.length == 0 || !CanSendMatch(w, c.distance, c.length)) {
+        const uint8_t value = *At(f, pos);
+        TrackLiteralPrice(literal_price, LiteralPrice(w, value));
+        PutLiteral(w, value);
+        ++pos;
+      } else {
+        PutMatch(w, c.distance, c.length);
+        pos += c.length;
+      }
+    }
+    if (!AfterPiece(work, out, pos)) return false;
+  }
+  work.position = pos;
+  return true;
+}
+
+}  // namespace encode

@@ -1,0 +1,69 @@
+// The choice among one position's match candidates for the greedy and lazy parses.
+
+#include <algorithm>
+#include <iterator>
+
+#include "decode/token_model.h"
+#include "encode/parse_support.h"
+
+namespace encode {
+namespace {
+
+constexpr uint32_t kMaxFound = 300;        // FindMatches reports at most one match per length
+constexpr uint32_t kPriceLongestOnly = 8;  // searches this short price only their longest match
+
+void Consider(const TokenWriter& w, Candidate& best, uint32_t distance, uint32_t length,
+              uint32_t literal_price) {
+  length = std::min(length, LongestMatch(w, distance));
+  if (length < decode::kShortMatchBase) return;
+  const uint32_t price = MatchPrice(w, distance, length);
+  if (price >= kNoPrice) return;
+  const auto gain = static_cast<int32_t>(length * literal_price) - static_cast<int32_t>(price);
+  if (gain > best.gain) best = {distance, length, gain};
+}
+
+}  // namespace
+
+Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& settings,
+                        uint32_t literal_price) {
+  const MatchFinder& f = work.finder;
+  const TokenWriter& w = work.writer;
+  Candidate best;
+  const uint32_t limit = std::min(Available(f, pos), kLongestToken);
+  if (limit < decode::kShortMatchBase) return best;
+
+  // The last match's distance and the recent ones are the cheapest to send again.
+  const decode::DecoderState& s = w.state;
+  const uint32_t recent[] = {s.LastDistance, s.RecentDistances[0], s.RecentDistances[1],
+                             s.RecentDistances[2], s.RecentDistances[3]};
+  for (uint32_t k = 0; k < sizeof recent / sizeof recent[0]; ++k) {
+    const uint32_t distance = recent[k];
+    if (distance == 0 || std::find(recent, recent + k, distance) != recent + k) continue;
+    const uint32_t length = MatchLengthAt(f, pos, distance, limit);
+    if (length >= decode::kShortMatchBase) {
+      Consider(w, best, distance, length, literal_price);
+      // The repeat sends exactly the last length: worth a try when the match is longer.
+      if (distance == s.LastDistance && length > s.LastLength &&
+          s.LastLength >= decode::kShortMatchBase) {
+        Consider(w, best, distance, s.LastLength, literal_price);
+      }
+    }
+  }
+
+  Match found[kMaxFound];
+  const uint32_t count =
+      FindMatches(f, pos, limit, settings.max_chain, settings.nice_length, found);
+  // The longest match nearly always wins: a short search (the fast level) prices it alone, a
+  // longer one the two longest.
+  const uint32_t priced = settings.max_chain <= kPriceLongestOnly ? 1 : 2;
+  const uint32_t first = count > priced ? count - priced : 0;
+  for (uint32_t i = first; i < count; ++i) {
+    // A recent distance was priced above.
+    if (std::find(std::begin(recent), std::end(recent), found[i].distance) == std::end(recent)) {
+      Consider(w, best, found[i].distance, found[i].length, literal_price);
+    }
+  }
+  return best;
+}
+
+}  // namespace encode

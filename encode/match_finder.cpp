@@ -1,0 +1,155 @@
+#include "encode/match_finder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "encode/token_writer.h"
+
+namespace encode {
+namespace {
+
+constexpr uint32_t kHashMultiplier = 2654435761u;
+constexpr uint32_t kThreeBytes = 0x00FFFFFF;
+constexpr uint32_t kNoPosition = 0;  // a chain entry that was never set: stops at the distance test
+constexpr uint32_t kPairReach = 256;  // 2-byte matches only pay as short matches
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline uint32_t HashAt(const uint8_t* p) {
+  return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kHashBits);
+}
+
+inline uint32_t PairAt(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+
+// The distance from pos back to a stored position, or 0 when it is out of reach.
+inline uint32_t DistanceTo(const MatchFinder& f, uint64_t pos, uint32_t stored) {
+  const uint32_t d = static_cast<uint32_t>(pos) - stored;
+  if (d == 0 || d > kWindowReach || d > pos - f.stream_start) return 0;
+  return d;
+}
+
+}  // namespace
+
+void ResetFinder(MatchFinder& f) {
+  if (f.buffer.empty()) {
+    f.buffer.assign(kBufferSize + kBufferSlack, 0);
+    f.head.assign(kHashSize, kNoPosition);
+    f.chain.assign(kWindowSize, kNoPosition);
+    f.pair_head.assign(kPairHashSize, kNoPosition);
+    f.pair_chain.assign(kWindowSize, kNoPosition);
+  }
+  // Positions go on counting from the last stream, and none before stream_start is ever taken:
+  // so the chains need no clearing, since what they hold of earlier streams is out of reach.
+  f.base = f.filled;
+  f.stream_start = f.filled;
+  f.hashed = f.filled;
+  f.input_ended = false;
+  f.input_failed = false;
+}
+
+void ContinueFinder(MatchFinder& f) {
+  f.input_ended = false;
+  f.input_failed = false;
+}
+
+void FillAhead(MatchFinder& f, uint64_t pos, uint32_t want, ReadInputFn read, void* context) {
+  if (f.input_ended || f.filled - pos >= want) return;
+  if (f.filled - f.base == kBufferSize) {
+    // Keep the window behind pos (and whatever lies ahead of it); drop the rest.
+    const uint64_t keep = pos >= f.base + kWindowSize ? pos - kWindowSize : f.base;
+    const uint64_t shift = keep - f.base;
+    std::memmove(f.buffer.data(), f.buffer.data() + shift, f.filled - keep);
+    f.base = keep;
+  }
+  // The buffer is filled up whenever it is filled at all, so that where it slides, and so what
+  // the parse sees, does not depend on how many bytes each read delivers.
+  while (!f.input_ended && f.filled - f.base < kBufferSize) {
+    const auto room = static_cast<uint32_t>(kBufferSize - (f.filled - f.base));
+    const int64_t got = read(context, f.buffer.data() + (f.filled - f.base), room);
+    if (got <= 0) {
+      f.input_ended = true;
+      f.input_failed = got < 0;
+      break;
+    }
+    f.filled += static_cast<uint64_t>(got);
+  }
+  // Loads may read a few bytes past the data: keep them zero.
+  std::memset(f.buffer.data() + (f.filled - f.base), 0, kBufferSlack);
+}
+
+void HashUpTo(MatchFinder& f, uint64_t end) {
+  const uint64_t last = f.filled >= kHashedBytes ? f.filled - kHashedBytes + 1 : 0;
+  end = std::min(end, last);
+  for (uint64_t pos = std::max(f.hashed, f.base); pos < end; ++pos) {
+    const uint8_t* p = At(f, pos);
+    const uint32_t h = HashAt(p);
+    f.chain[pos & kWindowMask] = f.head[h];
+    f.head[h] = static_cast<uint32_t>(pos);
+    if (f.pairs) {
+      const uint32_t pair = PairAt(p);
+      f.pair_chain[pos & kWindowMask] = f.pair_head[pair];
+      f.pair_head[pair] = static_cast<uint32_t>(pos);
+    }
+  }
+  if (end > f.hashed) f.hashed = end;
+}
+
+uint32_t MatchLengthAt(const MatchFinder& f, uint64_t pos, uint32_t distance, uint32_t limit) {
+  if (distance == 0 || distance > kWindowReach || distance > pos - f.stream_start ||
+      pos - distance < f.base) {
+    return 0;
+  }
+  return CommonLength(At(f, pos), At(f, pos - distance), limit);
+}
+
+uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_t max_chain,
+                     uint32_t nice_length, Match* out) {
+  uint32_t count = 0;
+  uint32_t best = 1;
+  const uint8_t* here = At(f, pos);
+  if (limit < 2) return 0;
+
+  // The 2-byte match: the latest earlier position of the same two bytes.
+  if (f.pairs) {
+    const uint32_t stored = f.pair_chain[pos & kWindowMask];
+    const uint32_t d = DistanceTo(f, pos, stored);
+    if (d != 0 && d <= kPairReach && pos - d >= f.base) {
+      const uint8_t* there = here - d;
+      if (there[0] == here[0] && there[1] == here[1]) {
+        const uint32_t length = CommonLength(here, there, limit);
+        out[count++] = {d, length};
+        best = length;
+      }
+    }
+  }
+  if (best >= nice_length || best >= limit || limit < kHashedBytes) return count;
+
+  uint32_t stored = f.chain[pos & kWindowMask];
+  uint32_t last_distance = 0;
+  for (uint32_t steps = 0; steps < max_chain; ++steps) {
+    const uint32_t d = DistanceTo(f, pos, stored);
+    if (d <= last_distance || pos - d < f.base) break;
+    last_distance = d;
+    const uint8_t* there = here - d;
+    // Only a candidate that could beat the best needs comparing in full.
+    if (there[best] == here[best] && there[0] == here[0]) {
+      const uint32_t length = CommonLength(here, there, limit);
+      if (length > best) {
+        // A longer match at a greater distance: keep the shorter ones already reported.
+        out[count++] = {d, length};
+        best = length;
+        if (length >= nice_length || length >= limit) break;
+      }
+    }
+    stored = f.chain[stored & kWindowMask];
+  }
+  return count;
+}
+
+}  // namespace encode

@@ -1,0 +1,366 @@
+#include "tools/archive_packer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "archive/archive_format.h"
+#include "archive/byte_order.h"
+#include "archive/crc32.h"
+#include "tools/rar_writer.h"
+
+namespace tools {
+namespace {
+
+constexpr uint16_t kFileSolid = 0x0010;  // a file block that continues the solid stream
+constexpr uint32_t kCopyPiece = 1u << 16;
+constexpr uint32_t kPercent = 100;
+
+// ---- Outputs ----------------------------------------------------------------------------------
+//
+// Both offer: Append (at the end), Size, Patch (bytes already written) and Truncate.
+
+struct MemoryOutput {
+  std::vector<uint8_t>* bytes;
+  bool Append(const uint8_t* data, size_t count) {
+    bytes->insert(bytes->end(), data, data + count);
+    return true;
+  }
+  uint64_t Size() const { return bytes->size(); }
+  bool Patch(uint64_t offset, const uint8_t* data, size_t count) {
+    std::memcpy(bytes->data() + offset, data, count);
+    return true;
+  }
+  bool Truncate(uint64_t size) {
+    bytes->resize(size);
+    return true;
+  }
+};
+
+struct FileOutput {
+  int fd = -1;
+  uint64_t size = 0;
+  bool Append(const uint8_t* data, size_t count) {
+    while (count > 0) {
+      const ssize_t n = ::pwrite(fd, data, count, static_cast<off_t>(size));
+      if (n <= 0) return false;
+      data += n;
+      count -= static_cast<size_t>(n);
+      size += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+  uint64_t Size() const { return size; }
+  bool Patch(uint64_t offset, const uint8_t* data, size_t count) {
+    return ::pwrite(fd, data, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+  }
+  bool Truncate(uint64_t new_size) {
+    size = new_size;
+    return ::ftruncate(fd, static_cast<off_t>(new_size)) == 0;
+  }
+};
+
+// ---- Sources ----------------------------------------------------------------------------------
+
+// Reads one source in pieces, keeping its CRC-32 and byte count.
+struct SourceReader {
+  const PackSource* source = nullptr;
+  int fd = -1;
+  uint64_t pos = 0;
+  uint32_t crc = archive::kCrc32Start;
+  bool failed = false;
+  bool too_large = false;
+  const PackOptions* options = nullptr;
+  uint64_t archive_done = 0;  // bytes of earlier entries, for progress
+
+  bool Open(std::string& error) {
+    pos = 0;
+    crc = archive::kCrc32Start;
+    failed = too_large = false;
+    if (source->path.empty()) return true;
+    fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "cannot read " + source->path + ": " +
+              std::strerror(fd < 0 ? errno : (errno != 0 ? errno : EISDIR));
+      Close();
+      return false;
+    }
+    return true;
+  }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  // Up to count bytes; 0 at the end, -1 on failure.
+  int64_t Take(uint8_t* buffer, uint32_t count) {
+    int64_t n;
+    if (source->path.empty()) {
+      n = static_cast<int64_t>(std::min<uint64_t>(count, source->bytes.size() - pos));
+      if (n > 0) std::memcpy(buffer, source->bytes.data() + pos, static_cast<size_t>(n));
+    } else {
+      do {
+        n = ::read(fd, buffer, count);
+      } while (n < 0 && errno == EINTR);
+    }
+    if (n < 0) {
+      failed = true;
+      return -1;
+    }
+    if (pos + static_cast<uint64_t>(n) > kLargestPackedEntry) {
+      too_large = true;
+      return -1;
+    }
+    crc = archive::Crc32Update(crc, buffer, static_cast<int32_t>(n));
+    pos += static_cast<uint64_t>(n);
+    if (options->progress) options->progress(archive_done + pos);
+    return n;
+  }
+};
+
+// The encoder's two functions for one entry: reads from the source, writes to the archive.
+template <typename Output>
+struct EntryIo {
+  SourceReader* reader;
+  Output* out;
+  bool write_failed = false;
+  static int64_t Read(void* context, uint8_t* buffer, uint32_t count) {
+    return static_cast<EntryIo*>(context)->reader->Take(buffer, count);
+  }
+  static int32_t Write(void* context, const uint8_t* buffer, uint32_t count) {
+    auto& io = *static_cast<EntryIo*>(context);
+    if (!io.out->Append(buffer, count)) {
+      io.write_failed = true;
+      return -1;
+    }
+    return static_cast<int32_t>(count);
+  }
+};
+
+bool IsEmptySource(const PackSource& source) {
+  if (source.path.empty()) return source.bytes.empty();
+  struct stat info;
+  return ::stat(source.path.c_str(), &info) == 0 && info.st_size == 0;
+}
+
+std::vector<uint8_t> FileHeader(const PackSource& source) {
+  const auto name_size = static_cast<uint16_t>(source.name.size());
+  std::vector<uint8_t> h(archive::kFileBlockFixedSize + name_size, 0);
+  h[2] = archive::kFileBlockType;
+  archive::StoreLe16(h.data() + 5, static_cast<uint16_t>(h.size()));
+  h[15] = kRarHostMsDos;
+  archive::StoreLe32(h.data() + 20, source.stamp);
+  h[24] = archive::kExtractVersion;
+  archive::StoreLe16(h.data() + 26, name_size);
+  archive::StoreLe32(h.data() + 28, kRarAttrArchived);
+  std::memcpy(h.data() + archive::kFileBlockFixedSize, source.name.data(), name_size);
+  return h;
+}
+
+std::string Describe(const PackSource& source) {
+  return source.name + (source.path.empty() ? "" : " (" + source.path + ")");
+}
+
+// Copies the source as it is behind the header. Returns false with error.
+template <typename Output>
+bool CopyStored(SourceReader& reader, Output& out, std::string& error) {
+  std::vector<uint8_t> piece(kCopyPiece);
+  for (;;) {
+    const int64_t n = reader.Take(piece.data(), kCopyPiece);
+    if (n == 0) return true;
+    if (n < 0) {
+      error = Describe(*reader.source) +
+              (reader.too_large ? ": larger than an entry can be" : ": read failed");
+      return false;
+    }
+    if (!out.Append(piece.data(), static_cast<size_t>(n))) {
+      error = "cannot write the archive";
+      return false;
+    }
+  }
+}
+
+template <typename Output>
+bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& options, Output& out,
+                 std::vector<PackedEntry>& entries, std::string& error) {
+  std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);
+  std::memcpy(start.data(), archive::kMarkerBlock.data(), archive::kMarkerSize);
+  uint8_t* main = start.data() + archive::kMarkerSize;
+  main[2] = kRarMainHeaderType;
+  if (options.solid) archive::StoreLe16(main + 3, archive::kMainFlagSolid);
+  archive::StoreLe16(main + 5, archive::kMainHeaderSize);
+  archive::StoreLe16(main, RarHeaderChecksum(main, archive::kMainHeaderSize));
+  if (!out.Append(start.data(), start.size())) {
+    error = "cannot write the archive";
+    return false;
+  }
+
+  // In a solid stream every entry is packed, and empty entries come first, stored, before the
+  // stream starts: other readers (unar) take a stored or empty entry between packed ones as
+  // part of the stream and then fail every packed entry behind it.
+  const bool packing = options.level != encode::Level::kStore;
+  std::vector<const PackSource*> order;
+  for (const PackSource& source : sources)
+    order.push_back(&source);
+  if (options.solid && packing) {
+    std::stable_partition(order.begin(), order.end(),
+                          [](const PackSource* s) { return IsEmptySource(*s); });
+  }
+
+  auto work = std::make_unique<encode::EncoderWork>();
+  bool stream_started = false;  // a packed entry of the solid stream was written
+  uint64_t done = 0;
+  entries.clear();
+  for (const PackSource* entry : order) {
+    const PackSource& source = *entry;
+    if (source.name.empty() || source.name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
+      error = "the entry name '" + source.name + "' cannot be stored";
+      return false;
+    }
+    std::vector<uint8_t> header = FileHeader(source);
+    const uint64_t header_pos = out.Size();
+    if (!out.Append(header.data(), header.size())) {
+      error = "cannot write the archive";
+      return false;
+    }
+    const uint64_t data_pos = out.Size();
+
+    SourceReader reader;
+    reader.source = &source;
+    reader.options = &options;
+    reader.archive_done = done;
+    if (!reader.Open(error)) return false;
+
+    uint8_t method = archive::kMethodStored;
+    bool packed = false;
+    const bool continues = options.solid && stream_started;
+    if (packing && !IsEmptySource(source)) {
+      EntryIo<Output> entry_io{&reader, &out};
+      encode::EncodeIo io;
+      io.read = EntryIo<Output>::Read;
+      io.write = EntryIo<Output>::Write;
+      io.context = &entry_io;
+      const encode::EncodeResult r = encode::EncodeEntry(*work, options.level, continues, io);
+      if (!r.ok) {
+        reader.Close();
+        error = entry_io.write_failed
+                    ? "cannot write the archive"
+                    : Describe(source) +
+                          (reader.too_large ? ": larger than an entry can be" : ": read failed");
+        return false;
+      }
+      // Stored when packing does not make it smaller, except in a solid stream (see above).
+      packed = r.packed < r.unpacked || options.solid;
+      if (packed) {
+        method = encode::MethodByte(options.level);
+        stream_started = stream_started || options.solid;
+      } else {
+        // Not smaller: store it. Read it once more from the start.
+        reader.Close();
+        if (!out.Truncate(data_pos) || !reader.Open(error)) {
+          if (error.empty()) error = "cannot write the archive";
+          return false;
+        }
+      }
+    }
+    if (!packed && !CopyStored(reader, out, error)) {
+      reader.Close();
+      return false;
+    }
+    reader.Close();
+
+    const uint64_t data_size = out.Size() - data_pos;
+    uint16_t flags = archive::kBlockHasData;
+    if (continues) flags |= kFileSolid;
+    archive::StoreLe16(header.data() + 3, flags);
+    archive::StoreLe32(header.data() + 7, static_cast<uint32_t>(data_size));
+    archive::StoreLe32(header.data() + 11, static_cast<uint32_t>(reader.pos));
+    archive::StoreLe32(header.data() + 16, ~reader.crc);
+    header[25] = method;
+    archive::StoreLe16(header.data(),
+                       RarHeaderChecksum(header.data(), static_cast<uint32_t>(header.size())));
+    if (!out.Patch(header_pos, header.data(), header.size())) {
+      error = "cannot write the archive";
+      return false;
+    }
+    entries.push_back({source.name, reader.pos, data_size, method});
+    done += reader.pos;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackArchiveToMemory(const std::vector<PackSource>& sources, const PackOptions& options,
+                         std::vector<uint8_t>& out, std::vector<PackedEntry>& entries,
+                         std::string& error) {
+  MemoryOutput output{&out};
+  return PackArchive(sources, options, output, entries, error);
+}
+
+bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions& options,
+                       const std::string& path, std::vector<PackedEntry>& entries,
+                       std::string& error) {
+  std::string temp = path + ".XXXXXX";
+  FileOutput output;
+  output.fd = ::mkstemp(temp.data());
+  if (output.fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = PackArchive(sources, options, output, entries, error);
+  if (ok && (::fsync(output.fd) != 0 || ::fchmod(output.fd, 0644) != 0)) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  ::close(output.fd);
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+namespace {
+
+struct NamedLevel {
+  const char* name;
+  encode::Level level;
+};
+constexpr NamedLevel kLevelNames[] = {{"store", encode::Level::kStore},
+                                      {"fast", encode::Level::kFast},
+                                      {"normal", encode::Level::kNormal},
+                                      {"best", encode::Level::kBest}};
+
+}  // namespace
+
+bool LevelFromName(const std::string& name, encode::Level& level) {
+  for (const NamedLevel& n : kLevelNames) {
+    if (name == n.name) {
+      level = n.level;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* LevelName(encode::Level level) {
+  for (const NamedLevel& n : kLevelNames) {
+    if (n.level == level) return n.name;
+  }
+  return "normal";
+}
+
+std::string RatioText(uint64_t packed, uint64_t unpacked) {
+  const uint64_t percent = unpacked == 0 ? kPercent : (packed * kPercent + unpacked / 2) / unpacked;
+  return std::to_string(percent) + "%";
+}
+
+}  // namespace tools

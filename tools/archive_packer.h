@@ -1,0 +1,78 @@
+#pragma once
+// Writes inner archives whose entries are compressed: the block layout of tools/rar_writer.h
+// (marker, main header, one file block per entry, every header with its checksum), each entry
+// packed with the version-15 method at a level, or stored when packing does not make it
+// smaller.
+//
+//   file block    crc16 | type 0x74 | flags 0x8000 (+0x0010 in a solid stream after its first
+//                 packed entry) | size 32 + name | packed | unpacked | host 0 | file crc32 |
+//                 DosStamp | version 15 | method ("0" stored, "2" fast, "3" normal, "5" best) |
+//                 name size | attributes 0x20 | name | data
+//
+// Solid archives (main header flag 0x0008) carry one compressed stream through all their
+// entries: each packed entry continues the window and adaptive state of the packed entry before
+// it. The installer's engine copies stored entries aside, outside the stream, but other readers
+// (unar) do not follow a stream across a stored or an empty entry; so in a solid archive every
+// entry is packed, even one that packing does not make smaller, and empty entries are written
+// first, stored, before the stream starts.
+//
+// Sources are read in pieces and the archive is written as it is made, so memory stays flat
+// however large the files are.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "encode/encoder.h"
+#include "os/file_services.h"
+
+namespace tools {
+
+// One entry: its name in the archive, and where its bytes come from: the host file path, or
+// bytes when path is empty.
+struct PackSource {
+  std::string name;
+  std::string path;
+  std::vector<uint8_t> bytes;
+  os::DosStamp stamp = 0;
+};
+
+struct PackOptions {
+  encode::Level level = encode::Level::kNormal;
+  bool solid = false;
+  // Told the bytes read so far of the whole archive, now and then (may be empty).
+  std::function<void(uint64_t)> progress;
+};
+
+// What happened to one entry.
+struct PackedEntry {
+  std::string name;
+  uint64_t unpacked = 0;
+  uint64_t packed = 0;
+  uint8_t method = 0;
+};
+
+// The largest entry: the decoder counts the bytes still to produce in a signed 32-bit number.
+inline constexpr uint64_t kLargestPackedEntry = 0x7FFFFFFF;
+
+// The archive into out (appended). Returns false with a message when a source cannot be read or
+// is too large.
+bool PackArchiveToMemory(const std::vector<PackSource>& sources, const PackOptions& options,
+                         std::vector<uint8_t>& out, std::vector<PackedEntry>& entries,
+                         std::string& error);
+
+// The archive into a host file, written through a temporary file beside it and renamed over
+// path when complete.
+bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions& options,
+                       const std::string& path, std::vector<PackedEntry>& entries,
+                       std::string& error);
+
+// The level called name ("store", "fast", "normal", "best"); false for another word.
+bool LevelFromName(const std::string& name, encode::Level& level);
+const char* LevelName(encode::Level level);
+
+// The percentage packed / unpacked as text, "100%" for an empty entry ("48%", "100%").
+std::string RatioText(uint64_t packed, uint64_t unpacked);
+
+}  // namespace tools

@@ -1,0 +1,88 @@
+#include "tools/qpack_add.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "archive/archive_format.h"
+#include "os/dos_time.h"
+#include "tools/archive_packer.h"
+#include "tools/build_progress.h"
+#include "tools/qpack_commands.h"
+
+namespace tools {
+namespace {
+
+constexpr char kAddUsage[] =
+    "qpack: usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n";
+
+}  // namespace
+
+int QpackAdd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PackOptions options;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    if (args[i] == "--solid") {
+      options.solid = true;
+    } else if (args[i] == "--level" && i + 1 < args.size()) {
+      if (!LevelFromName(args[++i], options.level)) {
+        err << "qpack: a: unknown level '" << args[i] << "' (store, fast, normal or best)\n";
+        return kQpackUsage;
+      }
+    } else {
+      err << kAddUsage;
+      return kQpackUsage;
+    }
+  }
+  if (args.size() - i < 2) {
+    err << kAddUsage;
+    return kQpackUsage;
+  }
+  const std::string archive_path = args[i++];
+  std::vector<PackSource> sources;
+  uint64_t total = 0;
+  for (; i < args.size(); ++i) {
+    PackSource source;
+    source.path = args[i];
+    source.name = std::filesystem::path(args[i]).filename().string();
+    struct stat info;
+    if (::stat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      err << "qpack: a: " << source.path << " is not a file that can be read\n";
+      return kQpackFailed;
+    }
+    source.stamp = os::StampFromTime(info.st_mtime);
+    total += static_cast<uint64_t>(info.st_size);
+    sources.push_back(std::move(source));
+  }
+
+  BuildProgress progress = StartProgress(err, total);
+  options.progress = [&progress](uint64_t done) { UpdateProgress(progress, done); };
+  std::vector<PackedEntry> entries;
+  std::string error;
+  const bool ok = PackArchiveToFile(sources, options, archive_path, entries, error);
+  EndProgress(progress);
+  if (!ok) {
+    err << "qpack: a: " << error << "\n";
+    return kQpackFailed;
+  }
+  uint64_t unpacked = 0;
+  uint64_t packed = 0;
+  for (const PackedEntry& e : entries) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-14s %10llu %10llu %5s  %s\n", e.name.c_str(),
+                  static_cast<unsigned long long>(e.unpacked),
+                  static_cast<unsigned long long>(e.packed),
+                  RatioText(e.packed, e.unpacked).c_str(),
+                  e.method == archive::kMethodStored ? "stored" : LevelName(options.level));
+    out << line;
+    unpacked += e.unpacked;
+    packed += e.packed;
+  }
+  out << archive_path << ": " << entries.size() << (entries.size() == 1 ? " entry" : " entries")
+      << (options.solid ? " (solid)" : "") << ", " << unpacked << " -> " << packed << " bytes ("
+      << RatioText(packed, unpacked) << ")\n";
+  return kQpackOk;
+}
+
+}  // namespace tools
