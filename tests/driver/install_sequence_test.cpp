@@ -326,7 +326,7 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
          WriteFile(t / "QUORVANE.CMD", "old lead");
        },
        {"QUORVANE.CMD"},
-       512},  // below the first group's 611 bytes
+       256},  // below the first group's 442 bytes
       {"a directory where the manual's .DOC belongs",
        "the disk may be full",
        [](const fs::path& t) { fs::create_directories(t / "DOCUMENT/QUORVANE.DOC/in the way"); },

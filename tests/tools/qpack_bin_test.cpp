@@ -314,7 +314,7 @@ TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
   };
   const Case cases[] = {
       {"the group's archive file",
-       "group 0 .\n lead BIG.DAT\n file BIG.DAT big.txt\n",
+       "level store\ngroup 0 .\n lead BIG.DAT\n file BIG.DAT big.txt\n",  // stored: 200 KB
        65536,
        "0.PAK (lead BIG.DAT): cannot write",
        {}},
