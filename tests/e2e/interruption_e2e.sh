@@ -34,8 +34,10 @@ echo first >"$scratch/src/first.txt"
   echo "first line"
   for i in $(seq 1 30000); do echo x; done
 } >"$scratch/src/manual.txt"
+# Stored, so that the group's archive file is as large as the file in it (case 3 needs that).
 cat >"$scratch/src/big.manifest" <<'EOF'
 date 1997-02-15 12:00:00
+level store
 group 0 .
   lead FIRST.TXT
   file FIRST.TXT first.txt
