@@ -102,9 +102,9 @@ int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, s
   }
   // A screen that the plan expected and the run did not reach means the preview went wrong.
   bool unreached = false;
-  for (const auto& [name, why] : result.not_shown) {
+  for (const auto& missing : result.not_shown) {
     unreached = unreached || std::none_of(plan.not_shown.begin(), plan.not_shown.end(),
-                                          [&](const auto& e) { return e.first == name; });
+                                          [&](const auto& e) { return e.first == missing.first; });
   }
   if (inputs.builtin_package) err << kPrefix << kBuiltinNotice << "\n";
   for (const auto& [name, why] : result.not_shown)
