@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "archive/extract_engine.h"
@@ -56,6 +57,20 @@ void CheckResult(const char* run) {
   }
 }
 
+// The last components of the entries the run wrote: an entry may itself be named like a
+// temporary file, and then it stands in the destination by right.
+std::set<std::string>& WrittenNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+void NoteWritten(void* /*context*/, const archive::EntryReport& report) {
+  if (!report.written || report.name == nullptr) return;
+  const std::string_view name = report.name->view();
+  const std::size_t cut = name.find_last_of("\\/");
+  WrittenNames().emplace(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
 // Only the archive and the destination may be in the scratch root, and only plain files in the
 // destination.
 void CheckNothingOutside(const ScratchDir& s) {
@@ -65,7 +80,10 @@ void CheckNothingOutside(const ScratchDir& s) {
   for (const auto& entry : fs::directory_iterator(s.out)) {
     if (!entry.is_regular_file() || entry.is_symlink()) Fail("not a plain file", entry.path());
     // A file written under its temporary name is put in place or removed before the run ends.
-    if (entry.path().filename().string().rfind(".qv-", 0) == 0) Fail("left staged", entry.path());
+    const std::string file_name = entry.path().filename().string();
+    if (file_name.rfind(".qv-", 0) == 0 && WrittenNames().count(file_name) == 0) {
+      Fail("left staged", entry.path());
+    }
   }
   if (platform::FilesInProgress() != 0) Fail("files still noted as in progress", s.out);
 }
@@ -85,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const os::ShortString archive_name(std::string_view(s.archive.native()));
   const os::ShortString destination(std::string_view(s.out.native() + "/"));
 
+  WrittenNames().clear();
+  archive::Extraction().report = NoteWritten;
   archive::ExtractArchive(archive::kCommandExtract, archive_name, "*.*", destination);
   CheckResult("ExtractArchive");
   CheckNothingOutside(s);
