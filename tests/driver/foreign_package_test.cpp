@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "install_test_support.h"
-#include "tools/qpack_bin.h"
+#include "tools/bin/bin_commands.h"
 
 namespace install_test {
 namespace {

@@ -22,9 +22,9 @@
 #include "os/dos_time.h"
 #include "platform/runtime.h"
 #include "tests/ui/ui_test_support.h"
-#include "tools/package_builder.h"
-#include "tools/package_manifest.h"
-#include "tools/qpack_hlp.h"
+#include "tools/bin/package_builder.h"
+#include "tools/bin/package_manifest.h"
+#include "tools/hlp/control_source.h"
 #include "ui/key_codes.h"
 
 namespace install_test {

@@ -2,7 +2,7 @@
 // solid streams (also across a stored entry), all read back by the installer's extraction
 // engine; and qpack a on the command line.
 
-#include "tools/archive_packer.h"
+#include "tools/archive/archive_packer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +15,8 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/extract_engine.h"
-#include "tools/qpack_add.h"
-#include "tools/qpack_archive.h"
+#include "tools/archive/add_command.h"
+#include "tools/archive/archive_commands.h"
 
 namespace tools {
 namespace {
@@ -199,7 +199,7 @@ TEST(PackArchive, SourcesAreReadFromFilesInPieces) {
   EXPECT_FALSE(fs::exists(dir.path / "g.rar"));
 }
 
-TEST(QpackAdd, WritesAnArchiveThatListsWithRatios) {
+TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
   TempDir dir;
   const Bytes text = Text(30000, 7);
   std::ofstream(dir.path / "words.txt", std::ios::binary)
@@ -207,8 +207,8 @@ TEST(QpackAdd, WritesAnArchiveThatListsWithRatios) {
   const std::string archive_path = (dir.path / "w.rar").string();
   std::ostringstream out, err;
   ASSERT_EQ(
-      QpackAdd({"--level", "best", "--solid", archive_path, (dir.path / "words.txt").string()}, out,
-               err),
+      RunAddCommand({"--level", "best", "--solid", archive_path, (dir.path / "words.txt").string()},
+                    out, err),
       0)
       << err.str();
   EXPECT_NE(out.str().find("words.txt"), std::string::npos) << out.str();
@@ -218,16 +218,16 @@ TEST(QpackAdd, WritesAnArchiveThatListsWithRatios) {
   EXPECT_EQ(err.str(), "");  // no progress when stderr is not a terminal
 
   std::ostringstream listing, list_err;
-  ASSERT_EQ(QpackList({archive_path}, listing, list_err), 0);
+  ASSERT_EQ(RunListCommand({archive_path}, listing, list_err), 0);
   const std::vector<Block> blocks = Blocks(ReadBytes(archive_path));
   EXPECT_NE(listing.str().find(RatioText(blocks[0].packed, 30000)), std::string::npos)
       << listing.str();
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"w.rar"}, {"--level", "max", "w.rar", "x"}, {"--fast", "w.rar", "x"}}) {
-    EXPECT_EQ(QpackAdd(args, out, err), 2) << args[0];
+    EXPECT_EQ(RunAddCommand(args, out, err), 2) << args[0];
   }
-  EXPECT_EQ(QpackAdd({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
+  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
 }
 
 TEST(RatioText, RoundsToWholePercent) {

@@ -16,7 +16,7 @@
 
 #include "control/control_file.h"
 #include "decode/scrambler.h"
-#include "tools/qpack_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace {
 

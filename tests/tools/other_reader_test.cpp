@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "archive/extract_engine.h"
-#include "tools/qpack_add.h"
+#include "tools/archive/add_command.h"
 
 namespace tools {
 namespace {
@@ -102,7 +102,7 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
       args.push_back(archive_path.string());
       args.insert(args.end(), files.begin(), files.end());
       std::ostringstream out, err;
-      ASSERT_EQ(QpackAdd(args, out, err), 0) << label << ": " << err.str();
+      ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
 
       const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
       const std::string log = RunCommand("unar -q -f -D -o '" + by_unar.string() + "' '" +

@@ -1,8 +1,8 @@
 // The package manifest: its syntax, and the checks that refuse what the installer would refuse.
 
-#include "tools/package_manifest.h"
+#include "tools/bin/package_manifest.h"
 
-#include "tools/package_builder.h"
+#include "tools/bin/package_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tests/fixture_files.h"
-#include "tools/qpack_archive.h"
+#include "tools/archive/archive_commands.h"
 
 namespace tools {
 namespace {
@@ -78,8 +78,8 @@ CommandRun Call(Command command, std::vector<std::string> args) {
   return {code, out.str(), err.str()};
 }
 
-TEST(QpackList, ShowsEveryHeaderField) {
-  CommandRun run = Call(QpackList, {Fixture("readme_154_normal.rar")});
+TEST(RunListCommand, ShowsEveryHeaderField) {
+  CommandRun run = Call(RunListCommand, {Fixture("readme_154_normal.rar")});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("      4198       2068   49%  15      3 509E5E3C 2026-04-25 07:35:44 "
                          "8000      README.md\n"),
@@ -87,26 +87,27 @@ TEST(QpackList, ShowsEveryHeaderField) {
       << run.out;
   EXPECT_NE(run.out.find("1 entry"), std::string::npos);
 
-  run = Call(QpackList, {Fixture("solid.rar")});
+  run = Call(RunListCommand, {Fixture("solid.rar")});
   ASSERT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("(solid)"), std::string::npos);
   EXPECT_NE(run.out.find("8010"), std::string::npos);  // second.txt's flags as stored
   EXPECT_NE(run.out.find("2 entries"), std::string::npos);
 
-  run = Call(QpackList, {Fixture("BIGLZ.RAR")});
+  run = Call(RunListCommand, {Fixture("BIGLZ.RAR")});
   EXPECT_NE(run.out.find(" 20      5 46CE9077"), std::string::npos) << run.out;
 }
 
-TEST(QpackList, RefusesWhatIsNotAnArchive) {
-  EXPECT_EQ(Call(QpackList, {Fixture("FIXTURES.md")}).code, 1);
-  EXPECT_EQ(Call(QpackList, {fixture_files::Rar15("NO_SUCH.RAR").string()}).code, 1);
-  EXPECT_EQ(Call(QpackList, {}).code, 2);
+TEST(RunListCommand, RefusesWhatIsNotAnArchive) {
+  EXPECT_EQ(Call(RunListCommand, {Fixture("FIXTURES.md")}).code, 1);
+  EXPECT_EQ(Call(RunListCommand, {fixture_files::Rar15("NO_SUCH.RAR").string()}).code, 1);
+  EXPECT_EQ(Call(RunListCommand, {}).code, 2);
 }
 
-TEST(QpackExtract, CreatesTheDestinationAndReportsEveryEntry) {
+TEST(RunExtractCommand, CreatesTheDestinationAndReportsEveryEntry) {
   TempDir dir;
   fs::path dest = dir.root() / "new" / "dest";
-  CommandRun run = Call(QpackExtract, {Fixture("audio_dos_names_unpack15.rar"), dest.string()});
+  CommandRun run =
+      Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), dest.string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("BOATMO~1.WAV: extracted"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("LICENSE.TXT: extracted"), std::string::npos);
@@ -117,35 +118,36 @@ TEST(QpackExtract, CreatesTheDestinationAndReportsEveryEntry) {
                                                      "new/dest/LICENSE.TXT"}));
 }
 
-TEST(QpackExtract, MaskAndVersion20) {
+TEST(RunExtractCommand, MaskAndVersion20) {
   TempDir dir;
-  CommandRun run = Call(QpackExtract, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
+  CommandRun run =
+      Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
   ASSERT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("BOATMO~1.WAV: not selected"), std::string::npos) << run.out;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out", "out/LICENSE.TXT"}));
 
   // Regression: an entry the engine does not follow was listed as skipped and the command
   // succeeded without its file. It fails now and names the entry and why.
-  run = Call(QpackExtract, {Fixture("BIGLZ.RAR"), "big"});
+  run = Call(RunExtractCommand, {Fixture("BIGLZ.RAR"), "big"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("result 2"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("BIGLZ.RAR: BIGLZ.BIN: not followed: version not 15"), std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(dir.root() / "big"));
-  run = Call(QpackTest, {Fixture("BIGLZ.RAR")});
+  run = Call(RunTestCommand, {Fixture("BIGLZ.RAR")});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.err;
-  run = Call(QpackExtract, {Fixture("BIGLZ.RAR"), "big", "*.TXT"});
+  run = Call(RunExtractCommand, {Fixture("BIGLZ.RAR"), "big", "*.TXT"});
   EXPECT_EQ(run.code, 0) << "left out by the mask: passed over as before";
 }
 
-TEST(QpackExtract, DamageAndCrcMismatchFailWithTheResultPrinted) {
+TEST(RunExtractCommand, DamageAndCrcMismatchFailWithTheResultPrinted) {
   TempDir dir;
   Bytes archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive[archive.size() - 3] ^= 1;  // one stored data byte
   WriteFile("crc.rar", archive);
-  CommandRun run = Call(QpackExtract, {"crc.rar", "out"});
+  CommandRun run = Call(RunExtractCommand, {"crc.rar", "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: CRC mismatch (stored C945A8B6, got "), std::string::npos)
       << run.out;
@@ -154,22 +156,22 @@ TEST(QpackExtract, DamageAndCrcMismatchFailWithTheResultPrinted) {
   archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive.push_back(0);  // a stray byte behind the last block
   WriteFile("stray.rar", archive);
-  run = Call(QpackExtract, {"stray.rar", "out2"});
+  run = Call(RunExtractCommand, {"stray.rar", "out2"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("result 2"), std::string::npos);
-  EXPECT_EQ(Call(QpackExtract, {"only-one-arg"}).code, 2);
+  EXPECT_EQ(Call(RunExtractCommand, {"only-one-arg"}).code, 2);
 }
 
-TEST(QpackExtract, FilesThatCannotBeCreatedFailTheCommand) {
+TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
   TempDir dir;
   fs::create_directories("out/payload.txt");  // a directory where the file would go
-  CommandRun run = Call(QpackExtract, {Fixture("stored.rar"), "out"});
+  CommandRun run = Call(RunExtractCommand, {Fixture("stored.rar"), "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: skipped: cannot create file"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("1 file(s) could not be created"), std::string::npos) << run.err;
 
   WriteFile("plain", Bytes{1});
-  run = Call(QpackExtract, {Fixture("stored.rar"), "plain"});  // a file, not a directory
+  run = Call(RunExtractCommand, {Fixture("stored.rar"), "plain"});  // a file, not a directory
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("cannot create the directory plain"), std::string::npos) << run.err;
 }
@@ -177,7 +179,7 @@ TEST(QpackExtract, FilesThatCannotBeCreatedFailTheCommand) {
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the
 // engine's 80 characters (a deep checkout) was refused and a UTF-8 or backslash name was read the
 // installer's way. The engine now gets a short alias of each path.
-TEST(QpackExtract, LongAndNonAsciiPathsWork) {
+TEST(RunExtractCommand, LongAndNonAsciiPathsWork) {
   TempDir dir;
   const fs::path deep = dir.root() / std::string(70, 'd') / "Größe\\ünd Ä" / std::string(40, 'e');
   fs::create_directories(deep);
@@ -185,34 +187,34 @@ TEST(QpackExtract, LongAndNonAsciiPathsWork) {
   fs::copy_file(Fixture("audio_dos_names_unpack15.rar"), archive);
   const fs::path out = deep / "out dir";
 
-  EXPECT_EQ(Call(QpackList, {archive.string()}).code, 0);
-  EXPECT_EQ(Call(QpackTest, {archive.string()}).code, 0);
-  CommandRun run = Call(QpackExtract, {archive.string(), out.string()});
+  EXPECT_EQ(Call(RunListCommand, {archive.string()}).code, 0);
+  EXPECT_EQ(Call(RunTestCommand, {archive.string()}).code, 0);
+  CommandRun run = Call(RunExtractCommand, {archive.string(), out.string()});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(ReadFile(out / "BOATMO~1.WAV").size(), 56464u);
   EXPECT_EQ(ReadFile(out / "LICENSE.TXT").size(), 107u);
-  EXPECT_EQ(Call(QpackTest, {(deep / "missing.rar").string()}).code, 1);
+  EXPECT_EQ(Call(RunTestCommand, {(deep / "missing.rar").string()}).code, 1);
 }
 
-TEST(QpackTest, ChecksEveryFixtureAndWritesNothing) {
+TEST(RunTestCommand, ChecksEveryFixtureAndWritesNothing) {
   for (const char* name :
        {"readme_154_normal.rar", "readme_154_store_solid.rar", "audio_dos_names_unpack15.rar",
         "compressed.rar", "solid.rar", "stored.rar"}) {
     TempDir dir;
-    CommandRun run = Call(QpackTest, {Fixture(name)});
+    CommandRun run = Call(RunTestCommand, {Fixture(name)});
     EXPECT_EQ(run.code, 0) << name << "\n" << run.out;
     EXPECT_TRUE(dir.Entries().empty()) << name;
   }
-  CommandRun run = Call(QpackTest, {Fixture("solid.rar")});
+  CommandRun run = Call(RunTestCommand, {Fixture("solid.rar")});
   EXPECT_NE(run.out.find("payload.txt: ok\n  second.txt: ok\n"), std::string::npos) << run.out;
 }
 
-TEST(QpackTest, FailsOnAFlippedPackedByte) {
+TEST(RunTestCommand, FailsOnAFlippedPackedByte) {
   TempDir dir;
   Bytes archive = fixture_files::Require(fixture_files::Rar15("readme_154_normal.rar"));
   archive[7 + 13 + 41 + 500] ^= 0x40;
   WriteFile("bad.rar", archive);
-  CommandRun run = Call(QpackTest, {"bad.rar"});
+  CommandRun run = Call(RunTestCommand, {"bad.rar"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("result 5"), std::string::npos);
   EXPECT_NE(run.out.find("README.md: "), std::string::npos);

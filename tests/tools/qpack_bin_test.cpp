@@ -1,7 +1,8 @@
 // qpack's package commands: bin build, list, verify, extract and doc build, on packages made in
 // a scratch directory; each corruption breaks one field of a sound package.
 
-#include "tools/qpack_bin.h"
+#include "tools/bin/bin_commands.h"
+#include "tools/doc/doc_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@
 
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
-#include "tools/package_builder.h"
-#include "tools/rar_writer.h"
+#include "tools/archive/rar_writer.h"
+#include "tools/bin/package_builder.h"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/qpack_hlp.h"
+#include "tools/hlp/control_source.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "decode/scrambler.h"
 #include "platform/project_version.h"
-#include "tools/qpack_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "platform/code_page_437.h"
-#include "tools/package_builder.h"
-#include "tools/package_manifest.h"
+#include "tools/bin/package_builder.h"
+#include "tools/bin/package_manifest.h"
+#include "tools/hlp/control_source.h"
 #include "tools/preview/ansi_screens.h"
 #include "tools/preview/preview_inputs.h"
 #include "tools/preview/preview_plan.h"
 #include "tools/preview/preview_run.h"
-#include "tools/qpack_commands.h"
-#include "tools/qpack_hlp.h"
+#include "tools/qpack/command_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Inner archives written by qpack: byte layout, header checksums, and other tools reading them.
 
-#include "tools/rar_writer.h"
+#include "tools/archive/rar_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -11,7 +11,7 @@
 #include "control/sections.h"
 #include "os/short_string.h"
 #include "tools/hlp/control_check.h"
-#include "tools/qpack_hlp.h"
+#include "tools/hlp/control_source.h"
 
 namespace tools::hlp {
 

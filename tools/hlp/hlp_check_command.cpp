@@ -2,9 +2,9 @@
 
 #include "control/control_file.h"
 #include "tools/hlp/check_reading.h"
-#include "tools/qpack_commands.h"
-#include "tools/qpack_files.h"
-#include "tools/qpack_hlp.h"
+#include "tools/hlp/control_source.h"
+#include "tools/qpack/command_table.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools::hlp {
 namespace {

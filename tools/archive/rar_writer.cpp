@@ -1,4 +1,4 @@
-#include "tools/rar_writer.h"
+#include "tools/archive/rar_writer.h"
 
 #include <cstring>
 

@@ -1,6 +1,8 @@
 // qpack scramble IN OUT: the installer's keystream over a whole file.
-#include "tools/qpack_commands.h"
-#include "tools/qpack_files.h"
+#include "tools/scramble/scramble_command.h"
+
+#include "tools/qpack/command_table.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools {
 

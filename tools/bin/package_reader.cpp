@@ -1,4 +1,4 @@
-#include "tools/package_reader.h"
+#include "tools/bin/package_reader.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tools/package_builder.h"
-#include "tools/qpack_files.h"
+#include "tools/bin/package_builder.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Documentation sources: the scrambled text files that the installer turns into .DOC files.
-// qpack writes them from UTF-8 text by the control file's rules (tools/qpack_hlp.h: every
+// qpack writes them from UTF-8 text by the control file's rules (tools/hlp/control_source.h: every
 // character becomes its code page 437 byte, line ends become CR LF) with any first line, and
 // scrambles the whole file with the keystream the installer descrambles.
 

@@ -1,12 +1,15 @@
-#include "tools/qpack_commands.h"
+#include "tools/qpack/command_table.h"
 
 #include <array>
 
 #include "platform/project_version.h"
-#include "tools/preview/qpack_preview.h"
-#include "tools/qpack_add.h"
-#include "tools/qpack_archive.h"
-#include "tools/qpack_bin.h"
+#include "tools/archive/add_command.h"
+#include "tools/archive/archive_commands.h"
+#include "tools/bin/bin_commands.h"
+#include "tools/doc/doc_command.h"
+#include "tools/hlp/hlp_command.h"
+#include "tools/preview/preview_command.h"
+#include "tools/scramble/scramble_command.h"
 
 namespace tools {
 namespace {
@@ -79,13 +82,13 @@ constexpr std::array kCommands = {
                  "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
                  "  is then packed, and empty ones come first). ARCHIVE is replaced when it\n"
                  "  exists.\n",
-                 QpackAdd},
+                 RunAddCommand},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
-                 QpackList},
+                 RunListCommand},
     QpackCommand{"x", "extract one inner archive with the installer's engine",
-                 "usage: qpack x ARCHIVE DESTDIR [MASK]\n", QpackExtract},
+                 "usage: qpack x ARCHIVE DESTDIR [MASK]\n", RunExtractCommand},
     QpackCommand{"t", "test one inner archive (decode every entry, check its CRC)",
-                 "usage: qpack t ARCHIVE\n", QpackTest},
+                 "usage: qpack t ARCHIVE\n", RunTestCommand},
 };
 
 void PrintOverview(std::ostream& out) {

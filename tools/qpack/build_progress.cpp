@@ -1,4 +1,4 @@
-#include "tools/build_progress.h"
+#include "tools/qpack/build_progress.h"
 
 #include <unistd.h>
 

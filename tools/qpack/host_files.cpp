@@ -1,4 +1,4 @@
-#include "tools/qpack_files.h"
+#include "tools/qpack/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

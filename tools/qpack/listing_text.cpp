@@ -1,4 +1,4 @@
-#include "tools/listing_text.h"
+#include "tools/qpack/listing_text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "tools/document_source.h"
+#include "tools/bin/document_source.h"
 
 #include "decode/scrambler.h"
-#include "tools/qpack_hlp.h"
+#include "tools/hlp/control_source.h"
 
 namespace tools {
 

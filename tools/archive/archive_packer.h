@@ -1,8 +1,8 @@
 #pragma once
-// Writes inner archives whose entries are compressed: the block layout of tools/rar_writer.h
-// (marker, main header, one file block per entry, every header with its checksum), each entry
-// packed with the version-15 method at a level, or stored when packing does not make it
-// smaller.
+// Writes inner archives whose entries are compressed: the block layout of
+// tools/archive/rar_writer.h (marker, main header, one file block per entry, every header with its
+// checksum), each entry packed with the version-15 method at a level, or stored when packing does
+// not make it smaller.
 //
 //   file block    crc16 | type 0x74 | flags 0x8000 (+0x0010 in a solid stream after its first
 //                 packed entry) | size 32 + name | packed | unpacked | host 0 | file crc32 |

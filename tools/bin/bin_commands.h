@@ -6,7 +6,6 @@
 //                                      control file, warn of groups no toggle switches
 //                                      ("check" is the same command)
 //   qpack bin extract IN.BIN DIR       install every group into DIR, every component on
-//   qpack doc build SRC OUT            a scrambled documentation source from UTF-8 text
 // Each returns the process exit code: 0 on success, 1 when the input is refused or damaged,
 // 2 for a wrong command line. Results go to out, messages to err.
 
@@ -18,8 +17,6 @@ namespace tools {
 
 // args: what follows "bin" on the command line.
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// args: what follows "doc" on the command line.
-int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The individual commands, for tests and for the command table.
 // level: "" for the manifest's own, or store, fast, normal or best for the whole package (a
@@ -33,7 +30,5 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
               const std::string& control_path = "");
 int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
                std::ostream& err);
-int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
-             std::ostream& err);
 
 }  // namespace tools

@@ -7,7 +7,7 @@
 // Each FILE becomes one entry named by its base name, in the order given, packed at the level
 // (normal by default; an entry that packing does not make smaller is stored); --solid makes
 // the entries one solid stream (then every entry is packed and empty ones come first, see
-// tools/archive_packer.h). The archive is replaced when it exists. One line per entry
+// tools/archive/archive_packer.h). The archive is replaced when it exists. One line per entry
 // tells its sizes and ratio. Exit codes as for every qpack command.
 
 #include <ostream>
@@ -16,6 +16,6 @@
 
 namespace tools {
 
-int QpackAdd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -1,5 +1,5 @@
-#include "tools/qpack_bin.h"
-#include "tools/qpack_commands.h"
+#include "tools/bin/bin_commands.h"
+#include "tools/qpack/command_table.h"
 
 #include <sys/stat.h>
 
@@ -12,15 +12,15 @@
 #include "archive/package_install.h"
 #include "control/document_file.h"
 #include "platform/dos_path.h"
-#include "tools/archive_packer.h"
-#include "tools/build_progress.h"
+#include "tools/archive/archive_packer.h"
+#include "tools/archive/rar_writer.h"
+#include "tools/bin/package_builder.h"
+#include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
-#include "tools/listing_text.h"
-#include "tools/package_builder.h"
-#include "tools/package_reader.h"
-#include "tools/qpack_files.h"
-#include "tools/rar_writer.h"
+#include "tools/qpack/build_progress.h"
+#include "tools/qpack/host_files.h"
+#include "tools/qpack/listing_text.h"
 
 namespace tools {
 

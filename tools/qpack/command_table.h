@@ -1,7 +1,8 @@
 #pragma once
 // qpack's command table: every command's name, one-line summary, usage text and entry. To add
-// a command, write its entry function in its own file and add one row to the table in
-// tools/qpack_commands.cpp; help, per-command help and usage errors come with it.
+// a command, write its entry function `RunNameCommand` in its family's folder under tools/
+// (declared in that folder's *_command.h or *_commands.h) and add one row to the table in
+// tools/qpack/command_table.cpp; help, per-command help and usage errors come with it.
 //
 // Exit codes, for every command: 0 success, 1 failure (input refused or damaged, a file that
 // cannot be read or written), 2 a wrong command line. Results go to out; messages go to err as
@@ -39,9 +40,5 @@ const QpackCommand* FindQpackCommand(std::string_view name);
 // The whole command line behind the program name: "--help", "--version", "help [NAME]",
 // "NAME --help", or a command with its arguments. Returns the exit code.
 int QpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The commands of this file family.
-int RunScrambleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunHlpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

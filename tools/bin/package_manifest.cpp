@@ -1,12 +1,12 @@
-#include "tools/package_manifest.h"
+#include "tools/bin/package_manifest.h"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
-#include "tools/archive_packer.h"
-#include "tools/qpack_files.h"
+#include "tools/archive/archive_packer.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools {
 

@@ -1,4 +1,4 @@
-#include "tools/archive_packer.h"
+#include "tools/archive/archive_packer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
-#include "tools/rar_writer.h"
+#include "tools/archive/rar_writer.h"
 
 namespace tools {
 namespace {

@@ -8,7 +8,7 @@
 //                                    happened to it, then the engine's result
 //   qpack t ARCHIVE                  decode every entry without writing and check its CRC
 //
-// Exit codes as for every qpack command (tools/qpack_commands.h): 0 success, 1 failure, 2 a
+// Exit codes as for every qpack command (tools/qpack/command_table.h): 0 success, 1 failure, 2 a
 // wrong command line. x and t fail on any engine result but 0, which they print (2 damaged or not
 // followed, 5 data error or CRC mismatch); x also fails when DESTDIR cannot be made or a file in
 // it cannot be created (the engine passes such a file over with result 0); l fails on a file
@@ -20,8 +20,8 @@
 
 namespace tools {
 
-int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -1,4 +1,4 @@
-#include "tools/preview/qpack_preview.h"
+#include "tools/preview/preview_command.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include "tools/preview/preview_inputs.h"
 #include "tools/preview/preview_plan.h"
 #include "tools/preview/preview_run.h"
-#include "tools/qpack_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {

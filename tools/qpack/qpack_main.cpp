@@ -1,11 +1,11 @@
 // qpack: the package author's command-line tool. Everything but the process boundary lives in
-// the command table (tools/qpack_commands.h).
+// the command table (tools/qpack/command_table.h).
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/runtime.h"
-#include "tools/qpack_commands.h"
+#include "tools/qpack/command_table.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();

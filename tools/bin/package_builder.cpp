@@ -1,4 +1,4 @@
-#include "tools/package_builder.h"
+#include "tools/bin/package_builder.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include "archive/byte_order.h"
 #include "decode/scrambler.h"
 #include "os/dos_time.h"
-#include "tools/document_source.h"
-#include "tools/qpack_files.h"
+#include "tools/bin/document_source.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Builds a package archive from a package manifest: one group per manifest group, in order, each
-// carrying an inner archive whose entries are packed at the group's level (tools/archive_packer.h;
-// solid when the group says so), behind the package signature, and the whole image scrambled.
-// The same manifest, sources and level give the same bytes.
-// Group header bytes 26 to 33, which the installer does not read, are written as zeros: the
-// inner archive's own header and file checksums already cover every byte of a group's data.
+// carrying an inner archive whose entries are packed at the group's level
+// (tools/archive/archive_packer.h; solid when the group says so), behind the package signature, and
+// the whole image scrambled. The same manifest, sources and level give the same bytes. Group header
+// bytes 26 to 33, which the installer does not read, are written as zeros: the inner archive's own
+// header and file checksums already cover every byte of a group's data.
 
 #include <cstdint>
 #include <string>
@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "tools/archive_packer.h"
-#include "tools/package_manifest.h"
+#include "tools/archive/archive_packer.h"
+#include "tools/bin/package_manifest.h"
 
 namespace tools {
 

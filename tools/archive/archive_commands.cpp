@@ -1,4 +1,4 @@
-#include "tools/qpack_archive.h"
+#include "tools/archive/archive_commands.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,9 +10,9 @@
 #include "archive/extract_engine.h"
 #include "os/file_services.h"
 #include "os/short_alias.h"
-#include "tools/archive_packer.h"
-#include "tools/listing_text.h"
-#include "tools/qpack_commands.h"
+#include "tools/archive/archive_packer.h"
+#include "tools/qpack/command_table.h"
+#include "tools/qpack/listing_text.h"
 
 namespace tools {
 
@@ -150,7 +150,7 @@ void ReportNotFollowed(const EntryPrinter& printer, const std::string& archive_p
 
 }  // namespace
 
-int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "qpack: usage: qpack l ARCHIVE\n";
     return kQpackUsage;
@@ -198,7 +198,7 @@ int QpackList(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return status;
 }
 
-int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2 && args.size() != 3) {
     err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
     return kQpackUsage;
@@ -235,7 +235,7 @@ int QpackExtract(const std::vector<std::string>& args, std::ostream& out, std::o
   return code;
 }
 
-int QpackTest(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "qpack: usage: qpack t ARCHIVE\n";
     return kQpackUsage;

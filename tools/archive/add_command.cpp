@@ -1,4 +1,4 @@
-#include "tools/qpack_add.h"
+#include "tools/archive/add_command.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 
 #include "archive/archive_format.h"
 #include "os/dos_time.h"
-#include "tools/archive_packer.h"
-#include "tools/build_progress.h"
-#include "tools/qpack_commands.h"
+#include "tools/archive/archive_packer.h"
+#include "tools/qpack/build_progress.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -19,7 +19,7 @@ constexpr char kAddUsage[] =
 
 }  // namespace
 
-int QpackAdd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PackOptions options;
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {

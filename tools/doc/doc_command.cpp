@@ -1,10 +1,12 @@
+// qpack doc build.
+#include "tools/doc/doc_command.h"
+
 #include <string>
 #include <vector>
 
-#include "tools/document_source.h"
-#include "tools/qpack_bin.h"
-#include "tools/qpack_commands.h"
-#include "tools/qpack_files.h"
+#include "tools/bin/document_source.h"
+#include "tools/qpack/command_table.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools {
 

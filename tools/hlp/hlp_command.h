@@ -1,0 +1,18 @@
+#pragma once
+// qpack hlp: control files for authors.
+//   qpack hlp build [--no-check] SRC OUT.HLP   convert a UTF-8 source and scramble it (the check
+//                                               runs first and refuses errors)
+//   qpack hlp check SRC|FILE.HLP               everything that would break a screen
+//   qpack hlp dump FILE.HLP                    the descrambled text as UTF-8
+//   qpack hlp sections FILE.HLP                every section header and its offset
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// args: what follows "hlp" on the command line.
+int RunHlpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools
