@@ -64,8 +64,8 @@ void TestSmallEntries(benchmark::State& state) {
   BenchDir dir;
   if (!dir.Write(SmallEntriesArchive())) return state.SkipWithError("cannot write the archive");
   for (auto _ : state) {
-    archive::TestArchive(dir.ArchiveName());
-    if (archive::ExtractResult() != archive::kExtractOk) return state.SkipWithError("result");
+    if (archive::TestArchive(dir.ArchiveName()) != archive::kExtractOk)
+      return state.SkipWithError("result");
   }
   state.SetItemsProcessed(state.iterations() * kSmallEntries);
 }
@@ -75,9 +75,9 @@ void ExtractSmallEntries(benchmark::State& state) {
   BenchDir dir;
   if (!dir.Write(SmallEntriesArchive())) return state.SkipWithError("cannot write the archive");
   for (auto _ : state) {
-    archive::ExtractArchive(archive::kCommandExtract, dir.ArchiveName(), archive::kSelectAll,
-                            dir.Destination());
-    if (archive::ExtractResult() != archive::kExtractOk) return state.SkipWithError("result");
+    if (archive::ExtractArchive(archive::kCommandExtract, dir.ArchiveName(), archive::kSelectAll,
+                                dir.Destination()) != archive::kExtractOk)
+      return state.SkipWithError("result");
   }
   state.SetItemsProcessed(state.iterations() * kSmallEntries);
 }
@@ -88,9 +88,9 @@ void PassOverSmallEntries(benchmark::State& state) {
   BenchDir dir;
   if (!dir.Write(SmallEntriesArchive())) return state.SkipWithError("cannot write the archive");
   for (auto _ : state) {
-    archive::ExtractArchive(archive::kCommandExtract, dir.ArchiveName(), "*.NONE",
-                            dir.Destination());
-    if (archive::ExtractResult() != archive::kExtractOk) return state.SkipWithError("result");
+    if (archive::ExtractArchive(archive::kCommandExtract, dir.ArchiveName(), "*.NONE",
+                                dir.Destination()) != archive::kExtractOk)
+      return state.SkipWithError("result");
   }
   state.SetItemsProcessed(state.iterations() * kSmallEntries);
 }
@@ -104,8 +104,8 @@ void TestCompressedFixture(benchmark::State& state) {
   BenchDir dir;
   if (!dir.Write(bytes)) return state.SkipWithError("cannot write the archive");
   for (auto _ : state) {
-    archive::TestArchive(dir.ArchiveName());
-    if (archive::ExtractResult() != archive::kExtractOk) return state.SkipWithError("result");
+    if (archive::TestArchive(dir.ArchiveName()) != archive::kExtractOk)
+      return state.SkipWithError("result");
   }
 }
 BENCHMARK(TestCompressedFixture);
