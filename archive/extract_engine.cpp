@@ -133,10 +133,8 @@ bool DecodeData(ExtractRun& run) {
     // come before it (continuing would decode on whatever the new work block held).
     return CopyStored(run);
   }
-  if (decode::DecodeEntry(*run.work, ReadPacked, WriteUnpacked, &run, run.continue_stream ? 1 : 0) <
-      0) {
-    return false;
-  }
+  const int32_t continued = run.continue_stream ? 1 : 0;
+  if (decode::DecodeEntry(*run.work, ReadPacked, WriteUnpacked, &run, continued) < 0) return false;
   // Every later compressed entry of a solid archive continues this stream.
   if (reader.solid) run.continue_stream = true;
   return true;
