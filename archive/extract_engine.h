@@ -96,8 +96,9 @@ struct EntryReport {
   const FileBlockHeader* header = nullptr;
   const os::ShortString* name = nullptr;  // EntryName
   EntryOutcome outcome = EntryOutcome::kFailed;
-  // Why the entry was decoded without writing, for kStreamOnly (kNotSelected, kOtherVersion,
-  // kBadName or kCannotCreate); kStreamOnly otherwise.
+  // For an entry decoded only to keep a solid stream whole (kStreamOnly, or kChecksumMismatch
+  // when its bytes did not match), why it was not written: kNotSelected, kOtherVersion,
+  // kBadName, kOverArchive or kCannotCreate. The outcome itself for every other entry.
   EntryOutcome reason = EntryOutcome::kStreamOnly;
   bool written = false;  // an output file was created for it
   // Selected, but the engine cannot give its file (encrypted, another version, continued from
