@@ -4,6 +4,8 @@
 #include <new>
 
 #include "archive/crc32.h"
+#include "archive/entry_decision.h"
+#include "archive/extract_run.h"
 #include "archive/name_match.h"
 #include "os/staged_file.h"
 #include "platform/dos_path.h"
@@ -19,11 +21,6 @@ decode::DecoderWork* ObtainWorkFromHeap() {
   return new (std::nothrow) decode::DecoderWork;
 }
 
-void GiveWorkBack(ExtractContext& ctx) {
-  delete ctx.work;
-  ctx.work = nullptr;
-}
-
 // Closing at the regular end of a run or an entry: a system error is fatal.
 void CloseOrFail(os::FileHandle& handle) {
   os::FileHandle h = handle;
@@ -31,36 +28,31 @@ void CloseOrFail(os::FileHandle& handle) {
   if (os::FileClose(h) < 0) QV_RUN_ERROR(platform::kErrorFileClose);
 }
 
-void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool written,
-            bool not_followed = false) {
-  if (ctx.report == nullptr) return;
+void Report(const ExtractRun& run, EntryOutcome outcome, EntryOutcome reason, bool written,
+            bool not_followed) {
+  const ExtractSettings& settings = *run.settings;
+  if (settings.report == nullptr) return;
   EntryReport report;
   report.not_followed = not_followed;
-  report.header = &ctx.reader.header;
-  report.name = &ctx.reader.entry_name;
+  report.header = &run.reader.header;
+  report.name = &run.reader.entry_name;
   report.outcome = outcome;
   report.reason = reason;
   report.written = written;
-  report.crc = ~ctx.entry_crc;
-  ctx.report(ctx.report_context, report);
+  report.crc = ~run.entry_crc;
+  settings.report(settings.report_context, report);
 }
 
-// Ends the run at once with code: the archive file is closed (errors there are ignored), the
-// entry being written is removed, so that no file cut short stays under a real name, and the
-// work block is given back.
-void FatalStop(ExtractContext& ctx, int32_t code) {
-  ctx.extract_result = code;
-  if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
-  ctx.reader.file = -1;
-  os::DiscardStagedFile(ctx.output);
-  GiveWorkBack(ctx);
+// Ends the run at once with code: everything it holds is given back.
+void FatalStop(ExtractRun& run, int32_t code) {
+  run.result = code;
+  run.GiveBack();
 }
 
 // The run ends during the current entry: its report says so, then FatalStop.
-void FailEntry(ExtractContext& ctx, int32_t code) {
-  bool written = os::IsStaged(ctx.output);
-  Report(ctx, EntryOutcome::kFailed, EntryOutcome::kFailed, written);
-  FatalStop(ctx, code);
+void FailEntry(ExtractRun& run, int32_t code) {
+  Report(run, EntryOutcome::kFailed, EntryOutcome::kFailed, os::IsStaged(run.output), false);
+  FatalStop(run, code);
 }
 
 // The last component of an EntryName: everything behind its last ":" or "\".
@@ -82,285 +74,214 @@ bool IsWritableComponent(std::string_view component) {
   return component.find('\0') == std::string_view::npos;
 }
 
-// Copies a stored entry through the copy buffer, driven by the packed size alone. Returns false
-// after a FatalStop. The buffer is the engine's own, not the start of the work block: in a solid
-// archive the HistoryRing must still hold the earlier entries' bytes for the compressed entries
-// after this one, which copy their matches from there.
-bool CopyStored(ExtractContext& ctx) {
-  uint8_t* buffer = ctx.copy_buffer->data();
-  for (;;) {
-    int32_t k = ReadPacked(&ctx, buffer, kStoredChunk);
-    if (k < 0) break;
-    if (k == 0) return true;
-    if (WriteUnpacked(&ctx, buffer, k) < 0) break;
+// The facts DecideEntry needs about the entry ReadFileBlock has just read. Sets
+// run.destination_name for an entry whose file could be written.
+EntryFacts GatherFacts(ExtractRun& run) {
+  const FileBlockHeader& h = run.reader.header;
+  const std::string_view name = run.reader.entry_name.view();
+  EntryFacts facts;
+  facts.solid = run.reader.solid;
+  facts.test_only = run.test_only;
+  facts.selected = run.test_only || IsSelected(name, run.mask.view());
+  facts.continued_in_next = (h.flags & kFileContinuedInNext) != 0;
+  facts.continued_from_previous = (h.flags & kFileContinuedFromPrevious) != 0;
+  facts.encrypted = (h.flags & kFileEncrypted) != 0;
+  facts.other_version = h.version != kExtractVersion;
+  facts.directory = (h.attributes & kAttrDirectoryEntry) != 0;
+  const std::string_view component = LastComponent(name);
+  facts.writable_name = IsWritableComponent(component);
+  // The engine holds destination names of 80 characters.
+  facts.name_fits = run.destination.size() + component.size() <= kEngineNameLimit;
+  if (facts.writable_name && facts.name_fits && !run.test_only) {
+    run.destination_name = run.destination;
+    run.destination_name += component;
+    // An entry named like the group's own archive file, in the directory it is read from.
+    facts.over_archive = platform::SameNameNoCase(component, FileNameOf(run.archive_path.view())) &&
+                         os::SameFile(run.destination_name, run.archive_path);
   }
-  FailEntry(ctx, kExtractDataError);
-  return false;
+  return facts;
 }
 
-enum class EntryStep { kNext, kStopped };
+// Copies a stored entry through the copy buffer, driven by the packed size alone. Returns false
+// when the data ends early or is not written in full. The buffer is the engine's own, not the
+// start of the work block: in a solid archive the HistoryRing must still hold the earlier
+// entries' bytes for the compressed entries after this one, which copy their matches from there.
+bool CopyStored(ExtractRun& run) {
+  uint8_t* buffer = run.copy_buffer->data();
+  for (;;) {
+    int32_t k = ReadPacked(&run, buffer, kStoredChunk);
+    if (k < 0) return false;
+    if (k == 0) return true;
+    if (WriteUnpacked(&run, buffer, k) < 0) return false;
+  }
+}
 
-// Deals with the entry ReadFileBlock has just read. kStopped after a FatalStop.
-EntryStep DealWithEntry(ExtractContext& ctx) {
-  ArchiveReader& reader = ctx.reader;
+// Copies or decodes the current entry's data. Returns false when the run cannot go on (data
+// ended early, not written in full, the decoder failed).
+bool DecodeData(ExtractRun& run) {
+  const ArchiveReader& reader = run.reader;
   const FileBlockHeader& h = reader.header;
-  const bool solid = reader.solid;
-
-  // No next volume can be reached: such an entry can never be whole.
-  if (h.flags & kFileContinuedInNext) {
-    FailEntry(ctx, kExtractDamaged);
-    return EntryStep::kStopped;
-  }
-  if (solid && (h.flags & kFileContinuedFromPrevious)) {
-    FailEntry(ctx, kExtractDamaged);
-    return EntryStep::kStopped;
-  }
   if (os::FileSeek(reader.file, static_cast<int32_t>(reader.block_start + h.header_size)) < 0) {
     QV_RUN_ERROR(platform::kErrorFileSeek);
   }
-  ctx.skip_solid = false;
-  ctx.write_off = false;
-  ctx.entry_crc = kCrc32Start;
-  EntryOutcome reason = EntryOutcome::kStreamOnly;  // why an entry is not written
-  // The run was asked for this entry's file (the mask selects it, or a test run takes every
-  // entry) and cannot give it. Its file would be missing while the run looked whole, so the run
-  // reports 2; it goes on, so that every such entry is reported. Directories hold no file.
-  bool unfollowed = false;
-  const bool directory = (h.attributes & kAttrDirectoryEntry) != 0;
-
-  const std::string_view name = reader.entry_name.view();
-  const bool wanted = ctx.test_only || IsSelected(name, ctx.mask.view());
-  bool selected = wanted;
-  if (h.flags & kFileContinuedFromPrevious) {
-    selected = false;
-    reason = EntryOutcome::kContinued;
-    unfollowed = wanted;
-  } else if (!selected) {
-    reason = EntryOutcome::kNotSelected;
-  }
-  if (!selected) {
-    if (!solid) {
-      unfollowed = unfollowed && !directory;
-      if (unfollowed) ctx.extract_result = kExtractDamaged;
-      Report(ctx, reason, reason, false, unfollowed);
-      return EntryStep::kNext;
-    }
-    ctx.skip_solid = true;
-  }
-
-  const std::string_view component = LastComponent(name);
-  bool to_extract = !ctx.skip_solid;
-  if (to_extract && h.version != kExtractVersion) {
-    to_extract = false;
-    reason = EntryOutcome::kOtherVersion;
-    unfollowed = true;
-  }
-  if (h.flags & kFileEncrypted) {
-    if (solid) {
-      FailEntry(ctx, kExtractDamaged);
-      return EntryStep::kStopped;
-    }
-    if (to_extract) {
-      reason = EntryOutcome::kEncrypted;
-      unfollowed = true;
-    }
-    to_extract = false;
-  }
-  if (directory) {
-    Report(ctx, EntryOutcome::kDirectory, EntryOutcome::kDirectory, false);
-    return EntryStep::kNext;
-  }
-  if (to_extract && ctx.test_only) {
-    // A test run writes nothing, so the name does not matter: the bytes are checked.
-    ctx.write_off = true;
-  } else if (to_extract && !IsWritableComponent(component)) {
-    to_extract = false;
-    reason = EntryOutcome::kBadName;
-  } else if (to_extract) {
-    // The engine holds destination names of 80 characters; a cut name would be another file.
-    if (ctx.destination.size() + component.size() > kEngineNameLimit) {
-      FailEntry(ctx, kExtractDamaged);
-      return EntryStep::kStopped;
-    }
-    ctx.destination_name = ctx.destination;
-    ctx.destination_name += component;
-    if (platform::SameNameNoCase(component, FileNameOf(ctx.archive_path.view())) &&
-        os::SameFile(ctx.destination_name, ctx.archive_path)) {
-      // Its file would take the place of the archive being read (an entry named like the
-      // group's own archive file): the rest of the archive would be lost with it.
-      to_extract = false;
-      reason = EntryOutcome::kOverArchive;
-      unfollowed = true;
-    } else if (os::StageFile(ctx.destination_name, ctx.output) < 0) {
-      // The entry is passed over (or kept in the stream) and the run goes on, but the
-      // installation is not whole: a result of 0 here would report success over a missing file.
-      to_extract = false;
-      reason = EntryOutcome::kCannotCreate;
-      if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
-    }
-  }
-  if (unfollowed) ctx.extract_result = kExtractDamaged;
-  if (!to_extract && !ctx.write_off) {
-    if (!solid) {
-      Report(ctx, reason, reason, false, unfollowed);
-      return EntryStep::kNext;
-    }
-    ctx.skip_solid = true;
-    ctx.write_off = true;
-  }
-
-  // Decode.
-  ctx.packed_remaining = h.packed_size;
-  ctx.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
+  run.packed_remaining = h.packed_size;
+  run.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
   if (h.method == kMethodStored) {
     // A stored entry goes past the decoder through its own buffer: it leaves the history and
     // the decoder state of a solid stream as they are, and it starts no stream. So the first
     // compressed entry of a solid archive starts the stream afresh even when stored entries
     // come before it (continuing would decode on whatever the new work block held).
-    if (!CopyStored(ctx)) return EntryStep::kStopped;
-  } else {
-    if (decode::DecodeEntry(*ctx.work, ReadPacked, WriteUnpacked, &ctx,
-                            ctx.continue_stream ? 1 : 0) < 0) {
-      FailEntry(ctx, kExtractDataError);
+    return CopyStored(run);
+  }
+  const int32_t continued = run.continue_stream ? 1 : 0;
+  if (decode::DecodeEntry(*run.work, ReadPacked, WriteUnpacked, &run, continued) < 0) return false;
+  // Every later compressed entry of a solid archive continues this stream.
+  if (reader.solid) run.continue_stream = true;
+  return true;
+}
+
+enum class EntryStep { kNext, kStopped };
+
+// Carries out what DecideEntry says about the entry ReadFileBlock has just read. kStopped
+// after a FatalStop.
+EntryStep DealWithEntry(ExtractRun& run) {
+  run.entry_crc = kCrc32Start;
+  const EntryFacts facts = GatherFacts(run);
+  EntryDecision decision = DecideEntry(facts);
+  if (decision.action == EntryAction::kDecode && decision.write &&
+      os::StageFile(run.destination_name, run.output) < 0) {
+    decision = OutputNotCreated(facts);
+  }
+  switch (decision.action) {
+    case EntryAction::kStop:
+      FailEntry(run, decision.result);
       return EntryStep::kStopped;
-    }
-    // Every later compressed entry of a solid archive continues this stream.
-    if (solid) ctx.continue_stream = true;
+    case EntryAction::kPassOver:
+      run.result = RunResultAfter(run.result, decision.result);
+      Report(run, decision.outcome, decision.reason, false, decision.not_followed);
+      return EntryStep::kNext;
+    case EntryAction::kDecode:
+      break;
   }
 
-  bool written = os::IsStaged(ctx.output);
+  run.write_off = !decision.write;
+  if (!DecodeData(run)) {
+    FailEntry(run, kExtractDataError);
+    return EntryStep::kStopped;
+  }
   bool placed = true;  // the written file could be put under its name
-  if (written) {
-    os::FileSetStamp(ctx.output.handle, h.stamp);
-    CloseOrFail(ctx.output.handle);
-    if (os::CommitStagedFile(ctx.output) < 0) {
-      // Complete, but something that cannot be replaced (a directory) stands at its name.
-      written = false;
-      placed = false;
-      reason = EntryOutcome::kCannotCreate;
-      if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
-    }
+  if (decision.write) {
+    os::FileSetStamp(run.output.handle, run.reader.header.stamp);
+    CloseOrFail(run.output.handle);
+    placed = os::CommitStagedFile(run.output) == 0;
   }
-  EntryOutcome outcome;
-  // An entry of another version decoded only to keep the stream going cannot be expected to
-  // reproduce its checksum; every other decoded entry must.
-  const bool checked = !(ctx.write_off && h.version != kExtractVersion);
-  if (!placed) {
-    outcome = EntryOutcome::kCannotCreate;
-  } else if (checked && ctx.entry_crc != static_cast<uint32_t>(~h.file_crc)) {
-    outcome = EntryOutcome::kChecksumMismatch;
-    if (ctx.extract_result == kExtractOk) ctx.extract_result = kExtractDataError;
-  } else if (written) {
-    outcome = EntryOutcome::kWritten;
-  } else if (ctx.test_only && !ctx.skip_solid) {
-    outcome = EntryOutcome::kTested;
-  } else {
-    outcome = EntryOutcome::kStreamOnly;
-  }
-  Report(ctx, outcome, ctx.skip_solid ? reason : outcome, written, unfollowed);
+  const bool crc_matches = run.entry_crc == static_cast<uint32_t>(~run.reader.header.file_crc);
+  const EntryVerdict verdict = JudgeDecoded(decision, placed, crc_matches);
+  run.result = RunResultAfter(run.result, verdict.result);
+  Report(run, verdict.outcome, verdict.reason, verdict.written, decision.not_followed);
   return EntryStep::kNext;
 }
 
-void RunEntries(ExtractContext& ctx) {
-  ArchiveReader& reader = ctx.reader;
+void RunEntries(ExtractRun& run) {
+  ArchiveReader& reader = run.reader;
   for (;;) {
     int32_t n = ReadFileBlock(reader);
-    if (n == kBlockDamaged) return FatalStop(ctx, kExtractDamaged);
+    if (n == kBlockDamaged) return FatalStop(run, kExtractDamaged);
     if (n == kArchiveEnd) break;
-    if (DealWithEntry(ctx) == EntryStep::kStopped) return;
+    if (DealWithEntry(run) == EntryStep::kStopped) return;
     // A data area that runs past the end of the file is a truncated entry, also when it was
     // passed over.
-    if (reader.next_block_pos > reader.file_size) return FatalStop(ctx, kExtractDataError);
+    if (reader.next_block_pos > reader.file_size) return FatalStop(run, kExtractDataError);
     reader.position = reader.next_block_pos;
   }
   CloseOrFail(reader.file);
-  GiveWorkBack(ctx);
+  run.GiveBack();
+}
+
+// One run from its start to its end; its result is run.result.
+void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
+         const os::ShortString& mask, const os::ShortString& destination) {
+  run.archive_path = archive_path;
+  run.mask = mask;
+  run.destination = destination;
+  if (!run.destination.empty()) {
+    char last = run.destination[run.destination.size() - 1];
+    if (last != '\\' && last != '/' && last != ':') run.destination += '\\';
+  }
+  if (command != kCommandExtract || archive_path.size() > kEngineNameLimit ||
+      run.destination.size() > kEngineNameLimit) {
+    return FatalStop(run, kExtractDamaged);
+  }
+
+  const ObtainWorkFn obtain_work = run.settings->obtain_work;
+  run.work.reset((obtain_work != nullptr) ? obtain_work() : ObtainWorkFromHeap());
+  if (run.work == nullptr) QV_RUN_ERROR(platform::kErrorDecoderWork);
+  run.copy_buffer = std::make_unique<std::array<uint8_t, kStoredChunk>>();
+  decode::BuildCodeLists();
+
+  run.reader.file = os::FileOpenRead(run.archive_path, kArchiveOpenMode);
+  if (run.reader.file < 0) return FatalStop(run, kExtractDamaged);
+  // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
+  const int32_t size = os::FileSize(run.reader.file);
+  if (size < 0) return FatalStop(run, kExtractDamaged);
+  run.reader.file_size = size;
+  if (!ReadArchiveStart(run.reader)) return FatalStop(run, kExtractDamaged);
+
+  decode::BuildDecodeTables(*run.work);
+  RunEntries(run);
 }
 
 }  // namespace
 
-ExtractContext& Extraction() {
-  static ExtractContext context;
-  return context;
+void ExtractRun::GiveBack() {
+  if (reader.file >= 0) os::FileClose(reader.file);
+  reader.file = -1;
+  os::DiscardStagedFile(output);
+  work.reset();
 }
 
-int32_t ExtractResult() {
-  return Extraction().extract_result;
+ExtractSettings& Extraction() {
+  static ExtractSettings settings;
+  return settings;
 }
 
-void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
-                    const os::ShortString& mask, const os::ShortString& destination) {
-  ExtractContext& ctx = Extraction();
-  // A run that was left in the middle (its caller ended it from the poll hook without ending
-  // the process) gives back what it held.
-  if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
-  os::DiscardStagedFile(ctx.output);
-  GiveWorkBack(ctx);
-  ctx.extract_result = kExtractOk;
-  ctx.reader = ArchiveReader{};
-  ctx.continue_stream = false;
-  ctx.skip_solid = false;
-  ctx.write_off = false;
-  ctx.archive_path = archive_path;
-  ctx.mask = mask;
-  ctx.destination = destination;
-  if (!ctx.destination.empty()) {
-    char last = ctx.destination[ctx.destination.size() - 1];
-    if (last != '\\' && last != '/' && last != ':') ctx.destination += '\\';
-  }
-  if (command != kCommandExtract || archive_path.size() > kEngineNameLimit ||
-      ctx.destination.size() > kEngineNameLimit) {
-    return FatalStop(ctx, kExtractDamaged);
-  }
-
-  ctx.work = (ctx.obtain_work != nullptr) ? ctx.obtain_work() : ObtainWorkFromHeap();
-  if (ctx.work == nullptr) QV_RUN_ERROR(platform::kErrorDecoderWork);
-  if (!ctx.copy_buffer) ctx.copy_buffer = std::make_unique<std::array<uint8_t, kStoredChunk>>();
-  decode::BuildCodeLists();
-
-  ctx.reader.file = os::FileOpenRead(ctx.archive_path, kArchiveOpenMode);
-  if (ctx.reader.file < 0) return FatalStop(ctx, kExtractDamaged);
-  // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
-  int32_t size = os::FileSize(ctx.reader.file);
-  if (size < 0) return FatalStop(ctx, kExtractDamaged);
-  ctx.reader.file_size = size;
-  if (!ReadArchiveStart(ctx.reader)) return FatalStop(ctx, kExtractDamaged);
-
-  decode::BuildDecodeTables(*ctx.work);
-  RunEntries(ctx);
+int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
+                       const os::ShortString& mask, const os::ShortString& destination) {
+  ExtractRun run;
+  Run(run, command, archive_path, mask, destination);
+  return run.result;
 }
 
-void TestArchive(const os::ShortString& archive_path) {
-  ExtractContext& ctx = Extraction();
-  bool was_test = ctx.test_only;
-  ctx.test_only = true;
-  ExtractArchive(kCommandExtract, archive_path, kSelectAll, "");
-  ctx.test_only = was_test;
+int32_t TestArchive(const os::ShortString& archive_path) {
+  ExtractRun run;
+  run.test_only = true;
+  Run(run, kCommandExtract, archive_path, kSelectAll, "");
+  return run.result;
 }
 
 int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
-  auto& ctx = *static_cast<ExtractContext*>(context);
-  if (ctx.poll != nullptr) ctx.poll();
-  if (count <= 0 || ctx.packed_remaining == 0) return 0;
+  auto& run = *static_cast<ExtractRun*>(context);
+  if (run.settings->poll != nullptr) run.settings->poll();
+  if (count <= 0 || run.packed_remaining == 0) return 0;
   int32_t k =
-      static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), ctx.packed_remaining));
-  int32_t n = os::FileRead(ctx.reader.file, buffer, k);
+      static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), run.packed_remaining));
+  int32_t n = os::FileRead(run.reader.file, buffer, k);
   if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
   if (n < k) return -1;
-  ctx.packed_remaining -= static_cast<uint32_t>(k);
+  run.packed_remaining -= static_cast<uint32_t>(k);
   return k;
 }
 
 int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count) {
-  auto& ctx = *static_cast<ExtractContext*>(context);
-  if (ctx.poll != nullptr) ctx.poll();
+  auto& run = *static_cast<ExtractRun*>(context);
+  if (run.settings->poll != nullptr) run.settings->poll();
   if (count <= 0) return count < 0 ? -1 : 0;
-  if (!ctx.write_off) {
-    int32_t n = os::FileWrite(ctx.output.handle, buffer, count);
+  if (!run.write_off) {
+    int32_t n = os::FileWrite(run.output.handle, buffer, count);
     if (n < 0) QV_RUN_ERROR(platform::kErrorFileWrite);
     if (n < count) return -1;
   }
-  ctx.entry_crc = Crc32Update(ctx.entry_crc, buffer, count);
+  run.entry_crc = Crc32Update(run.entry_crc, buffer, count);
   return count;
 }
 

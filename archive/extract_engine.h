@@ -8,10 +8,13 @@
 // every entry is decoded, the ones that are not written included, so that the stream stays
 // whole. Stored entries stay outside that stream: they leave its history as it is, and the
 // first compressed entry starts the stream even when stored entries come before it. The outcome
-// is ExtractResult().
+// (ExtractResult) is returned.
 //
-// The run's state is process-wide (Extraction()); runs are strictly one after another. Nothing
-// is printed: a caller that wants to know what happened to each entry sets a report function.
+// What happens to each entry is decided in one place, DecideEntry (archive/entry_decision.h);
+// the engine carries the decision out. The caller's hooks are process-wide (Extraction()); the
+// state of a run lives only as long as the run (archive/extract_run.h), and runs are strictly
+// one after another. Nothing is printed: a caller that wants to know what happened to each
+// entry sets a report function.
 //
 // Results:
 //   0  every selected entry was dealt with and every decoded entry's checksum matched
@@ -53,16 +56,12 @@
 // component that is empty, "." or "..", or holds a NUL byte, is never written; so whatever the
 // stored names hold, nothing is written outside the destination directory.
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "archive/archive_format.h"
 #include "decode/decoder.h"
-#include "os/file_services.h"
 #include "os/short_string.h"
-#include "os/staged_file.h"
 
 namespace archive {
 
@@ -90,15 +89,16 @@ enum class EntryOutcome : uint8_t {
   kBadName,           // never written: last name component empty, ".", ".." or holds NUL
   kOverArchive,       // never written: its name reaches the archive file being read (result 2)
   kCannotCreate,      // passed over: the output file cannot be created (result 5)
-  kFailed,            // the run ended during this entry; ExtractResult() says why
+  kFailed,            // the run ended during this entry; the run's result says why
 };
 
 struct EntryReport {
   const FileBlockHeader* header = nullptr;
   const os::ShortString* name = nullptr;  // EntryName
   EntryOutcome outcome = EntryOutcome::kFailed;
-  // Why the entry was decoded without writing, for kStreamOnly (kNotSelected, kOtherVersion,
-  // kBadName or kCannotCreate); kStreamOnly otherwise.
+  // For an entry decoded only to keep a solid stream whole (kStreamOnly, or kChecksumMismatch
+  // when its bytes did not match), why it was not written: kNotSelected, kOtherVersion,
+  // kBadName, kOverArchive or kCannotCreate. The outcome itself for every other entry.
   EntryOutcome reason = EntryOutcome::kStreamOnly;
   bool written = false;  // an output file was created for it
   // Selected, but the engine cannot give its file (encrypted, another version, continued from
@@ -114,62 +114,35 @@ using EntryReportFn = void (*)(void* context, const EntryReport& report);
 // Returns a new decoder work block, or nullptr when none can be had.
 using ObtainWorkFn = decode::DecoderWork* (*)();
 
-// The process-wide state of the engine.
-struct ExtractContext {
-  // Set by the caller; kept from run to run.
+// The caller's settings, process-wide and kept from run to run. The engine's own state lives
+// only as long as one run (archive/extract_run.h).
+struct ExtractSettings {
   EntryReportFn report = nullptr;
   void* report_context = nullptr;
-  // A test run: every entry that is not a directory is decoded without writing (write-off) and
-  // its checksum checked; the mask is not consulted and no output file is created.
-  bool test_only = false;
-  // Where the work block comes from; nullptr means the heap. Tests put a failing source here.
+  // Where the work block comes from; nullptr means the heap. The engine deletes the block at the
+  // end of the run. Tests put a failing or a watched source here.
   ObtainWorkFn obtain_work = nullptr;
   // Called again and again while data is copied and decoded; it may end the process (the
   // installer asks there whether to abort). nullptr: nothing is called.
   void (*poll)() = nullptr;
-
-  // The run's state, from the start of ExtractArchive to its end.
-  os::ShortString archive_path;
-  os::ShortString mask;
-  os::ShortString destination;  // ends with a separator unless empty
-  decode::DecoderWork* work = nullptr;
-  ArchiveReader reader;
-  os::StagedFile output;  // the entry being written, under its temporary name
-  bool continue_stream = false;
-  bool skip_solid = false;
-  bool write_off = false;
-  uint32_t packed_remaining = 0;  // PackedRemaining
-  uint32_t entry_crc = 0;         // EntryCrc
-  os::ShortString destination_name;
-  // Stored entries move through this buffer, apart from DecoderWork (see CopyStored).
-  std::unique_ptr<std::array<uint8_t, kStoredChunk>> copy_buffer;
-
-  int32_t extract_result = kExtractOk;  // ExtractResult; keeps its value after the run
 };
 
-// The engine's process-wide state.
-ExtractContext& Extraction();
+// The engine's settings.
+ExtractSettings& Extraction();
 
 // Unpacks the archive at archive_path into destination: command kCommandExtract, the entries
 // that mask selects. destination is a directory name; a separator is added when it has none at
-// its end, and an empty one means the current directory. The outcome is ExtractResult().
-void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
-                    const os::ShortString& mask, const os::ShortString& destination);
+// its end, and an empty one means the current directory. Returns the run's result
+// (ExtractResult).
+[[nodiscard]] int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
+                                     const os::ShortString& mask,
+                                     const os::ShortString& destination);
 
 // Decodes every entry of the archive without writing anything and checks every checksum, on
-// the same path as ExtractArchive. The outcome is ExtractResult(): 0 only when all match.
-void TestArchive(const os::ShortString& archive_path);
-
-// The result of the last run.
-int32_t ExtractResult();
-
-// The decoder's callbacks during a run (context: the ExtractContext). Both call the poll hook
-// first. ReadPacked reads at most PackedRemaining bytes of the current entry and returns the
-// count, 0 when none are left, -1 when the file ends early. WriteUnpacked writes (unless
-// write-off is set), runs the CRC over the bytes and returns count, or -1 when fewer bytes were
-// written.
-int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count);
-int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count);
+// the same path as ExtractArchive: every entry that is not a directory is decoded without
+// writing, the mask is not consulted and no output file is created. Returns the run's result:
+// 0 only when all match.
+[[nodiscard]] int32_t TestArchive(const os::ShortString& archive_path);
 
 // A short name for an outcome, for listings.
 std::string_view EntryOutcomeText(EntryOutcome outcome);

@@ -60,13 +60,13 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
 
       os::FileDelete(lead_path);
       if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
-      ExtractArchive(kCommandExtract, archive_path, kSelectAll, directory);
+      const int32_t extract_result =
+          ExtractArchive(kCommandExtract, archive_path, kSelectAll, directory);
       os::FileDelete(archive_path);
       os::ForgetInProgress(archive_note);
-      int32_t result = ExtractResult();
-      if (result != 0) {
+      if (extract_result != kExtractOk) {
         os::FileDelete(lead_path);
-        outcome.extract_result = result;
+        outcome.extract_result = extract_result;
         return stop(InstallFailure::kUnpack, group);
       }
       if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document &&

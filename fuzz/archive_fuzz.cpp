@@ -4,6 +4,7 @@
 // files inside it, and no file left under its temporary name). The scratch directory is
 // emptied before every run.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -48,8 +49,7 @@ void Fail(const char* what, const fs::path& path) {
   std::abort();
 }
 
-void CheckResult(const char* run) {
-  int32_t result = archive::ExtractResult();
+void CheckResult(const char* run, int32_t result) {
   if (result != archive::kExtractOk && result != archive::kExtractDamaged &&
       result != archive::kExtractDataError) {
     std::fprintf(stderr, "archive_fuzz: %s gave result %d\n", run, result);
@@ -88,6 +88,13 @@ void CheckNothingOutside(const ScratchDir& s) {
   if (platform::FilesInProgress() != 0) Fail("files still noted as in progress", s.out);
 }
 
+// The lowest file handle the system hands out next: a handle a run left open would take it.
+int LowestFreeHandle() {
+  const int probe = ::open("/dev/null", O_RDONLY);
+  ::close(probe);
+  return probe;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,16 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   WrittenNames().clear();
   archive::Extraction().report = NoteWritten;
-  archive::ExtractArchive(archive::kCommandExtract, archive_name, "*.*", destination);
-  CheckResult("ExtractArchive");
+  const int free_handle = LowestFreeHandle();
+  CheckResult("ExtractArchive",
+              archive::ExtractArchive(archive::kCommandExtract, archive_name, "*.*", destination));
   CheckNothingOutside(s);
 
-  archive::TestArchive(archive_name);
-  CheckResult("TestArchive");
+  CheckResult("TestArchive", archive::TestArchive(archive_name));
   CheckNothingOutside(s);
-  if (archive::Extraction().work != nullptr || os::IsStaged(archive::Extraction().output) ||
-      archive::Extraction().reader.file != -1) {
-    Fail("state left open after the run", s.archive);
-  }
+  // The work block is watched by the leak checker, the staged files by CheckNothingOutside.
+  if (LowestFreeHandle() != free_handle) Fail("file handle left open after the run", s.archive);
   return 0;
 }

@@ -111,9 +111,8 @@ Scratch::~Scratch() {
 
 int32_t Scratch::Extract(const Bytes& archive_bytes, const std::string& mask) {
   WriteBytes(archive(), archive_bytes);
-  archive::ExtractArchive(archive::kCommandExtract, archive_test::Name(archive()),
-                          archive_test::Name(mask), archive_test::Name(destination()));
-  return archive::ExtractResult();
+  return archive::ExtractArchive(archive::kCommandExtract, archive_test::Name(archive()),
+                                 archive_test::Name(mask), archive_test::Name(destination()));
 }
 
 std::vector<std::string> Scratch::Written() const {

@@ -11,8 +11,10 @@
 
 #include "archive/crc32.h"
 #include "archive/extract_engine.h"
+#include "archive/extract_run.h"
 #include "archive_builder.h"
 #include "os/dos_time.h"
+#include "platform/files_in_progress.h"
 #include "platform/runtime.h"
 
 namespace archive {
@@ -189,9 +191,9 @@ TEST(ExtractArchive, RefusesToWriteOverTheArchiveItReads) {
                                      main_flags);
     archive_test::WriteBytes(archive, bytes);
     Recorder recorder;
-    ExtractArchive(kCommandExtract, archive_test::Name(archive), "*.*",
-                   archive_test::Name(s.destination()));
-    EXPECT_EQ(ExtractResult(), kExtractDamaged);
+    EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(archive), "*.*",
+                             archive_test::Name(s.destination())),
+              kExtractDamaged);
     EXPECT_EQ(ReadBytes(archive), bytes);
     EXPECT_EQ(s.Written(), (Names{"0.PAK", "A.TXT", "B.TXT"}));
     ASSERT_EQ(recorder.details.size(), 4u);
@@ -204,9 +206,9 @@ TEST(ExtractArchive, RefusesToWriteOverTheArchiveItReads) {
   // Extracted somewhere else, an entry of that name is an ordinary file.
   Scratch t;
   archive_test::WriteBytes(t.root() / "0.PAK", BuildArchive({Stored("0.PAK", "elsewhere")}));
-  ExtractArchive(kCommandExtract, archive_test::Name(t.root() / "0.PAK"), "*.*",
-                 archive_test::Name(t.destination()));
-  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(t.root() / "0.PAK"), "*.*",
+                           archive_test::Name(t.destination())),
+            kExtractOk);
   EXPECT_EQ(Text(ReadBytes(t.out() / "0.PAK")), "elsewhere");
 }
 
@@ -236,8 +238,15 @@ TEST(ExtractArchive, LinksAtEntryNamesAreReplacedNotFollowed) {
 // unpacked, as nothing polled for it while the engine copied and decoded. The poll hook is
 // called again and again while an entry is being written, stored or compressed.
 int g_polls_while_writing = 0;
+std::filesystem::path g_poll_destination;
+// An entry is being written while its file stands under a temporary name (os/staged_file.h).
 void CountPollsWhileWriting() {
-  if (os::IsStaged(Extraction().output)) ++g_polls_while_writing;
+  for (const auto& entry : std::filesystem::directory_iterator(g_poll_destination)) {
+    if (entry.path().filename().string().rfind(".qv-", 0) == 0) {
+      ++g_polls_while_writing;
+      return;
+    }
+  }
 }
 
 TEST(ExtractArchive, PollsWhileItCopiesAndDecodes) {
@@ -254,6 +263,7 @@ TEST(ExtractArchive, PollsWhileItCopiesAndDecodes) {
   for (const Case& c : cases) {
     Scratch s;
     g_polls_while_writing = 0;
+    g_poll_destination = s.out();
     Extraction().poll = CountPollsWhileWriting;
     EXPECT_EQ(s.Extract(c.archive), kExtractOk) << c.what;
     Extraction().poll = nullptr;
@@ -389,9 +399,9 @@ TEST(ExtractArchive, CorruptionGivesTheExactResult) {
 
 TEST(ExtractArchive, MissingArchiveIsResult2) {
   Scratch s;
-  ExtractArchive(kCommandExtract, archive_test::Name(s.root() / "NONE.RAR"), "*.*",
-                 archive_test::Name(s.destination()));
-  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(s.root() / "NONE.RAR"), "*.*",
+                           archive_test::Name(s.destination())),
+            kExtractDamaged);
 }
 
 TEST(ExtractArchive, NoNameWritesOutsideTheDestination) {
@@ -458,9 +468,9 @@ TEST(ExtractArchive, NamesBeyondEightyCharactersAreResult2NotCut) {
       u.root() / std::string(81 - archive_test::Name(u.root()).size() - 1, 'P');
   ASSERT_EQ(archive_test::Name(long_path).size(), 81u);
   archive_test::WriteBytes(long_path, BuildArchive({Stored("A", "a")}));
-  ExtractArchive(kCommandExtract, archive_test::Name(long_path), "*.*",
-                 archive_test::Name(u.destination()));
-  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(long_path), "*.*",
+                           archive_test::Name(u.destination())),
+            kExtractDamaged);
   EXPECT_TRUE(u.Written().empty());
 
   // A destination directory beyond 80 characters, before the name is even added.
@@ -468,16 +478,17 @@ TEST(ExtractArchive, NamesBeyondEightyCharactersAreResult2NotCut) {
   std::filesystem::path deep = v.out() / std::string(80, 'D');
   std::filesystem::create_directories(deep);
   archive_test::WriteBytes(v.archive(), BuildArchive({Stored("A", "a")}));
-  ExtractArchive(kCommandExtract, archive_test::Name(v.archive()), "*.*", archive_test::Name(deep));
-  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(v.archive()), "*.*",
+                           archive_test::Name(deep)),
+            kExtractDamaged);
 }
 
 TEST(ExtractArchive, DestinationWithoutSeparatorGetsOne) {
   Scratch s;
   archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.TXT", "a")}));
-  ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
-                 archive_test::Name(s.out()));
-  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                           archive_test::Name(s.out())),
+            kExtractOk);
   EXPECT_EQ(s.Written(), Names{"A.TXT"});
   EXPECT_TRUE(s.Outside().empty());
 }
@@ -485,8 +496,9 @@ TEST(ExtractArchive, DestinationWithoutSeparatorGetsOne) {
 TEST(ExtractArchive, OnlyCommandEIsKnown) {
   Scratch s;
   archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.TXT", "a")}));
-  ExtractArchive('X', archive_test::Name(s.archive()), "*.*", archive_test::Name(s.destination()));
-  EXPECT_EQ(ExtractResult(), kExtractDamaged);
+  EXPECT_EQ(ExtractArchive('X', archive_test::Name(s.archive()), "*.*",
+                           archive_test::Name(s.destination())),
+            kExtractDamaged);
   EXPECT_TRUE(s.Written().empty());
 }
 
@@ -502,22 +514,30 @@ TEST(ExtractArchive, OutputThatCannotBeCreatedIsPassedOverAndFailsTheRun) {
   EXPECT_EQ(Text(ReadBytes(s.out() / "FREE")), "f");
 }
 
+// The lowest file handle the system hands out next: a handle a run left open would take it.
+int LowestFreeHandle() {
+  int probe = ::open("/dev/null", O_RDONLY);
+  ::close(probe);
+  return probe;
+}
+
 TEST(ExtractArchive, RunsOneAfterAnotherStartAfresh) {
   Scratch s;
+  const int free_handle = LowestFreeHandle();
   Bytes stray = BuildArchive({Stored("A", "a")});
   stray.push_back(1);
   EXPECT_EQ(s.Extract(stray), kExtractDamaged);
   EXPECT_EQ(s.Extract(BuildArchive({Stored("B", "b")})), kExtractOk);
-  EXPECT_EQ(Extraction().work, nullptr);  // the work block was given back both times
-  EXPECT_EQ(Extraction().output.handle, -1);
-  EXPECT_FALSE(os::IsStaged(Extraction().output));
-  EXPECT_EQ(Extraction().reader.file, -1);
+  // Both runs gave back what they held (the work block is watched by the leak checker).
+  EXPECT_EQ(LowestFreeHandle(), free_handle);
+  EXPECT_EQ(platform::FilesInProgress(), 0);
+  EXPECT_EQ(s.Written(), (Names{"A", "B"}));
 }
 
 TEST(ReadPacked, NeverReadsPastTheEntrysDataArea) {
   // With nothing left of the entry, no read reaches the file at all (its handle is invalid
   // here, so a read would be a system error and end the program).
-  ExtractContext ctx;
+  ExtractRun ctx;
   ctx.reader.file = -1;
   ctx.packed_remaining = 0;
   uint8_t buffer[16];
@@ -534,11 +554,10 @@ TEST(ReadPacked, NeverReadsPastTheEntrysDataArea) {
   EXPECT_EQ(ReadPacked(&ctx, buffer, 16), 0);
   ctx.packed_remaining = 100;  // more than the file still holds: the data ended early
   EXPECT_EQ(ReadPacked(&ctx, buffer, 16), -1);
-  os::FileClose(ctx.reader.file);
 }
 
 TEST(WriteUnpacked, WriteOffCountsTheChecksumWithoutWriting) {
-  ExtractContext ctx;
+  ExtractRun ctx;
   ctx.output.handle = -1;  // a write would be a system error
   ctx.write_off = true;
   ctx.entry_crc = kCrc32Start;
@@ -553,22 +572,22 @@ TEST(TestArchive, ChecksEveryEntryAndWritesNothing) {
   Scratch s;
   archive_test::WriteBytes(s.archive(), BuildArchive({Stored("A.B.C", "abc"), Stored("..", "x")}));
   Recorder recorder;
-  TestArchive(archive_test::Name(s.archive()));
-  EXPECT_EQ(ExtractResult(), kExtractOk);
+  EXPECT_EQ(TestArchive(archive_test::Name(s.archive())), kExtractOk);
   EXPECT_EQ(recorder.entries.size(), 2u);
   for (const auto& [name, outcome] : recorder.entries) {
     EXPECT_EQ(outcome, EntryOutcome::kTested) << name;
   }
   EXPECT_TRUE(s.Written().empty());
   EXPECT_TRUE(s.Outside().empty());
-  EXPECT_FALSE(Extraction().test_only);
+  // A test run leaves no trace in the next run: that one writes again.
+  EXPECT_EQ(s.Extract(BuildArchive({Stored("AFTER", "a")})), kExtractOk);
+  EXPECT_EQ(s.Written(), Names{"AFTER"});
 
   TestBlock bad = Stored("BAD", "bad");
   bad.crc = 1;
   archive_test::WriteBytes(s.archive(), BuildArchive({bad, Stored("GOOD", "good")}));
   recorder.entries.clear();
-  TestArchive(archive_test::Name(s.archive()));
-  EXPECT_EQ(ExtractResult(), kExtractDataError);
+  EXPECT_EQ(TestArchive(archive_test::Name(s.archive())), kExtractDataError);
   ASSERT_EQ(recorder.entries.size(), 2u);
   EXPECT_EQ(recorder.entries[0].second, EntryOutcome::kChecksumMismatch);
   EXPECT_EQ(recorder.entries[1].second, EntryOutcome::kTested);
@@ -586,9 +605,8 @@ TEST(ExtractArchive, DiskFullIsResult5AndLeavesNoFileCutShort) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
-                   archive_test::Name(s.destination()));
-    ::_exit(ExtractResult());
+    ::_exit(ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                           archive_test::Name(s.destination())));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -608,8 +626,8 @@ TEST(ExtractArchiveDeathTest, WorkBlockThatCannotBeObtainedIsRuntimeError203) {
   EXPECT_EXIT(
       {
         Extraction().obtain_work = NoWork;
-        ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
-                       archive_test::Name(s.destination()));
+        (void)ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                             archive_test::Name(s.destination()));
       },
       testing::ExitedWithCode(platform::kErrorDecoderWork), "");
 }
@@ -618,15 +636,29 @@ TEST(ExtractArchiveDeathTest, WorkBlockThatCannotBeObtainedIsRuntimeError203) {
 // a directory (reads fail) or a pipe (positioning fails). Both are system errors, not short
 // counts, and end the program with the I/O error number.
 int g_replacement_fd = -1;
+std::filesystem::path g_swapped_archive;
+// The handle this process holds open on path, or -1.
+int HandleOf(const std::filesystem::path& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == path) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
 void SwapArchiveHandle(void*, const EntryReport&) {
-  ::dup2(g_replacement_fd, Extraction().reader.file);
+  const int archive = HandleOf(g_swapped_archive);
+  if (archive < 0) ::_exit(1);
+  ::dup2(g_replacement_fd, archive);
 }
 
 void ExtractWithSwappedHandle(const Scratch& s, int replacement) {
   g_replacement_fd = replacement;
+  g_swapped_archive = std::filesystem::canonical(s.archive());
   Extraction().report = SwapArchiveHandle;
-  ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
-                 archive_test::Name(s.destination()));
+  (void)ExtractArchive(kCommandExtract, archive_test::Name(s.archive()), "*.*",
+                       archive_test::Name(s.destination()));
 }
 
 TEST(ExtractArchiveDeathTest, SystemErrorsAreRuntimeErrorsWithTheirIoNumber) {

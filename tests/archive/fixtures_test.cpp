@@ -86,8 +86,7 @@ TEST(Fixtures, TestRunPassesEveryFixtureAndWritesNothing) {
   for (const FixtureCase& fixture : kFixtures) {
     Scratch s;
     archive_test::WriteBytes(s.archive(), FixtureBytes(fixture.archive));
-    TestArchive(archive_test::Name(s.archive()));
-    EXPECT_EQ(ExtractResult(), fixture.result) << fixture.archive;
+    EXPECT_EQ(TestArchive(archive_test::Name(s.archive())), fixture.result) << fixture.archive;
     EXPECT_TRUE(s.Written().empty());
     EXPECT_TRUE(s.Outside().empty());
   }
@@ -123,15 +122,19 @@ TEST(Fixtures, StoredEntryInsideASolidStreamLeavesTheHistoryWhole) {
   // What the history holds where payload.txt was decoded, seen right after the stored entry.
   static std::string history_after_stored;
   history_after_stored.clear();
+  // The run's work block, watched from where it is handed out.
+  static decode::DecoderWork* run_work = nullptr;
+  Extraction().obtain_work = [] { return run_work = new decode::DecoderWork; };
   Extraction().report = [](void*, const EntryReport& report) {
     if (report.name->view() == "MIDDLE.TXT") {
-      const uint8_t* ring = Extraction().work->HistoryRing;
+      const uint8_t* ring = run_work->HistoryRing;
       history_after_stored.assign(ring, ring + 21);
     }
   };
   Scratch s;
   EXPECT_EQ(s.Extract(bytes), kExtractOk);
   Extraction().report = nullptr;
+  Extraction().obtain_work = nullptr;
   EXPECT_EQ(s.Written(), (std::vector<std::string>{"MIDDLE.TXT", "payload.txt", "second.txt"}));
   EXPECT_EQ(Sha256Hex(ReadBytes(s.out() / "second.txt")), kSecond);
   EXPECT_EQ(history_after_stored, "rar15 oracle payload\n");

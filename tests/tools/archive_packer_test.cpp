@@ -83,9 +83,9 @@ void ExpectEngineExtracts(const Bytes& a, const std::vector<PackSource>& sources
   const fs::path archive_path = dir.path / "T.RAR";
   std::ofstream(archive_path, std::ios::binary)
       .write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
-  archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
-                          os::ShortString(dir.path.string() + "/"));
-  ASSERT_EQ(archive::ExtractResult(), 0);
+  ASSERT_EQ(archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
+                                    os::ShortString(dir.path.string() + "/")),
+            0);
   for (const PackSource& s : sources)
     EXPECT_EQ(ReadBytes(dir.path / s.name), s.bytes) << s.name;
 }

@@ -109,9 +109,10 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
                                          archive_path.string() + "' 2>&1");
       const fs::path by_engine = dir.path / ("engine_" + archive_path.stem().string());
       fs::create_directories(by_engine);
-      archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
-                              os::ShortString(by_engine.string() + "/"));
-      EXPECT_EQ(archive::ExtractResult(), 0) << label;
+      EXPECT_EQ(archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
+                                        os::ShortString(by_engine.string() + "/")),
+                0)
+          << label;
       for (const std::string& file : files) {
         const std::string name = fs::path(file).filename().string();
         const Bytes original = ReadBytes(file);

@@ -80,11 +80,10 @@ TEST(WriteStoredArchive, TheExtractionEngineUnpacksEveryEntry) {
   std::vector<uint8_t> a = WriteStoredArchive(kEntries);
   std::ofstream(archive_path, std::ios::binary)
       .write(reinterpret_cast<char*>(a.data()), static_cast<std::streamsize>(a.size()));
-  archive::TestArchive(os::ShortString(archive_path.string()));
-  EXPECT_EQ(archive::ExtractResult(), 0);
-  archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
-                          os::ShortString(dir.path.string() + "/"));
-  ASSERT_EQ(archive::ExtractResult(), 0);
+  EXPECT_EQ(archive::TestArchive(os::ShortString(archive_path.string())), 0);
+  ASSERT_EQ(archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",
+                                    os::ShortString(dir.path.string() + "/")),
+            0);
   for (const StoredEntry& e : kEntries) {
     std::ifstream in(dir.path / e.name, std::ios::binary);
     std::string content(std::istreambuf_iterator<char>(in), {});

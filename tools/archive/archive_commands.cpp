@@ -125,18 +125,17 @@ struct EntryPrinter {
   }
 };
 
-// Runs the engine with the printer set and prints its result; the exit code is kQpackOk only
-// for result 0.
+// Runs the engine with the printer set (run returns its result) and prints the result; the exit
+// code is kQpackOk only for result 0.
 template <typename Run>
 int RunWithPrinter(EntryPrinter& printer, Run run) {
   std::ostream& out = *printer.out;
-  archive::ExtractContext& ctx = archive::Extraction();
-  ctx.report = EntryPrinter::Print;
-  ctx.report_context = &printer;
-  run();
-  ctx.report = nullptr;
-  ctx.report_context = nullptr;
-  int32_t result = archive::ExtractResult();
+  archive::ExtractSettings& settings = archive::Extraction();
+  settings.report = EntryPrinter::Print;
+  settings.report_context = &printer;
+  const int32_t result = run();
+  settings.report = nullptr;
+  settings.report_context = nullptr;
   out << "result " << ResultText(result) << "\n";
   return result == archive::kExtractOk ? kQpackOk : kQpackFailed;
 }
@@ -221,8 +220,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   out << "extracting " << args[0] << " to " << args[1] << " (mask " << mask.view() << ")\n";
   EntryPrinter printer{&out, 0, {}};
   int code = RunWithPrinter(printer, [&] {
-    archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
-                            names.destination.name);
+    return archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
+                                   names.destination.name);
   });
   ReportNotFollowed(printer, args[0], err);
   // The engine passes over a file it cannot create and carries on (its result says 5); tell
@@ -244,7 +243,8 @@ int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
   out << "testing " << args[0] << "\n";
   EntryPrinter printer{&out, 0, {}};
-  const int code = RunWithPrinter(printer, [&] { archive::TestArchive(names.archive.name); });
+  const int code =
+      RunWithPrinter(printer, [&] { return archive::TestArchive(names.archive.name); });
   ReportNotFollowed(printer, args[0], err);
   return code;
 }

@@ -218,7 +218,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
   }
   std::vector<archive::PackageGroup> groups = PackageGroups(image);
   int bad = 0;
-  archive::ExtractContext& engine = archive::Extraction();
+  archive::ExtractSettings& engine = archive::Extraction();
   for (size_t i = 0; i < groups.size(); ++i) {
     TestReports reports;
     int32_t result = 0;
@@ -228,10 +228,9 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
           CheckHeadersAndLead(groups[i], path, reports.problems);
           engine.report = TestReports::Report;
           engine.report_context = &reports;
-          archive::TestArchive(os::ShortString(path));
+          result = archive::TestArchive(os::ShortString(path));
           engine.report = nullptr;
           engine.report_context = nullptr;
-          result = archive::ExtractResult();
         },
         error);
     if (!written) return Refuse(error, err);

@@ -1,0 +1,99 @@
+#pragma once
+// What the extraction engine does with one entry, decided from facts alone.
+//
+// The engine gathers the facts of an entry (its header flags, whether the mask selects it,
+// whether its name can be written and where) and of the run (solid archive, test run) into
+// EntryFacts; DecideEntry turns them into an EntryDecision: end the run, pass the entry over,
+// or decode it, with or without writing. extract_engine.cpp only carries the decision out.
+// Two later turns are decided here too: an output file that cannot be created
+// (OutputNotCreated) and the outcome of a decoded entry (JudgeDecoded). Nothing here reads a
+// file or keeps state.
+//
+// The order of the rules matters, and DecideEntry keeps it:
+//   1. The run ends (result 2) at an entry continued in a next volume, and in a solid archive
+//      at an entry continued from a previous volume or encrypted: the stream cannot go on.
+//   2. Outside a solid archive, an entry continued from a previous volume is passed over
+//      (not followed when it was selected and is no directory), and so is one not selected.
+//   3. A directory is passed over (directories are never made), whatever else it is.
+//   4. In a solid archive an entry not selected is decoded without writing (stream only).
+//   5. A selected entry of another version or encrypted cannot be given (not followed):
+//      passed over, or stream only in a solid archive. Another version is named first.
+//   6. A test run decodes every other entry without writing and checks it; names do not matter.
+//   7. A name that is empty, ".", ".." or holds NUL is never written; a destination name
+//      beyond 80 characters ends the run (result 2); a name that reaches the archive being read
+//      is not followed. Each is passed over, or stream only in a solid archive.
+//   8. Every other entry is decoded and written.
+
+#include <cstdint>
+
+#include "archive/extract_engine.h"
+
+namespace archive {
+
+// The facts about one entry and its run that decide its fate.
+struct EntryFacts {
+  bool solid = false;                    // the archive is solid: its entries form one stream
+  bool test_only = false;                // a test run: nothing is written
+  bool selected = false;                 // the mask selects its name (always, in a test run)
+  bool continued_in_next = false;        // its data goes on in a next volume
+  bool continued_from_previous = false;  // its data began in a previous volume
+  bool encrypted = false;
+  bool other_version = false;  // the version needed to extract it is not 15
+  bool directory = false;
+  bool writable_name = false;  // its last name component names a file of its own
+  bool name_fits = false;      // destination + last component fit in the engine's 80 characters
+  bool over_archive = false;   // its file would take the place of the archive being read
+};
+
+enum class EntryAction : uint8_t {
+  kStop,      // the run ends at this entry with result (reported as kFailed)
+  kPassOver,  // nothing of its data is read; reported with outcome
+  kDecode,    // its data is copied or decoded, written or not (write)
+};
+
+struct EntryDecision {
+  EntryAction action = EntryAction::kPassOver;
+  // kDecode: the bytes go to an output file, created first; otherwise they are only counted
+  // into the checksum (write-off).
+  bool write = false;
+  // kDecode: decoded only to keep a solid stream whole (skip-solid); reason says why it is
+  // not written.
+  bool stream_only = false;
+  // kDecode: the bytes must reproduce the stored checksum. An entry of another version decoded
+  // only for the stream cannot be expected to.
+  bool check_crc = true;
+  // kPassOver: what the entry's report says. kDecode: what it says when all goes right
+  // (kWritten, kTested or kStreamOnly). kStop: kFailed.
+  EntryOutcome outcome = EntryOutcome::kFailed;
+  // Why the entry is not written, for kPassOver and stream-only entries.
+  EntryOutcome reason = EntryOutcome::kStreamOnly;
+  // Selected, but the engine cannot give its file: reported, and the run's result becomes 2.
+  bool not_followed = false;
+  // kStop: the run's result. Otherwise what the entry makes of the run's result (RunResultAfter).
+  int32_t result = kExtractOk;
+};
+
+// The one place where an entry's fate is decided (the rules above).
+EntryDecision DecideEntry(const EntryFacts& facts);
+
+// The decision for an entry that was to be written when its output file cannot be created: it
+// is passed over (stream only in a solid archive), and the run's result is at least 5.
+EntryDecision OutputNotCreated(const EntryFacts& facts);
+
+// What became of a decoded entry.
+struct EntryVerdict {
+  EntryOutcome outcome = EntryOutcome::kFailed;
+  EntryOutcome reason = EntryOutcome::kFailed;  // the report's reason
+  bool written = false;                         // its file stands under its name
+  int32_t result = kExtractOk;                  // what it makes of the run's result
+};
+
+// placed: the written file could be put under its name (always true when nothing is written).
+// crc_matches: the bytes handed over reproduce the stored checksum.
+EntryVerdict JudgeDecoded(const EntryDecision& decision, bool placed, bool crc_matches);
+
+// The run's result after an entry that asks for entry_result: an entry not followed (2) always
+// shows, a data error (5) only over 0, so that a run that meets both reports 2.
+int32_t RunResultAfter(int32_t run_result, int32_t entry_result);
+
+}  // namespace archive
