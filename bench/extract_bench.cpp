@@ -13,7 +13,7 @@
 
 #include "archive/extract_engine.h"
 #include "tests/fixture_files.h"
-#include "tools/rar_writer.h"
+#include "tools/archive/rar_writer.h"
 
 namespace {
 
