@@ -47,19 +47,22 @@ void Report(ExtractContext& ctx, EntryOutcome outcome, EntryOutcome reason, bool
 
 // Ends the run at once with code: the archive file is closed (errors there are ignored), the
 // entry being written is removed, so that no file cut short stays under a real name, and the
-// work block is given back.
+// work block is given back. A run that has met an entry it does not follow reports 2 however it
+// ends: what follows such an entry in a solid stream (its own decoding included) depends on
+// data the engine cannot read, so a data error there says nothing of its own.
 void FatalStop(ExtractContext& ctx, int32_t code) {
-  ctx.extract_result = code;
+  if (ctx.extract_result != kExtractDamaged) ctx.extract_result = code;
   if (ctx.reader.file >= 0) os::FileClose(ctx.reader.file);
   ctx.reader.file = -1;
   os::DiscardStagedFile(ctx.output);
   GiveWorkBack(ctx);
 }
 
-// The run ends during the current entry: its report says so, then FatalStop.
-void FailEntry(ExtractContext& ctx, int32_t code) {
+// The run ends during the current entry: its report says so, then FatalStop. An entry that is
+// not followed (why: its reason) says that too.
+void FailEntry(ExtractContext& ctx, int32_t code, EntryOutcome why = EntryOutcome::kFailed) {
   bool written = os::IsStaged(ctx.output);
-  Report(ctx, EntryOutcome::kFailed, EntryOutcome::kFailed, written);
+  Report(ctx, EntryOutcome::kFailed, why, written, why != EntryOutcome::kFailed);
   FatalStop(ctx, code);
 }
 
@@ -221,7 +224,14 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
   } else {
     if (decode::DecodeEntry(*ctx.work, ReadPacked, WriteUnpacked, &ctx,
                             ctx.continue_stream ? 1 : 0) < 0) {
-      FailEntry(ctx, kExtractDataError);
+      // Data of another version was never meant for this decoder: its failing says nothing
+      // about damage. Such an entry ends the run as one that is not followed, selected or not
+      // (the stream cannot go on behind it), so the outcome does not hang on its bytes.
+      if (h.version != kExtractVersion) {
+        FailEntry(ctx, kExtractDamaged, EntryOutcome::kOtherVersion);
+      } else {
+        FailEntry(ctx, kExtractDataError);
+      }
       return EntryStep::kStopped;
     }
     // Every later compressed entry of a solid archive continues this stream.

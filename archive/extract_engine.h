@@ -31,7 +31,11 @@
 //      entry's output file cannot be created (the entry is passed over, or decoded without
 //      writing in a solid archive, and the run goes on)
 // A run that meets a checksum mismatch or a file it cannot create and later meets an entry it
-// does not follow, or ends on damage, reports 2.
+// does not follow, or ends on damage, reports 2. A run that has met an entry it does not follow
+// reports 2 however it ends. An entry of a version other than 15 in a solid archive is decoded to
+// keep the stream going; when its data does not decode, the run ends there with 2 (reported as
+// kFailed with reason kOtherVersion and not_followed), whether the entry was selected or not:
+// the engine does not follow that version, so its bytes are no sign of damage.
 //
 // Output files: each entry is written under a fresh temporary name beside its final name and
 // renamed over the final name only once it is complete and stamped (os/staged_file.h). So a
@@ -98,7 +102,8 @@ struct EntryReport {
   const os::ShortString* name = nullptr;  // EntryName
   EntryOutcome outcome = EntryOutcome::kFailed;
   // Why the entry was decoded without writing, for kStreamOnly (kNotSelected, kOtherVersion,
-  // kBadName or kCannotCreate); kStreamOnly otherwise.
+  // kBadName or kCannotCreate); for kFailed, kOtherVersion when an entry of another version in
+  // a solid archive did not decode, kFailed otherwise; kStreamOnly otherwise.
   EntryOutcome reason = EntryOutcome::kStreamOnly;
   bool written = false;  // an output file was created for it
   // Selected, but the engine cannot give its file (encrypted, another version, continued from

@@ -132,7 +132,7 @@ TEST(RunExtractCommand, MaskAndVersion20) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("result 2"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("BIGLZ.RAR: BIGLZ.BIN: not followed: version not 15"), std::string::npos)
+  EXPECT_NE(run.err.find("BIGLZ.RAR': BIGLZ.BIN: not followed: version not 15"), std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(dir.root() / "big"));
   run = Call(RunTestCommand, {Fixture("BIGLZ.RAR")});
@@ -168,12 +168,13 @@ TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
   CommandRun run = Call(RunExtractCommand, {Fixture("stored.rar"), "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: skipped: cannot create file"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("1 file(s) could not be created"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("payload.txt: its file cannot be created in out\n"), std::string::npos)
+      << run.err;
 
   WriteFile("plain", Bytes{1});
   run = Call(RunExtractCommand, {Fixture("stored.rar"), "plain"});  // a file, not a directory
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("cannot create the directory plain"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot create the directory 'plain'"), std::string::npos) << run.err;
 }
 
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the

@@ -19,6 +19,7 @@
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack/build_progress.h"
+#include "tools/qpack/fatal_report.h"
 #include "tools/qpack/host_files.h"
 #include "tools/qpack/listing_text.h"
 
@@ -343,6 +344,11 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
 }
 
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A fatal runtime error names the subcommand and the file it reads: the manifest of a build,
+  // the package of the others.
+  const size_t file_word = args.size() == 5 ? 3 : 1;
+  const FatalScope fatal(args.empty() ? "bin" : "bin " + args[0],
+                         file_word < args.size() ? args[file_word] : "");
   if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err, "");
   if (args.size() == 5 && args[0] == "build" && args[1] == "--level") {
     return BinBuild(args[3], args[4], out, err, args[2]);
