@@ -11,7 +11,6 @@
 #include "archive/name_match.h"
 #include "os/file_services.h"
 #include "os/short_alias.h"
-#include "platform/code_page_437.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
@@ -50,11 +49,6 @@ std::string FlagText(const archive::FileBlockHeader& h) {
 // The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
 std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
   return err << "qpack: " << command << ": '" << archive_path << "': ";
-}
-
-// An entry name as the author reads it: the installer's code page 437 bytes as UTF-8.
-std::string ShownName(const os::ShortString& name) {
-  return platform::Cp437ToUtf8(name.view());
 }
 
 // A mask as the engine takes it; false when it would not fit a short string.

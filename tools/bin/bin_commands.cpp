@@ -94,7 +94,7 @@ struct TestReports {
       case archive::EntryOutcome::kDirectory:
         return;
       default:
-        reports->problems.push_back(report.name->str() + ": " +
+        reports->problems.push_back(ShownName(*report.name) + ": " +
                                     std::string(archive::EntryOutcomeText(report.outcome)));
     }
   }
@@ -123,18 +123,18 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
     if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
     if (name == group.second_name.view()) lead_found = true;
     if (platform::SameNameNoCase(name, group.first_name.view())) {
-      problems.push_back(reader.entry_name.str() + ": named like the group's archive file " +
+      problems.push_back(ShownName(reader.entry_name) + ": named like the group's archive file " +
                          group.first_name.str() + ", which the installer unpacks it from");
     }
     int64_t start = reader.block_start;
     uint16_t size = reader.header.header_size;
     if (start + size <= group.data_size &&
         RarHeaderChecksum(data + start, size) != reader.header.header_crc) {
-      problems.push_back(reader.entry_name.str() + ": header checksum differs");
+      problems.push_back(ShownName(reader.entry_name) + ": header checksum differs");
     }
   });
   if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !lead_found) {
-    problems.push_back("its documentation source " + group.second_name.str() +
+    problems.push_back("its documentation source " + ShownName(group.second_name) +
                        " is not among its entries");
   }
 }
@@ -181,7 +181,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   for (size_t i = 0; i < groups.size(); ++i) {
     const archive::PackageGroup& group = groups[i];
     out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
-        << "  lead " << group.second_name.str() << "  ("
+        << "  lead " << ShownName(group.second_name) << "  ("
         << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size << " bytes\n";
     bool written = WithGroupFile(
         group,
@@ -190,7 +190,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
             const archive::FileBlockHeader& h = r.header;
             char line[160];
             std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %-6s %5s\n",
-                          r.entry_name.str().c_str(), h.unpacked_size, h.packed_size,
+                          ShownName(r.entry_name).c_str(), h.unpacked_size, h.packed_size,
                           StampText(h.stamp).c_str(), HexText(h.file_crc, 8).c_str(), h.version,
                           MethodName(h.method), RatioText(h.packed_size, h.unpacked_size).c_str());
             out << line;
@@ -274,7 +274,7 @@ struct ExtractProgress {
   os::ShortString target;
   static void Started(void* self, const archive::PackageGroup& group, uint16_t code) {
     auto* p = static_cast<ExtractProgress*>(self);
-    *p->out << "installing " << group.first_name.str() << " (lead " << group.second_name.str()
+    *p->out << "installing " << group.first_name.str() << " (lead " << ShownName(group.second_name)
             << ") into " << archive::GroupDirectory(p->target, code).str() << "\n";
   }
   static bool Export(void* self, const os::ShortString& lead_path) {
@@ -318,8 +318,8 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   const archive::PackageGroup& g = outcome.group;
   std::string where =
       archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
-  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead " << g.second_name.str()
-      << "): ";
+  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead "
+      << ShownName(g.second_name) << "): ";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
       err << "cannot create " << where << g.first_name.str() << "\n";

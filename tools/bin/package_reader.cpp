@@ -10,6 +10,7 @@
 #include "platform/files_in_progress.h"
 #include "tools/bin/package_builder.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/listing_text.h"
 
 namespace tools {
 
@@ -89,7 +90,7 @@ bool WithGroupFile(const archive::PackageGroup& group,
 
 std::string GroupLabel(int number, const archive::PackageGroup& group) {
   return "group " + std::to_string(number) + " (" + group.first_name.str() + ", lead " +
-         group.second_name.str() + ")";
+         ShownName(group.second_name) + ")";
 }
 
 }  // namespace tools
