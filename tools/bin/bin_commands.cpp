@@ -61,27 +61,33 @@ const char* MethodName(uint8_t method) {
   return "packed";
 }
 
-// Walks the blocks of an inner archive file; calls visit for every file block. Returns false
-// when the archive is not an archive or a block is damaged.
+// Walks the blocks of an inner archive file; calls visit for every file block. Returns "" when
+// the walk reached the end, or why it could not: not an archive, a damaged block, an entry
+// whose data runs past the end.
 template <typename Visit>
-bool WalkInnerArchive(const std::string& path, Visit visit) {
+std::string WalkInnerArchive(const std::string& path, Visit visit) {
   archive::ArchiveReader reader;
   reader.file = os::FileOpenRead(os::ShortString(path), os::kOpenReadShared);
-  if (reader.file == -1) return false;
+  if (reader.file == -1) return "the inner archive cannot be read";
   reader.file_size = os::FileSize(reader.file);
-  bool sound = archive::ReadArchiveStart(reader);
-  while (sound) {
+  std::string fault;
+  if (!archive::ReadArchiveStart(reader)) fault = "not an archive";
+  while (fault.empty()) {
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;
     if (n < 0) {
-      sound = false;
+      fault = "damaged block at offset " + std::to_string(reader.block_start) + ": " +
+              std::string(archive::BlockDamageText(reader.damage));
       break;
     }
     visit(reader);
+    if (reader.next_block_pos > reader.file_size) {
+      fault = ShownName(reader.entry_name) + ": its data runs past the end of the inner archive";
+    }
     reader.position = reader.next_block_pos;
   }
   os::FileClose(reader.file);
-  return sound;
+  return fault;
 }
 
 struct TestReports {
@@ -117,7 +123,7 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
     }
   }
   bool lead_found = false;
-  WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
+  const std::string fault = WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
     std::string_view name = reader.entry_name.view();
     const size_t directory_end = name.find_last_of("\\:");
     if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
@@ -133,6 +139,7 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
       problems.push_back(ShownName(reader.entry_name) + ": header checksum differs");
     }
   });
+  if (!fault.empty()) problems.push_back(fault);
   if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !lead_found) {
     problems.push_back("its documentation source " + ShownName(group.second_name) +
                        " is not among its entries");
@@ -186,7 +193,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
     bool written = WithGroupFile(
         group,
         [&](const std::string& path) {
-          bool sound = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
+          const std::string fault = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
             const archive::FileBlockHeader& h = r.header;
             char line[160];
             std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %-6s %5s\n",
@@ -195,8 +202,10 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
                           MethodName(h.method), RatioText(h.packed_size, h.unpacked_size).c_str());
             out << line;
           });
-          if (!sound) {
+          if (!fault.empty()) {
             out << "    (the inner archive is damaged)\n";
+            err << "qpack: bin list: '" << package_path
+                << "': " << GroupLabel(static_cast<int>(i + 1), group) << ": " << fault << "\n";
             status = kQpackFailed;
           }
         },
