@@ -25,6 +25,8 @@ using os::ShortAlias;
 namespace {
 
 constexpr std::string_view kDefaultMask = "*.*";
+// An archive whose size the 32-bit file services cannot tell.
+constexpr std::string_view kTooLarge = "2 GiB or larger, more than the installer reads";
 
 std::string MethodText(uint8_t method) {
   if (method >= 0x30 && method <= 0x39) return std::string(1, static_cast<char>(method));
@@ -210,7 +212,13 @@ int ReportRun(EntryPrinter& printer, const char* command, const std::string& arc
                                  ": its data runs past the end of the archive (cut short)");
     } else if (printer.entries == 0) {
       const os::FileHandle file = os::FileOpenRead(os::ShortString(alias), os::kOpenReadShared);
-      ended = file < 0 ? "cannot be opened" : "not an archive (its marker or main header is wrong)";
+      if (file < 0) {
+        ended = "cannot be opened";
+      } else if (os::FileSize(file) < 0) {
+        ended = kTooLarge;
+      } else {
+        ended = "not an archive (its marker or main header is wrong)";
+      }
       if (file >= 0) os::FileClose(file);
     }
   }
@@ -218,10 +226,15 @@ int ReportRun(EntryPrinter& printer, const char* command, const std::string& arc
     About(err, command, archive_path) << failure << "\n";
   if (!ended.empty()) About(err, command, archive_path) << ended << "\n";
   if (result != archive::kExtractOk || !printer.failures.empty()) {
-    About(err, command, archive_path)
-        << printer.failures.size() << " of " << printer.entries
-        << (printer.entries == 1 ? " entry" : " entries") << " failed"
-        << (ended.empty() ? "" : ", the rest was not reached") << "; result " << result << "\n";
+    std::ostream& line = About(err, command, archive_path);
+    const char* noun = printer.entries == 1 ? " entry" : " entries";
+    if (ended.empty()) {
+      line << printer.failures.size() << " of " << printer.entries << noun << " failed";
+    } else {
+      line << "the run ended after " << printer.entries << noun << " (" << printer.failures.size()
+           << " failed)";
+    }
+    line << "; result " << result << "\n";
   }
   return static_cast<int>(printer.failures.size());
 }
@@ -264,7 +277,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
   reader.file_size = os::FileSize(reader.file);
   if (reader.file_size < 0) {
     os::FileClose(reader.file);
-    About(err, "l", path) << "2 GiB or larger, more than the installer reads\n";
+    About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
   if (!archive::ReadArchiveStart(reader)) {
