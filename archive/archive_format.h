@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "os/file_services.h"
 #include "os/short_string.h"
@@ -64,6 +65,17 @@ struct FileBlockHeader {
 // Interprets 32 bytes as a FileBlockHeader.
 FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes);
 
+// Why ReadFileBlock took a block for damaged.
+enum class BlockDamage : uint8_t {
+  kNone,
+  kShortHeader,    // fewer than 7 header bytes before the end of the file
+  kHeaderSize,     // a header size below 7, or a file block's too small for its fixed part and name
+  kHeaderPastEnd,  // the header runs past the end of the file
+  kBlockPastEnd,   // a block of another type runs past the end of the file
+  kNameTooLong,    // a stored name longer than an EntryName holds
+  kStartsPastEnd,  // it would start past the end of the file (the data before it runs past it)
+};
+
 // Reading state over one open inner archive file.
 struct ArchiveReader {
   os::FileHandle file = -1;
@@ -74,6 +86,7 @@ struct ArchiveReader {
   os::ShortString entry_name;  // EntryName: the stored name with every "/" turned into "\"
   int64_t block_start = 0;     // where the current block starts
   int64_t next_block_pos = 0;  // NextBlockPos of the current block
+  BlockDamage damage = BlockDamage::kNone;  // why the last ReadFileBlock gave kBlockDamaged
 };
 
 // Results of ReadFileBlock besides a positive byte count.
@@ -94,9 +107,15 @@ bool ReadArchiveStart(ArchiveReader& reader);
 // just behind the name, kArchiveEnd when no byte at all is left where the block should start, or
 // kBlockDamaged when the block is damaged: fewer than 7 header bytes, a header size below 7, a
 // block that runs past the end of the file, or a file block whose fixed part or name runs past its
-// header size or the end of the file, or whose name is longer than an EntryName can hold. A file
-// block's data area may run past the end of the file (a truncated entry); the engine finds that
-// when it reads the data or moves past it. System errors as for ReadArchiveStart.
+// header size or the end of the file, or whose name is longer than an EntryName can hold; also a
+// block that would start past the end of the file, which is where a walk lands behind a data area
+// that runs past it (the position is never handed to the system then: a packed size of 2 GiB or
+// more leads beyond what the 32-bit file services can reach). reader.damage says which. A file
+// block's own data area may run past the end of the file (a truncated entry); the engine finds
+// that when it reads the data or moves past it. System errors as for ReadArchiveStart.
 int32_t ReadFileBlock(ArchiveReader& reader);
+
+// What a BlockDamage means, for messages: "its header runs past the end of the file".
+std::string_view BlockDamageText(BlockDamage damage);
 
 }  // namespace archive

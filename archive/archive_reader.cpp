@@ -64,9 +64,19 @@ bool ReadArchiveStart(ArchiveReader& reader) {
 }
 
 int32_t ReadFileBlock(ArchiveReader& reader) {
+  reader.damage = BlockDamage::kNone;
+  auto damaged = [&reader](BlockDamage why) {
+    reader.damage = why;
+    return kBlockDamaged;
+  };
   for (;;) {
     reader.header = FileBlockHeader{};
     reader.entry_name = os::ShortString();
+    if (reader.position > reader.file_size) {
+      reader.block_start = reader.position;
+      reader.next_block_pos = reader.position;
+      return damaged(BlockDamage::kStartsPastEnd);
+    }
     MoveTo(reader, reader.position);
     reader.block_start = reader.position;
     // Zeroed first: what a short read does not deliver parses as 0, so no field holds a guess.
@@ -78,27 +88,50 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     }
     reader.header = ParseFileBlockHeader(bytes);
     const FileBlockHeader& h = reader.header;
-    if (n < kBlockPrefixSize || h.header_size < kBlockPrefixSize) return kBlockDamaged;
+    if (n < kBlockPrefixSize) return damaged(BlockDamage::kShortHeader);
+    if (h.header_size < kBlockPrefixSize) return damaged(BlockDamage::kHeaderSize);
     int64_t header_end = reader.block_start + h.header_size;
     reader.next_block_pos = header_end + ((h.flags & kBlockHasData) ? int64_t{h.packed_size} : 0);
-    if (header_end > reader.file_size) return kBlockDamaged;
+    if (header_end > reader.file_size) return damaged(BlockDamage::kHeaderPastEnd);
     if (h.block_type != kFileBlockType) {
       // Another kind of block is passed over whole; it must end inside the file.
-      if (reader.next_block_pos > reader.file_size) return kBlockDamaged;
+      if (reader.next_block_pos > reader.file_size) return damaged(BlockDamage::kBlockPastEnd);
       reader.position = reader.next_block_pos;
       continue;
     }
     int64_t name_end = reader.block_start + kFileBlockFixedSize + int64_t{h.name_size};
-    if (n < kFileBlockFixedSize || name_end > header_end) return kBlockDamaged;
-    if (h.name_size > kEntryNameCapacity) return kBlockDamaged;
+    if (n < kFileBlockFixedSize || name_end > header_end) {
+      return damaged(BlockDamage::kHeaderSize);
+    }
+    if (h.name_size > kEntryNameCapacity) return damaged(BlockDamage::kNameTooLong);
     char name[kEntryNameCapacity];
     if (ReadHeaderBytes(reader, reinterpret_cast<uint8_t*>(name), h.name_size) != h.name_size) {
-      return kBlockDamaged;
+      return damaged(BlockDamage::kHeaderPastEnd);
     }
     std::replace(name, name + h.name_size, '/', '\\');
     reader.entry_name = os::ShortString(std::string_view(name, h.name_size));
     return n + h.name_size;
   }
+}
+
+std::string_view BlockDamageText(BlockDamage damage) {
+  switch (damage) {
+    case BlockDamage::kNone:
+      return "not damaged";
+    case BlockDamage::kShortHeader:
+      return "fewer than 7 header bytes before the end of the file";
+    case BlockDamage::kHeaderSize:
+      return "its header size is too small for what the header holds";
+    case BlockDamage::kHeaderPastEnd:
+      return "its header runs past the end of the file";
+    case BlockDamage::kBlockPastEnd:
+      return "it runs past the end of the file";
+    case BlockDamage::kNameTooLong:
+      return "its name is longer than 255 characters";
+    case BlockDamage::kStartsPastEnd:
+      return "the data of the entry before it runs past the end of the file";
+  }
+  return "damaged";
 }
 
 }  // namespace archive

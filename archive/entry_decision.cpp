@@ -120,4 +120,13 @@ int32_t RunResultAfter(int32_t run_result, int32_t entry_result) {
   return run_result;
 }
 
+EntryFailure UndecodableData(const EntryFacts& facts) {
+  if (facts.other_version) return {kExtractDamaged, EntryOutcome::kOtherVersion};
+  return {kExtractDataError, EntryOutcome::kFailed};
+}
+
+int32_t RunResultAtStop(int32_t run_result, int32_t code) {
+  return run_result == kExtractDamaged ? kExtractDamaged : code;
+}
+
 }  // namespace archive

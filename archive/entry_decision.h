@@ -92,6 +92,23 @@ struct EntryVerdict {
 // crc_matches: the bytes handed over reproduce the stored checksum.
 EntryVerdict JudgeDecoded(const EntryDecision& decision, bool placed, bool crc_matches);
 
+// How a decoded entry whose data does not decode (or is cut short) ends the run.
+struct EntryFailure {
+  int32_t result = kExtractDataError;
+  EntryOutcome reason = EntryOutcome::kFailed;  // the report's reason; kFailed for plain damage
+};
+
+// Data of another version was never meant for this decoder, so its failing is no sign of
+// damage: such an entry ends the run as one that is not followed (result 2, reason
+// kOtherVersion), selected or not, since the stream cannot go on behind it, and the outcome
+// does not hang on its bytes. Any other entry's data is in error (result 5).
+EntryFailure UndecodableData(const EntryFacts& facts);
+
+// The run's result when it stops with code: a run that has met an entry it does not follow
+// reports 2 however it ends, since what follows such an entry in a solid stream depends on data
+// the engine cannot read, so a data error there says nothing of its own.
+int32_t RunResultAtStop(int32_t run_result, int32_t code);
+
 // The run's result after an entry that asks for entry_result: an entry not followed (2) always
 // shows, a data error (5) only over 0, so that a run that meets both reports 2.
 int32_t RunResultAfter(int32_t run_result, int32_t entry_result);

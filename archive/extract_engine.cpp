@@ -43,15 +43,16 @@ void Report(const ExtractRun& run, EntryOutcome outcome, EntryOutcome reason, bo
   settings.report(settings.report_context, report);
 }
 
-// Ends the run at once with code: everything it holds is given back.
+// Ends the run at once with code (see RunResultAtStop): everything it holds is given back.
 void FatalStop(ExtractRun& run, int32_t code) {
-  run.result = code;
+  run.result = RunResultAtStop(run.result, code);
   run.GiveBack();
 }
 
-// The run ends during the current entry: its report says so, then FatalStop.
-void FailEntry(ExtractRun& run, int32_t code) {
-  Report(run, EntryOutcome::kFailed, EntryOutcome::kFailed, os::IsStaged(run.output), false);
+// The run ends during the current entry: its report says so (why: kFailed, or the reason an
+// entry is not followed), then FatalStop.
+void FailEntry(ExtractRun& run, int32_t code, EntryOutcome why = EntryOutcome::kFailed) {
+  Report(run, EntryOutcome::kFailed, why, os::IsStaged(run.output), why != EntryOutcome::kFailed);
   FatalStop(run, code);
 }
 
@@ -166,7 +167,8 @@ EntryStep DealWithEntry(ExtractRun& run) {
 
   run.write_off = !decision.write;
   if (!DecodeData(run)) {
-    FailEntry(run, kExtractDataError);
+    const EntryFailure failure = UndecodableData(facts);
+    FailEntry(run, failure.result, failure.reason);
     return EntryStep::kStopped;
   }
   bool placed = true;  // the written file could be put under its name
@@ -228,7 +230,21 @@ void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
   if (!ReadArchiveStart(run.reader)) return FatalStop(run, kExtractDamaged);
 
   decode::BuildDecodeTables(*run.work);
+  run.entries_met = true;
   RunEntries(run);
+}
+
+// Tells the caller's run_ended hook how the run ended.
+void TellRunEnd(const ExtractRun& run) {
+  const ExtractSettings& settings = *run.settings;
+  if (settings.run_ended == nullptr) return;
+  RunEnd end;
+  end.result = run.result;
+  end.damage = run.reader.damage;
+  end.block_start = run.reader.block_start;
+  end.entries_met = run.entries_met;
+  end.data_past_end = run.entries_met && run.reader.next_block_pos > run.reader.file_size;
+  settings.run_ended(settings.report_context, end);
 }
 
 }  // namespace
@@ -249,6 +265,7 @@ int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                        const os::ShortString& mask, const os::ShortString& destination) {
   ExtractRun run;
   Run(run, command, archive_path, mask, destination);
+  TellRunEnd(run);
   return run.result;
 }
 
@@ -256,6 +273,7 @@ int32_t TestArchive(const os::ShortString& archive_path) {
   ExtractRun run;
   run.test_only = true;
   Run(run, kCommandExtract, archive_path, kSelectAll, "");
+  TellRunEnd(run);
   return run.result;
 }
 

@@ -34,7 +34,11 @@
 //      entry's output file cannot be created (the entry is passed over, or decoded without
 //      writing in a solid archive, and the run goes on)
 // A run that meets a checksum mismatch or a file it cannot create and later meets an entry it
-// does not follow, or ends on damage, reports 2.
+// does not follow, or ends on damage, reports 2. A run that has met an entry it does not follow
+// reports 2 however it ends. An entry of a version other than 15 in a solid archive is decoded to
+// keep the stream going; when its data does not decode, the run ends there with 2 (reported as
+// kFailed with reason kOtherVersion and not_followed), whether the entry was selected or not:
+// the engine does not follow that version, so its bytes are no sign of damage.
 //
 // Output files: each entry is written under a fresh temporary name beside its final name and
 // renamed over the final name only once it is complete and stamped (os/staged_file.h). So a
@@ -96,9 +100,11 @@ struct EntryReport {
   const FileBlockHeader* header = nullptr;
   const os::ShortString* name = nullptr;  // EntryName
   EntryOutcome outcome = EntryOutcome::kFailed;
-  // For an entry decoded only to keep a solid stream whole (kStreamOnly, or kChecksumMismatch
-  // when its bytes did not match), why it was not written: kNotSelected, kOtherVersion,
-  // kBadName, kOverArchive or kCannotCreate. The outcome itself for every other entry.
+  // Why the entry was not written. For an entry decoded only to keep a solid stream whole
+  // (kStreamOnly, or kChecksumMismatch when its bytes did not match): kNotSelected,
+  // kOtherVersion, kBadName, kOverArchive or kCannotCreate. For kFailed: kOtherVersion when an
+  // entry of another version in a solid archive did not decode, kFailed otherwise. The outcome
+  // itself for every other entry.
   EntryOutcome reason = EntryOutcome::kStreamOnly;
   bool written = false;  // an output file was created for it
   // Selected, but the engine cannot give its file (encrypted, another version, continued from
@@ -111,6 +117,18 @@ struct EntryReport {
 // ends during it). The references are valid only during the call.
 using EntryReportFn = void (*)(void* context, const EntryReport& report);
 
+// How a run ended, for a caller that explains a failed run: the block the reader stopped on.
+struct RunEnd {
+  int32_t result = kExtractOk;
+  BlockDamage damage = BlockDamage::kNone;  // why a damaged block ended the run, if one did
+  int64_t block_start = 0;                  // where the last block read starts
+  bool entries_met = false;                 // the run got past the archive's start
+  bool data_past_end = false;  // the last entry read has its data run past the end of the file
+};
+
+// Called once at the end of every run.
+using RunEndFn = void (*)(void* context, const RunEnd& end);
+
 // Returns a new decoder work block, or nullptr when none can be had.
 using ObtainWorkFn = decode::DecoderWork* (*)();
 
@@ -118,7 +136,8 @@ using ObtainWorkFn = decode::DecoderWork* (*)();
 // only as long as one run (archive/extract_run.h).
 struct ExtractSettings {
   EntryReportFn report = nullptr;
-  void* report_context = nullptr;
+  RunEndFn run_ended = nullptr;
+  void* report_context = nullptr;  // for report and run_ended
   // Where the work block comes from; nullptr means the heap. The engine deletes the block at the
   // end of the run. Tests put a failing or a watched source here.
   ObtainWorkFn obtain_work = nullptr;

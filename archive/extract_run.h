@@ -37,6 +37,7 @@ struct ExtractRun {
   std::unique_ptr<decode::DecoderWork> work;
   ArchiveReader reader;
   os::StagedFile output;          // the entry being written, under its temporary name
+  bool entries_met = false;       // the archive's start was read: its blocks are being walked
   bool continue_stream = false;   // a compressed entry of this solid archive has started the stream
   bool write_off = false;         // the current entry's bytes are counted, not written
   uint32_t packed_remaining = 0;  // PackedRemaining

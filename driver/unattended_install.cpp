@@ -16,7 +16,6 @@
 #include "os/file_services.h"
 #include "os/short_alias.h"
 #include "platform/code_page_437.h"
-#include "platform/files_in_progress.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 
@@ -33,8 +32,7 @@ constexpr char kWrongVersionText[] = "Illegal version of helpfile.";
 struct UnattendedRun {
   std::ostream* err = nullptr;
   std::string control_path;
-  os::ShortAlias alias;
-  int alias_note = -1;
+  os::ShortAlias alias;  // noted among the files in progress: a signal takes it along
   platform::ExitProc kept_exit_proc = nullptr;
 };
 
@@ -44,10 +42,7 @@ UnattendedRun& Run() {
 }
 
 void RemoveTargetAlias() {
-  UnattendedRun& run = Run();
-  platform::ForgetFileInProgress(run.alias_note);
-  run.alias_note = -1;
-  os::RemoveShortAlias(run.alias);
+  os::RemoveShortAlias(Run().alias);
 }
 
 // On the exit chain while the run lasts: an end from inside leaves no alias under /tmp.
@@ -239,8 +234,6 @@ bool PrepareTarget(const std::string& directory, Target& target, std::ostream& e
     if (!error.empty()) err << "qinstall: " << error << "\n";
     return false;
   }
-  // A signal that ends the run takes the link with it (its private directory stays).
-  run.alias_note = platform::NoteFileInProgress(run.alias.name.view());
   target.engine = run.alias.name;
   target.engine += '/';
   target.host = directory;

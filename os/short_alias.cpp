@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files_in_progress.h"
+
 namespace os {
 
 namespace {
@@ -32,13 +34,26 @@ bool MakeShortAlias(const std::string& host_path, char letter, ShortAlias& alias
     return false;
   }
   const std::string link = std::string(directory) + "/" + letter;
-  if (::symlink(target.c_str(), link.c_str()) != 0) {
-    error = std::string("cannot create a link under /tmp: ") + std::strerror(errno);
+  const int directory_note = platform::NoteFileInProgress(directory);
+  // Noted before it exists, so that no moment passes in which it exists unnoted.
+  const int link_note = platform::NoteFileInProgress(link);
+  std::string why;
+  if (directory_note < 0 || link_note < 0) {
+    why = "too many files in progress";
+  } else if (::symlink(target.c_str(), link.c_str()) != 0) {
+    why = std::strerror(errno);
+  }
+  if (!why.empty()) {
+    error = "cannot create a link under /tmp: " + why;
     ::rmdir(directory);
+    platform::ForgetFileInProgress(link_note);
+    platform::ForgetFileInProgress(directory_note);
     return false;
   }
   alias.directory = directory;
   alias.name = ShortString(link);
+  alias.directory_note = directory_note;
+  alias.link_note = link_note;
   return true;
 }
 
@@ -46,8 +61,9 @@ void RemoveShortAlias(ShortAlias& alias) {
   if (alias.directory.empty()) return;
   ::unlink(alias.name.str().c_str());
   ::rmdir(alias.directory.c_str());
-  alias.directory.clear();
-  alias.name = ShortString();
+  platform::ForgetFileInProgress(alias.link_note);
+  platform::ForgetFileInProgress(alias.directory_note);
+  alias = ShortAlias{};
 }
 
 }  // namespace os

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -49,11 +50,25 @@ void ForgetFileInProgress(int note) {
 }
 
 void RemoveFilesInProgress() {
+  // A handler must leave errno as the interrupted code had it.
+  const int kept_errno = errno;
+  bool directories = false;
   for (Slot& slot : g_slots) {
     if (slot.used == 0) continue;
-    ::unlink(slot.path);
+    if (::unlink(slot.path) != 0 && errno == EISDIR) {
+      directories = true;  // removed below, once the files in it are gone
+      continue;
+    }
     slot.used = 0;
   }
+  if (directories) {
+    for (Slot& slot : g_slots) {
+      if (slot.used == 0) continue;
+      ::rmdir(slot.path);
+      slot.used = 0;
+    }
+  }
+  errno = kept_errno;
 }
 
 int FilesInProgress() {

@@ -186,6 +186,70 @@ TEST(ReadFileBlock, NameLongerThanAnEntryNameHoldsIsDamage) {
   EXPECT_EQ(Walk(BuildArchive({too_long})), std::vector<int32_t>{kBlockDamaged});
 }
 
+// Regression: a walk that moved on behind an entry whose packed size reaches 2 GiB or more
+// handed the position to the 32-bit file services, and the program ended with runtime error 102
+// (qpack l and bin verify, without a word). A block that would start past the end of the file
+// is damage, whatever the distance, and the system never sees the position.
+TEST(ReadFileBlock, ABlockBeyondTheEndOfTheFileIsDamageNotASystemError) {
+  for (uint32_t packed : {5u, 0x7FFFFFFFu, 0x80000010u, 0xFFFFFFFFu}) {
+    TestBlock huge = Stored("HUGE.BIN", "xyz");
+    huge.packed_size = packed;
+    OpenArchive a(BuildArchive({Stored("A", "a"), huge}));
+    ASSERT_TRUE(ReadArchiveStart(a.reader));
+    ASSERT_EQ(ReadFileBlock(a.reader), 33);
+    a.reader.position = a.reader.next_block_pos;
+    ASSERT_EQ(ReadFileBlock(a.reader), 32 + 8);
+    EXPECT_EQ(a.reader.next_block_pos, a.reader.block_start + 40 + int64_t{packed});
+    a.reader.position = a.reader.next_block_pos;
+    EXPECT_EQ(ReadFileBlock(a.reader), kBlockDamaged) << packed;
+    EXPECT_EQ(a.reader.damage, BlockDamage::kStartsPastEnd) << packed;
+  }
+}
+
+// Each kind of damage says which it is.
+TEST(ReadFileBlock, DamageSaysWhy) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    BlockDamage damage;
+  };
+  auto make = [](auto change) {
+    TestBlock b = Stored("NAME.TXT", "data");
+    change(b);
+    return BuildArchive({b});
+  };
+  Bytes short_header = BuildArchive({Stored("A", "a")});
+  short_header.insert(short_header.end(), {0, 0, 0x74});
+  const Case cases[] = {
+      {"fewer than 7 bytes", short_header, BlockDamage::kShortHeader},
+      {"header size 6", make([](TestBlock& b) { b.header_size = 6; }), BlockDamage::kHeaderSize},
+      {"name past the header size", make([](TestBlock& b) { b.header_size = 32 + 7; }),
+       BlockDamage::kHeaderSize},
+      {"header past the end", make([](TestBlock& b) {
+         b.header_size = 1000;
+         b.data.clear();
+       }),
+       BlockDamage::kHeaderPastEnd},
+      {"other block past the end", make([](TestBlock& b) {
+         b.type = 0x75;
+         b.packed_size = 5;
+       }),
+       BlockDamage::kBlockPastEnd},
+      {"name of 256 characters", BuildArchive({Stored(std::string(256, 'N'), "")}),
+       BlockDamage::kNameTooLong},
+  };
+  for (const Case& c : cases) {
+    OpenArchive a(c.bytes);
+    ASSERT_TRUE(ReadArchiveStart(a.reader)) << c.what;
+    int32_t n = 0;
+    while ((n = ReadFileBlock(a.reader)) > 0)
+      a.reader.position = a.reader.next_block_pos;
+    EXPECT_EQ(n, kBlockDamaged) << c.what;
+    EXPECT_EQ(a.reader.damage, c.damage) << c.what;
+    EXPECT_NE(BlockDamageText(a.reader.damage), BlockDamageText(BlockDamage::kNone)) << c.what;
+  }
+}
+
 TEST(ReadFileBlock, ShortBlockOfAnotherTypeAtTheEndIsPassedOver) {
   // A 7-byte block of another type (as an end-of-archive block) closes the archive normally.
   Bytes bytes = BuildArchive({Stored("A", "a")});

@@ -271,5 +271,26 @@ TEST(RunResultAfter, NotFollowedOutranksDataErrors) {
   }
 }
 
+// A run that stops keeps an earlier "not followed"; undecodable data of another version is no
+// damage but an entry not followed, whether it was selected or not.
+TEST(RunResultAtStop, NotFollowedStaysWhateverEndsTheRun) {
+  EXPECT_EQ(RunResultAtStop(kExtractOk, kExtractDataError), kExtractDataError);
+  EXPECT_EQ(RunResultAtStop(kExtractDataError, kExtractDamaged), kExtractDamaged);
+  EXPECT_EQ(RunResultAtStop(kExtractDamaged, kExtractDataError), kExtractDamaged);
+
+  EntryFacts facts;
+  facts.solid = true;
+  facts.other_version = true;
+  for (const bool selected : {true, false}) {
+    facts.selected = selected;
+    const EntryFailure failure = UndecodableData(facts);
+    EXPECT_EQ(failure.result, kExtractDamaged) << selected;
+    EXPECT_EQ(failure.reason, EntryOutcome::kOtherVersion) << selected;
+  }
+  facts.other_version = false;
+  EXPECT_EQ(UndecodableData(facts).result, kExtractDataError);
+  EXPECT_EQ(UndecodableData(facts).reason, EntryOutcome::kFailed);
+}
+
 }  // namespace
 }  // namespace archive

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive/byte_order.h"
 #include "archive/crc32.h"
 #include "archive/extract_engine.h"
 #include "archive/extract_run.h"
@@ -312,6 +313,78 @@ TEST(ExtractArchive, SolidArchiveDecodesUnselectedEntriesWithoutWritingThem) {
   EXPECT_EQ(recorder.entries, (std::vector<std::pair<std::string, O>>{{"A.B.C", O::kStreamOnly},
                                                                       {"V20.TXT", O::kStreamOnly},
                                                                       {"KEEP.TXT", O::kWritten}}));
+}
+
+// Regression: an entry of another version inside a solid archive gave result 2 when its data
+// happened to decode and 5 when it did not (or when the stream it left behind failed the next
+// entry). It is result 2, "not followed", whatever its data; where its data does not decode, the
+// run ends with it. The first entry of a two-entry solid fixture, made version 20.
+TEST(ExtractArchive, AnotherVersionInASolidArchiveIsNotFollowedWhateverItsData) {
+  using O = EntryOutcome;
+  const Bytes fixture = archive_test::FixtureBytes("solid.rar");
+  const size_t first = 7 + LoadLe16(&fixture[7 + 5]);
+  const size_t second = first + LoadLe16(&fixture[first + 5]) + LoadLe32(&fixture[first + 7]);
+  constexpr size_t kUnpacked = 11;
+  constexpr size_t kVersion = 24;
+  constexpr uint32_t kTooMany = 100000;  // far more bytes than its packed data gives
+  Bytes decodes = fixture;
+  decodes[first + kVersion] = 20;
+  Bytes fails = decodes;
+  StoreLe32(&fails[first + kUnpacked], kTooMany);
+  Bytes next_fails = decodes;  // decodes, then the next entry's data ends early
+  StoreLe32(&next_fails[second + kUnpacked], kTooMany);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string mask;
+    bool test;
+    std::vector<Recorder::Detail> odd_and_after;
+  };
+  const Case cases[] = {
+      {"data decodes",
+       decodes,
+       "*.*",
+       false,
+       {{O::kStreamOnly, O::kOtherVersion, true}, {O::kWritten, O::kWritten, false}}},
+      {"data decodes, test run",
+       decodes,
+       "*.*",
+       true,
+       {{O::kStreamOnly, O::kOtherVersion, true}, {O::kTested, O::kTested, false}}},
+      {"data does not decode", fails, "*.*", false, {{O::kFailed, O::kOtherVersion, true}}},
+      {"data does not decode, test run",
+       fails,
+       "*.*",
+       true,
+       {{O::kFailed, O::kOtherVersion, true}}},
+      {"data does not decode, not selected",
+       fails,
+       "SECOND.TXT",
+       false,
+       {{O::kFailed, O::kOtherVersion, true}}},
+      {"the next entry fails behind it",
+       next_fails,
+       "*.*",
+       false,
+       {{O::kStreamOnly, O::kOtherVersion, true}, {O::kFailed, O::kFailed, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    Recorder recorder;
+    if (c.test) {
+      archive_test::WriteBytes(s.archive(), c.bytes);
+      EXPECT_EQ(TestArchive(archive_test::Name(s.archive())), kExtractDamaged);
+    } else {
+      EXPECT_EQ(s.Extract(c.bytes, c.mask), kExtractDamaged);
+    }
+    ASSERT_EQ(recorder.details.size(), c.odd_and_after.size());
+    for (size_t i = 0; i < c.odd_and_after.size(); ++i) {
+      EXPECT_EQ(recorder.details[i].outcome, c.odd_and_after[i].outcome) << i;
+      EXPECT_EQ(recorder.details[i].reason, c.odd_and_after[i].reason) << i;
+      EXPECT_EQ(recorder.details[i].not_followed, c.odd_and_after[i].not_followed) << i;
+    }
+  }
 }
 
 // One field of a valid archive broken; the exact result, nothing outside the destination.

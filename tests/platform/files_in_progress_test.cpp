@@ -109,6 +109,30 @@ TEST_F(InProgressFiles, AStaleNoteDoesNotForgetTheFileNotedAfterIt) {
   EXPECT_EQ(Left(), (std::vector<std::string>{"archive", "done"}));
 }
 
+// A short alias is a link in a private directory, both noted: the directory goes once the link
+// in it is gone, whichever slot either took.
+TEST_F(InProgressFiles, ANotedDirectoryGoesAfterTheFilesInIt) {
+  for (bool directory_first : {true, false}) {
+    SCOPED_TRACE(directory_first ? "directory noted first" : "file noted first");
+    const fs::path alias = dir_ / "alias";
+    fs::create_directory(alias);
+    std::ofstream(alias / "a") << "link";
+    // A note taken and given back first leaves a free slot before the others.
+    const int spare = NoteFileInProgress((dir_ / "none").string());
+    ForgetFileInProgress(spare);
+    if (directory_first) {
+      ASSERT_GE(NoteFileInProgress(alias.string()), 0);
+      ASSERT_GE(NoteFileInProgress((alias / "a").string()), 0);
+    } else {
+      ASSERT_GE(NoteFileInProgress((alias / "a").string()), 0);
+      ASSERT_GE(NoteFileInProgress(alias.string()), 0);
+    }
+    RemoveFilesInProgress();
+    EXPECT_FALSE(fs::exists(alias));
+    EXPECT_EQ(FilesInProgress(), 0);
+  }
+}
+
 TEST_F(InProgressFiles, RefusesWhatItCouldNotRemove) {
   EXPECT_EQ(NoteFileInProgress(""), -1);
   EXPECT_EQ(NoteFileInProgress(std::string(kFileInProgressPathBytes, 'x')), -1);

@@ -128,6 +128,51 @@ TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallNamingTheGroup) {
   }
 }
 
+// Regression: a name typed with a code page 437 letter (CAFÉ.TXT, in the UTF-8 manifest) was
+// refused as "not an 8.3 file name", counting bytes and taking every byte beyond ASCII for a
+// stranger. Such a name is accepted, its characters counted and written as code page 437; a name
+// the installer cannot write is refused with the true reason.
+TEST(PackageManifest, NamesWithCodePageLettersAreTakenAndOthersRefusedSayingWhy) {
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {"CAFÉ.TXT", "CAF\x90.TXT"},
+      {"café.txt", "caf\x82.txt"},
+      {"ÄÖÜÄÖÜÄÖ.ßΣ", "\x8E\x99\x9A\x8E\x99\x9A\x8E\x99.\xE1\xE4"},
+      {"NIÑO", "NI\xA5O"},
+  };
+  for (const auto& [typed, package] : accepted) {
+    PackageManifest m;
+    std::string error;
+    ASSERT_TRUE(Parse("group 0 .\nlead " + typed + "\nfile " + typed + " a\n", m, error));
+    EXPECT_TRUE(CheckManifest(m, error)) << typed << ": " << error;
+    EXPECT_EQ(PackageFileName(typed), package) << typed;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"CAFł.TXT",
+       "'CAFł.TXT': the character 'ł' has no code page 437 form, the character set "
+       "of the installer's names"},
+      {"€URO.TXT",
+       "'€URO.TXT': the character '€' has no code page 437 form, the character set "
+       "of the installer's names"},
+      {"LONGNAMÉS.TXT",
+       "'LONGNAMÉS.TXT' is not an 8.3 file name: 9 characters before the dot, "
+       "at most 8"},
+      {"É.ÉÉÉÉ", "'É.ÉÉÉÉ' is not an 8.3 file name: 4 characters after the dot, at most 3"},
+      {"A£.TXT", "'A£.TXT' is not an 8.3 file name: the character '£' cannot stand in it"},
+      {"A─B.TXT", "'A─B.TXT' is not an 8.3 file name: the character '─' cannot stand in it"},
+      {"A+B.TXT", "'A+B.TXT' is not an 8.3 file name: the character '+' cannot stand in it"},
+      {"A.B.C", "'A.B.C' is not an 8.3 file name: it holds more than one dot"},
+      {"\xC4.TXT", "'\xC4.TXT' is not UTF-8 text"},
+  };
+  for (const auto& [typed, message] : refused) {
+    PackageManifest m;
+    std::string error;
+    ASSERT_TRUE(Parse("group 0 .\nlead A.TXT\nfile A.TXT a\nfile " + typed + " b\n", m, error));
+    EXPECT_FALSE(CheckManifest(m, error)) << typed;
+    EXPECT_EQ(error, "m.txt:1: group 1 (component 0, the target directory, lead A.TXT): " + message)
+        << typed;
+  }
+}
+
 TEST(IsDosName, EightDotThree) {
   for (const char* name : {"A", "README", "READ.ME", "QUORVANE.CMD", "$8101.PAK", "A-B_C~1.{X}"}) {
     EXPECT_TRUE(IsDosName(name)) << name;

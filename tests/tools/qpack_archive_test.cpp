@@ -9,8 +9,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "archive/byte_order.h"
 #include "tests/fixture_files.h"
 #include "tools/archive/archive_commands.h"
+#include "tools/archive/archive_packer.h"
 
 namespace tools {
 namespace {
@@ -132,7 +134,7 @@ TEST(RunExtractCommand, MaskAndVersion20) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("result 2"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("BIGLZ.RAR: BIGLZ.BIN: not followed: version not 15"), std::string::npos)
+  EXPECT_NE(run.err.find("BIGLZ.RAR': BIGLZ.BIN: not followed: version not 15"), std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(dir.root() / "big"));
   run = Call(RunTestCommand, {Fixture("BIGLZ.RAR")});
@@ -168,12 +170,13 @@ TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
   CommandRun run = Call(RunExtractCommand, {Fixture("stored.rar"), "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: skipped: cannot create file"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("1 file(s) could not be created"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("payload.txt: its file cannot be created in out\n"), std::string::npos)
+      << run.err;
 
   WriteFile("plain", Bytes{1});
   run = Call(RunExtractCommand, {Fixture("stored.rar"), "plain"});  // a file, not a directory
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("cannot create the directory plain"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot create the directory 'plain'"), std::string::npos) << run.err;
 }
 
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the
@@ -219,6 +222,140 @@ TEST(RunTestCommand, FailsOnAFlippedPackedByte) {
   EXPECT_NE(run.out.find("result 5"), std::string::npos);
   EXPECT_NE(run.out.find("README.md: "), std::string::npos);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.rar"});
+}
+
+// Inner archives made for one failure each: packed by qpack's own packer, then one field of
+// one entry changed.
+Bytes Pack(const std::vector<std::pair<std::string, std::string>>& files, bool solid) {
+  std::vector<PackSource> sources;
+  for (const auto& [name, text] : files)
+    sources.push_back({name, "", Bytes(text.begin(), text.end()), 0x5C993C76});
+  PackOptions options;
+  options.solid = solid;
+  Bytes archive;
+  std::vector<PackedEntry> entries;
+  std::string error;
+  EXPECT_TRUE(PackArchiveToMemory(sources, options, archive, entries, error)) << error;
+  return archive;
+}
+
+// The offset of entry number index's block (marker and a 13-byte main header first).
+size_t BlockOffset(const Bytes& archive, int index) {
+  size_t offset = 7 + 13;
+  for (int i = 0; i < index; ++i)
+    offset += archive::LoadLe16(&archive[offset + 5]) + archive::LoadLe32(&archive[offset + 7]);
+  return offset;
+}
+
+// Text that packs well, so that each entry is compressed.
+std::string Prose(const std::string& word) {
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += word + " number " + std::to_string(i % 17) + " of the package\n";
+  return text;
+}
+
+// Regression: x and t printed "failed" for an entry and the bare result, and said nothing on
+// stderr about why; an entry of another version in a solid archive gave result 5 or 2 depending
+// on whether its data happened to decode. Each case breaks one thing; stderr names the entry
+// and the reason, and sums up.
+TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
+  const auto three = [](bool solid) {
+    return Pack({{"A.TXT", Prose("alpha")}, {"ODD.TXT", Prose("odd")}, {"C.TXT", Prose("gamma")}},
+                solid);
+  };
+  auto change = [](Bytes archive, int entry, size_t field, uint32_t value, int bytes) {
+    const size_t at = BlockOffset(archive, entry) + field;
+    if (bytes == 1) archive[at] = static_cast<uint8_t>(value);
+    if (bytes == 2) archive::StoreLe16(&archive[at], static_cast<uint16_t>(value));
+    if (bytes == 4) archive::StoreLe32(&archive[at], value);
+    return archive;
+  };
+  constexpr size_t kFlags = 3, kUnpacked = 11, kCrc = 16, kVersion = 24;
+  // Another version whose data decodes as version 15 (it is), and one whose data does not (it
+  // claims ten times the bytes it holds).
+  const Bytes other_version = change(three(true), 1, kVersion, 20, 1);
+  const Bytes other_version_broken = change(other_version, 1, kUnpacked, 84000, 4);
+  Bytes cut = three(false);
+  cut.resize(BlockOffset(cut, 2) + 40);
+  struct Case {
+    const char* what;
+    Bytes archive;
+    bool extract;  // x into out/ instead of t
+    std::vector<std::string> err;
+  };
+  const Case cases[] = {
+      {"another version in a solid archive, data decodes",
+       other_version,
+       false,
+       {"t: 'a.rar': ODD.TXT: not followed: version not 15\n",
+        "t: 'a.rar': 1 of 3 entries failed; result 2\n"}},
+      {"another version in a solid archive, data does not decode",
+       other_version_broken,
+       false,
+       {"t: 'a.rar': ODD.TXT: not followed: version not 15 (its data does not decode",
+        "t: 'a.rar': 1 of 2 entries failed; result 2\n"}},
+      {"the same, extracted",
+       other_version_broken,
+       true,
+       {"x: 'a.rar': ODD.TXT: not followed: version not 15 (its data does not decode",
+        "x: 'a.rar': 1 of 2 entries failed; result 2\n"}},
+      {"continued in the next volume",
+       change(three(false), 1, kFlags, 0x8002, 2),
+       false,
+       {"t: 'a.rar': ODD.TXT: continued in the next volume\n",
+        "t: 'a.rar': 1 of 2 entries failed; result 2\n"}},
+      {"damaged data",
+       change(three(false), 1, kUnpacked, 84000, 4),
+       false,
+       {"t: 'a.rar': ODD.TXT: damaged data\n", "t: 'a.rar': 1 of 2 entries failed; result 5\n"}},
+      {"checksum mismatch",
+       change(three(false), 1, kCrc, 0x12345678, 4),
+       false,
+       {"t: 'a.rar': ODD.TXT: checksum mismatch (stored 12345678, got ",
+        "t: 'a.rar': 1 of 3 entries failed; result 5\n"}},
+      {"cut short",
+       cut,
+       false,
+       {"t: 'a.rar': C.TXT: its data runs past the end of the archive (cut short)\n",
+        "t: 'a.rar': 1 of 3 entries failed; result 5\n"}},
+      {"name too long",
+       Pack({{std::string(70, 'N') + ".TXT", "x"}}, false),
+       true,
+       {"x: 'a.rar': " + std::string(70, 'N') + ".TXT: name too long: with the destination",
+        "x: 'a.rar': 1 of 1 entry failed; result 2\n"}},
+      {"stored name longer than 255 characters",
+       Pack({{std::string(256, 'N'), "x"}}, false),
+       false,
+       {"t: 'a.rar': damaged block at offset 20: its name is longer than 255 characters\n",
+        "t: 'a.rar': the run ended after 0 entries (0 failed); result 2\n"}},
+      {"not an archive",
+       Bytes(40, 'x'),
+       false,
+       {"t: 'a.rar': not an archive (its marker or main header is wrong)\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile("a.rar", c.archive);
+    CommandRun run =
+        c.extract ? Call(RunExtractCommand, {"a.rar", "out"}) : Call(RunTestCommand, {"a.rar"});
+    EXPECT_EQ(run.code, 1);
+    for (const std::string& fragment : c.err)
+      EXPECT_NE(run.err.find("qpack: " + fragment), std::string::npos) << run.err << run.out;
+  }
+
+  // A file that cannot be created is named with the directory.
+  TempDir dir;
+  WriteFile("a.rar", three(false));
+  fs::create_directories("out/ODD.TXT");
+  CommandRun run = Call(RunExtractCommand, {"a.rar", "out"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("qpack: x: 'a.rar': ODD.TXT: its file cannot be created in out\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("qpack: x: 'a.rar': 1 of 3 entries failed; result 5\n"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

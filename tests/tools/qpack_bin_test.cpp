@@ -245,6 +245,22 @@ TEST_F(QpackBin, ExtractInstallsEveryGroupAndExportsTheDocumentation) {
   EXPECT_EQ(ReadFile(dir_ / "out/DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body \xC4 line\r\n");
 }
 
+// Regression: CAFÉ.TXT in a manifest was refused as "not an 8.3 file name". It goes into the
+// package in code page 437, and the installer's own install path writes it under its UTF-8 form.
+TEST_F(QpackBin, ANameWithACodePageLetterIsInstalledUnderItsUtf8Form) {
+  WriteManifest("group 0 .\n  lead CAFÉ.TXT\n  file CAFÉ.TXT a.txt\n  file ÜBER.TXT b.txt\n");
+  ASSERT_EQ(Build(), 0) << err_.str();
+  const std::vector<uint8_t> image = Image();
+  const std::string bytes(image.begin(), image.end());
+  EXPECT_NE(bytes.find("CAF\x90.TXT"), std::string::npos) << "the code page 437 form is stored";
+  ASSERT_EQ(BinList(Bin(), out_, err_), 0) << err_.str();
+  EXPECT_NE(out_.str().find("lead CAFÉ.TXT"), std::string::npos) << out_.str();
+  ASSERT_EQ(BinVerify(Bin(), out_, err_), 0) << err_.str();
+  ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  EXPECT_EQ(ReadFile(dir_ / "out/CAFÉ.TXT"), "alpha\n");
+  EXPECT_EQ(ReadFile(dir_ / "out/ÜBER.TXT"), "beta\n");
+}
+
 // Regression: an entry named like its group's archive file (0.PAK, in any letter case) emptied
 // the archive while it was unpacked, and the rest of the group was skipped without a word.
 // verify names such an entry, and extract stops with the engine's refusal.

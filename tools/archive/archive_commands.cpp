@@ -8,10 +8,12 @@
 
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
+#include "archive/name_match.h"
 #include "os/file_services.h"
 #include "os/short_alias.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
@@ -23,6 +25,8 @@ using os::ShortAlias;
 namespace {
 
 constexpr std::string_view kDefaultMask = "*.*";
+// An archive whose size the 32-bit file services cannot tell.
+constexpr std::string_view kTooLarge = "2 GiB or larger, more than the installer reads";
 
 std::string MethodText(uint8_t method) {
   if (method >= 0x30 && method <= 0x39) return std::string(1, static_cast<char>(method));
@@ -44,10 +48,15 @@ std::string FlagText(const archive::FileBlockHeader& h) {
   return result;
 }
 
+// The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
+std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
+  return err << "qpack: " << command << ": '" << archive_path << "': ";
+}
+
 // A mask as the engine takes it; false when it would not fit a short string.
 bool ToMask(const std::string& text, os::ShortString& mask, std::ostream& err) {
   if (text.size() > os::kShortStringCapacity) {
-    err << "qpack: mask longer than " << os::kShortStringCapacity << " characters: " << text
+    err << "qpack: x: mask longer than " << os::kShortStringCapacity << " characters: " << text
         << "\n";
     return false;
   }
@@ -66,15 +75,16 @@ struct EngineNames {
 };
 
 // Gives the engine a short alias of the archive, which must be a file that exists.
-bool AliasArchive(const std::string& path, ShortAlias& alias, std::ostream& err) {
+bool AliasArchive(const char* command, const std::string& path, ShortAlias& alias,
+                  std::ostream& err) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    err << "qpack: " << path << ": no such archive file\n";
+    About(err, command, path) << "no such archive file\n";
     return false;
   }
   std::string error;
   if (!MakeShortAlias(path, 'a', alias, error)) {
-    err << "qpack: " << error << "\n";
+    About(err, command, path) << error << "\n";
     return false;
   }
   return true;
@@ -93,26 +103,53 @@ std::string ResultText(int32_t result) {
   return std::to_string(result);
 }
 
-// Prints one line per entry as the engine reports it, counts the files that could not be
-// created and keeps the entries the engine does not follow, with the reason.
+// The entry the run ended in (an entry reported as failed), kept until the run's state can
+// tell why.
+struct EndingEntry {
+  bool met = false;
+  std::string name;
+  std::string engine_name;  // as the engine saw it (EntryName)
+  archive::FileBlockHeader header;
+  bool written = false;
+  bool not_followed = false;
+};
+
+// What one run of the engine did to its entries: a line per entry on out as the engine reports
+// it, and every entry that failed with its reason.
 struct EntryPrinter {
-  std::ostream* out;
-  int not_created = 0;
-  std::vector<std::string> not_followed;
+  std::ostream* out = nullptr;
+  std::string destination;  // the directory as the author named it; empty in a test run
+  bool test_only = false;
+  os::ShortString mask;                // the mask the engine took
+  os::ShortString engine_destination;  // the directory as the engine took it
+  archive::RunEnd end;                 // how the run ended
+  int entries = 0;
+  std::vector<std::string> failures;  // "NAME: REASON"
+  std::string last_name;              // the entry reported last
+  EndingEntry ending;
+
   static void Print(void* context, const archive::EntryReport& report) {
     auto& printer = *static_cast<EntryPrinter*>(context);
     std::ostream& out = *printer.out;
-    if (report.outcome == archive::EntryOutcome::kCannotCreate ||
-        report.reason == archive::EntryOutcome::kCannotCreate) {
-      ++printer.not_created;
+    const std::string name = ShownName(*report.name);
+    ++printer.entries;
+    printer.last_name = name;
+    const archive::EntryOutcome why =
+        report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
+    if (report.outcome == archive::EntryOutcome::kFailed) {
+      // Why it ended the run is known once the run is over (FailureReason).
+      printer.ending = {true,           name,           report.name->str(),
+                        *report.header, report.written, report.not_followed};
+    } else if (report.not_followed) {
+      printer.failures.push_back(name + ": " + std::string(archive::EntryOutcomeText(why)));
+    } else if (why == archive::EntryOutcome::kCannotCreate) {
+      printer.failures.push_back(name + ": its file cannot be created in " + printer.destination);
+    } else if (report.outcome == archive::EntryOutcome::kChecksumMismatch) {
+      printer.failures.push_back(name + ": checksum mismatch (stored " +
+                                 HexText(report.header->file_crc, 8) + ", got " +
+                                 HexText(report.crc, 8) + ")");
     }
-    if (report.not_followed) {
-      const archive::EntryOutcome why =
-          report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
-      printer.not_followed.push_back(report.name->str() + ": " +
-                                     std::string(archive::EntryOutcomeText(why)));
-    }
-    out << "  " << report.name->view() << ": " << archive::EntryOutcomeText(report.outcome);
+    out << "  " << name << ": " << archive::EntryOutcomeText(report.outcome);
     if (report.outcome == archive::EntryOutcome::kStreamOnly &&
         report.reason != archive::EntryOutcome::kStreamOnly) {
       out << " (" << archive::EntryOutcomeText(report.reason) << ")";
@@ -123,28 +160,111 @@ struct EntryPrinter {
     }
     out << "\n";
   }
+
+  static void Ended(void* context, const archive::RunEnd& end) {
+    static_cast<EntryPrinter*>(context)->end = end;
+  }
 };
 
-// Runs the engine with the printer set (run returns its result) and prints the result; the exit
-// code is kQpackOk only for result 0.
+// Why the run ended in entry, from its header and what the run left behind. The engine ends a
+// run in an entry for these reasons only, in this order: continued in a next volume; in a
+// solid archive, continued from a previous volume or encrypted; a destination name over its 80
+// characters (checked before the entry is decoded, so never for a written entry or in a test
+// run); and then the entry's data: cut short, not decodable, or its file not written in full.
+std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer) {
+  const uint16_t flags = entry.header.flags;
+  if (flags & archive::kFileContinuedInNext) return "continued in the next volume";
+  if (flags & archive::kFileContinuedFromPrevious) {
+    return "continued from a previous volume, in a solid archive";
+  }
+  if (flags & archive::kFileEncrypted) return "encrypted, in a solid archive";
+  if (entry.not_followed) {
+    return std::string(archive::EntryOutcomeText(archive::EntryOutcome::kOtherVersion)) +
+           " (its data does not decode as version 15, so the run ends here)";
+  }
+  const std::string_view engine_name = entry.engine_name;
+  const std::string_view last =
+      engine_name.substr(archive::SplitFileName(engine_name).directory.size());
+  const bool to_extract = !printer.test_only && !entry.written &&
+                          entry.header.version == archive::kExtractVersion &&
+                          archive::IsSelected(engine_name, printer.mask.view());
+  // The engine ends the directory with a separator when it has none.
+  const std::string_view destination = printer.engine_destination.view();
+  const bool separated = destination.empty() || destination.back() == '\\' ||
+                         destination.back() == '/' || destination.back() == ':';
+  const std::size_t destination_size = destination.size() + (separated ? 0 : 1);
+  if (to_extract && destination_size + last.size() > archive::kEngineNameLimit) {
+    return "name too long: with the destination directory it passes the engine's " +
+           std::to_string(archive::kEngineNameLimit) + " characters";
+  }
+  if (printer.end.data_past_end) return "its data runs past the end of the archive (cut short)";
+  if (entry.written) return "damaged data, or its file could not be written in full";
+  return "damaged data";
+}
+
+// Names every failed entry and why on err, and a summary line when the run failed. Returns the
+// number of failed entries.
+int ReportRun(EntryPrinter& printer, const char* command, const std::string& archive_path,
+              const std::string& alias, std::ostream& err) {
+  const int32_t result = printer.end.result;
+  if (printer.ending.met) {
+    printer.failures.push_back(printer.ending.name + ": " + FailureReason(printer.ending, printer));
+  }
+  // The run can also end outside an entry: on a damaged block, behind an entry passed over
+  // whose data runs past the end of the file, or before the first entry.
+  std::string ended;
+  if (result != archive::kExtractOk && !printer.ending.met) {
+    if (printer.end.damage != archive::BlockDamage::kNone) {
+      ended = "damaged block at offset " + std::to_string(printer.end.block_start) + ": " +
+              std::string(archive::BlockDamageText(printer.end.damage));
+    } else if (printer.entries > 0 && printer.end.data_past_end) {
+      printer.failures.push_back(printer.last_name +
+                                 ": its data runs past the end of the archive (cut short)");
+    } else if (printer.entries == 0) {
+      const os::FileHandle file = os::FileOpenRead(os::ShortString(alias), os::kOpenReadShared);
+      if (file < 0) {
+        ended = "cannot be opened";
+      } else if (os::FileSize(file) < 0) {
+        ended = kTooLarge;
+      } else {
+        ended = "not an archive (its marker or main header is wrong)";
+      }
+      if (file >= 0) os::FileClose(file);
+    }
+  }
+  for (const std::string& failure : printer.failures)
+    About(err, command, archive_path) << failure << "\n";
+  if (!ended.empty()) About(err, command, archive_path) << ended << "\n";
+  if (result != archive::kExtractOk || !printer.failures.empty()) {
+    std::ostream& line = About(err, command, archive_path);
+    const char* noun = printer.entries == 1 ? " entry" : " entries";
+    if (ended.empty()) {
+      line << printer.failures.size() << " of " << printer.entries << noun << " failed";
+    } else {
+      line << "the run ended after " << printer.entries << noun << " (" << printer.failures.size()
+           << " failed)";
+    }
+    line << "; result " << result << "\n";
+  }
+  return static_cast<int>(printer.failures.size());
+}
+
+// Runs the engine with the printer set, prints its result and reports the run; the exit code
+// is kQpackOk only for result 0 with no failed entry.
 template <typename Run>
-int RunWithPrinter(EntryPrinter& printer, Run run) {
-  std::ostream& out = *printer.out;
+int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string& archive_path,
+                   const std::string& alias, std::ostream& err, Run run) {
   archive::ExtractSettings& settings = archive::Extraction();
   settings.report = EntryPrinter::Print;
+  settings.run_ended = EntryPrinter::Ended;
   settings.report_context = &printer;
   const int32_t result = run();
   settings.report = nullptr;
+  settings.run_ended = nullptr;
   settings.report_context = nullptr;
-  out << "result " << ResultText(result) << "\n";
-  return result == archive::kExtractOk ? kQpackOk : kQpackFailed;
-}
-
-// Names on err every entry whose file the engine cannot give, and why.
-void ReportNotFollowed(const EntryPrinter& printer, const std::string& archive_path,
-                       std::ostream& err) {
-  for (const std::string& line : printer.not_followed)
-    err << "qpack: " << archive_path << ": " << line << "\n";
+  *printer.out << "result " << ResultText(result) << "\n";
+  const int failed = ReportRun(printer, command, archive_path, alias, err);
+  return result == archive::kExtractOk && failed == 0 ? kQpackOk : kQpackFailed;
 }
 
 }  // namespace
@@ -154,21 +274,28 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << "qpack: usage: qpack l ARCHIVE\n";
     return kQpackUsage;
   }
+  const std::string& path = args[0];
+  const FatalScope fatal("l", path);
   EngineNames names;
-  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
+  if (!AliasArchive("l", path, names.archive, err)) return kQpackFailed;
   archive::ArchiveReader reader;
   reader.file = os::FileOpenRead(names.archive.name, os::kOpenReadShared);
   if (reader.file < 0) {
-    err << "qpack: cannot open " << args[0] << "\n";
+    About(err, "l", path) << "cannot be opened\n";
     return kQpackFailed;
   }
   reader.file_size = os::FileSize(reader.file);
-  if (reader.file_size < 0 || !archive::ReadArchiveStart(reader)) {
+  if (reader.file_size < 0) {
     os::FileClose(reader.file);
-    err << "qpack: " << args[0] << " is not an archive\n";
+    About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
-  out << "archive " << args[0] << (reader.solid ? " (solid)" : "") << "\n";
+  if (!archive::ReadArchiveStart(reader)) {
+    os::FileClose(reader.file);
+    About(err, "l", path) << "not an archive (its marker or main header is wrong)\n";
+    return kQpackFailed;
+  }
+  out << "archive " << path << (reader.solid ? " (solid)" : "") << "\n";
   char line[160];
   std::snprintf(line, sizeof line, "%10s %10s %5s %3s %6s %-8s %-19s %-9s %s\n", "unpacked",
                 "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
@@ -179,7 +306,8 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;
     if (n == archive::kBlockDamaged) {
-      err << "qpack: damaged block at offset " << reader.block_start << "\n";
+      About(err, "l", path) << "damaged block at offset " << reader.block_start << ": "
+                            << archive::BlockDamageText(reader.damage) << "\n";
       status = kQpackFailed;
       break;
     }
@@ -188,8 +316,18 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
                   h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
                   MethodText(h.method).c_str(), HexText(h.file_crc, 8).c_str(),
                   StampText(h.stamp).c_str(), FlagText(h).c_str());
-    out << line << reader.entry_name.view() << "\n";
+    out << line << ShownName(reader.entry_name) << "\n";
     ++entries;
+    if (reader.next_block_pos > reader.file_size) {
+      // Nothing behind it can be found: where the next block would start is not in the file.
+      const int64_t data_start = reader.block_start + h.header_size;
+      About(err, "l", path) << ShownName(reader.entry_name)
+                            << ": its data runs past the end of the archive (packed size "
+                            << h.packed_size << ", " << reader.file_size - data_start
+                            << " bytes left in the file)\n";
+      status = kQpackFailed;
+      break;
+    }
     reader.position = reader.next_block_pos;
   }
   os::FileClose(reader.file);
@@ -202,36 +340,33 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
     return kQpackUsage;
   }
+  const std::string& path = args[0];
+  const FatalScope fatal("x", path);
   os::ShortString mask(kDefaultMask);
   if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackFailed;
   EngineNames names;
-  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
+  if (!AliasArchive("x", path, names.archive, err)) return kQpackFailed;
   std::error_code ec;
   std::filesystem::create_directories(args[1], ec);
   if (!std::filesystem::is_directory(args[1], ec)) {
-    err << "qpack: cannot create the directory " << args[1] << "\n";
+    err << "qpack: x: cannot create the directory '" << args[1] << "'\n";
     return kQpackFailed;
   }
   std::string error;
   if (!MakeShortAlias(args[1], 'd', names.destination, error)) {
-    err << "qpack: " << error << "\n";
+    err << "qpack: x: " << error << "\n";
     return kQpackFailed;
   }
-  out << "extracting " << args[0] << " to " << args[1] << " (mask " << mask.view() << ")\n";
-  EntryPrinter printer{&out, 0, {}};
-  int code = RunWithPrinter(printer, [&] {
+  out << "extracting " << path << " to " << args[1] << " (mask " << mask.view() << ")\n";
+  EntryPrinter printer;
+  printer.out = &out;
+  printer.destination = args[1];
+  printer.mask = mask;
+  printer.engine_destination = names.destination.name;
+  return RunWithPrinter(printer, "x", path, names.archive.name.str(), err, [&] {
     return archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
                                    names.destination.name);
   });
-  ReportNotFollowed(printer, args[0], err);
-  // The engine passes over a file it cannot create and carries on (its result says 5); tell
-  // the author how many, since the result alone does not say why.
-  if (printer.not_created > 0) {
-    err << "qpack: " << printer.not_created << " file(s) could not be created in " << args[1]
-        << "\n";
-    code = kQpackFailed;
-  }
-  return code;
 }
 
 int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -239,14 +374,16 @@ int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << "qpack: usage: qpack t ARCHIVE\n";
     return kQpackUsage;
   }
+  const std::string& path = args[0];
+  const FatalScope fatal("t", path);
   EngineNames names;
-  if (!AliasArchive(args[0], names.archive, err)) return kQpackFailed;
-  out << "testing " << args[0] << "\n";
-  EntryPrinter printer{&out, 0, {}};
-  const int code =
-      RunWithPrinter(printer, [&] { return archive::TestArchive(names.archive.name); });
-  ReportNotFollowed(printer, args[0], err);
-  return code;
+  if (!AliasArchive("t", path, names.archive, err)) return kQpackFailed;
+  out << "testing " << path << "\n";
+  EntryPrinter printer;
+  printer.out = &out;
+  printer.test_only = true;
+  return RunWithPrinter(printer, "t", path, names.archive.name.str(), err,
+                        [&] { return archive::TestArchive(names.archive.name); });
 }
 
 }  // namespace tools

@@ -13,6 +13,7 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
+#include "platform/files_in_progress.h"
 #include "tools/archive/rar_writer.h"
 
 namespace tools {
@@ -314,6 +315,8 @@ bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  // A fatal error or a signal that ends qpack meanwhile takes it along.
+  const int note = platform::NoteFileInProgress(temp);
   bool ok = PackArchive(sources, options, output, entries, error);
   if (ok && (::fsync(output.fd) != 0 || ::fchmod(output.fd, 0644) != 0)) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -325,6 +328,7 @@ bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions
     ok = false;
   }
   if (!ok) ::unlink(temp.c_str());
+  platform::ForgetFileInProgress(note);
   return ok;
 }
 

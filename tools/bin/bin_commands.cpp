@@ -19,6 +19,7 @@
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack/build_progress.h"
+#include "tools/qpack/fatal_report.h"
 #include "tools/qpack/host_files.h"
 #include "tools/qpack/listing_text.h"
 
@@ -60,27 +61,33 @@ const char* MethodName(uint8_t method) {
   return "packed";
 }
 
-// Walks the blocks of an inner archive file; calls visit for every file block. Returns false
-// when the archive is not an archive or a block is damaged.
+// Walks the blocks of an inner archive file; calls visit for every file block. Returns "" when
+// the walk reached the end, or why it could not: not an archive, a damaged block, an entry
+// whose data runs past the end.
 template <typename Visit>
-bool WalkInnerArchive(const std::string& path, Visit visit) {
+std::string WalkInnerArchive(const std::string& path, Visit visit) {
   archive::ArchiveReader reader;
   reader.file = os::FileOpenRead(os::ShortString(path), os::kOpenReadShared);
-  if (reader.file == -1) return false;
+  if (reader.file == -1) return "the inner archive cannot be read";
   reader.file_size = os::FileSize(reader.file);
-  bool sound = archive::ReadArchiveStart(reader);
-  while (sound) {
+  std::string fault;
+  if (!archive::ReadArchiveStart(reader)) fault = "not an archive";
+  while (fault.empty()) {
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;
     if (n < 0) {
-      sound = false;
+      fault = "damaged block at offset " + std::to_string(reader.block_start) + ": " +
+              std::string(archive::BlockDamageText(reader.damage));
       break;
     }
     visit(reader);
+    if (reader.next_block_pos > reader.file_size) {
+      fault = ShownName(reader.entry_name) + ": its data runs past the end of the inner archive";
+    }
     reader.position = reader.next_block_pos;
   }
   os::FileClose(reader.file);
-  return sound;
+  return fault;
 }
 
 struct TestReports {
@@ -93,7 +100,7 @@ struct TestReports {
       case archive::EntryOutcome::kDirectory:
         return;
       default:
-        reports->problems.push_back(report.name->str() + ": " +
+        reports->problems.push_back(ShownName(*report.name) + ": " +
                                     std::string(archive::EntryOutcomeText(report.outcome)));
     }
   }
@@ -116,24 +123,25 @@ void CheckHeadersAndLead(const archive::PackageGroup& group, const std::string& 
     }
   }
   bool lead_found = false;
-  WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
+  const std::string fault = WalkInnerArchive(path, [&](const archive::ArchiveReader& reader) {
     std::string_view name = reader.entry_name.view();
     const size_t directory_end = name.find_last_of("\\:");
     if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
     if (name == group.second_name.view()) lead_found = true;
     if (platform::SameNameNoCase(name, group.first_name.view())) {
-      problems.push_back(reader.entry_name.str() + ": named like the group's archive file " +
+      problems.push_back(ShownName(reader.entry_name) + ": named like the group's archive file " +
                          group.first_name.str() + ", which the installer unpacks it from");
     }
     int64_t start = reader.block_start;
     uint16_t size = reader.header.header_size;
     if (start + size <= group.data_size &&
         RarHeaderChecksum(data + start, size) != reader.header.header_crc) {
-      problems.push_back(reader.entry_name.str() + ": header checksum differs");
+      problems.push_back(ShownName(reader.entry_name) + ": header checksum differs");
     }
   });
+  if (!fault.empty()) problems.push_back(fault);
   if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !lead_found) {
-    problems.push_back("its documentation source " + group.second_name.str() +
+    problems.push_back("its documentation source " + ShownName(group.second_name) +
                        " is not among its entries");
   }
 }
@@ -180,22 +188,24 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   for (size_t i = 0; i < groups.size(); ++i) {
     const archive::PackageGroup& group = groups[i];
     out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
-        << "  lead " << group.second_name.str() << "  ("
+        << "  lead " << ShownName(group.second_name) << "  ("
         << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size << " bytes\n";
     bool written = WithGroupFile(
         group,
         [&](const std::string& path) {
-          bool sound = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
+          const std::string fault = WalkInnerArchive(path, [&](const archive::ArchiveReader& r) {
             const archive::FileBlockHeader& h = r.header;
             char line[160];
             std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %-6s %5s\n",
-                          r.entry_name.str().c_str(), h.unpacked_size, h.packed_size,
+                          ShownName(r.entry_name).c_str(), h.unpacked_size, h.packed_size,
                           StampText(h.stamp).c_str(), HexText(h.file_crc, 8).c_str(), h.version,
                           MethodName(h.method), RatioText(h.packed_size, h.unpacked_size).c_str());
             out << line;
           });
-          if (!sound) {
+          if (!fault.empty()) {
             out << "    (the inner archive is damaged)\n";
+            err << "qpack: bin list: '" << package_path
+                << "': " << GroupLabel(static_cast<int>(i + 1), group) << ": " << fault << "\n";
             status = kQpackFailed;
           }
         },
@@ -272,7 +282,7 @@ struct ExtractProgress {
   os::ShortString target;
   static void Started(void* self, const archive::PackageGroup& group, uint16_t code) {
     auto* p = static_cast<ExtractProgress*>(self);
-    *p->out << "installing " << group.first_name.str() << " (lead " << group.second_name.str()
+    *p->out << "installing " << group.first_name.str() << " (lead " << ShownName(group.second_name)
             << ") into " << archive::GroupDirectory(p->target, code).str() << "\n";
   }
   static bool Export(void* self, const os::ShortString& lead_path) {
@@ -316,8 +326,8 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   const archive::PackageGroup& g = outcome.group;
   std::string where =
       archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name)).str();
-  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead " << g.second_name.str()
-      << "): ";
+  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead "
+      << ShownName(g.second_name) << "): ";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
       err << "cannot create " << where << g.first_name.str() << "\n";
@@ -342,6 +352,11 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
 }
 
 int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A fatal runtime error names the subcommand and the file it reads: the manifest of a build,
+  // the package of the others.
+  const size_t file_word = args.size() == 5 ? 3 : 1;
+  const FatalScope fatal(args.empty() ? "bin" : "bin " + args[0],
+                         file_word < args.size() ? args[file_word] : "");
   if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err, "");
   if (args.size() == 5 && args[0] == "build" && args[1] == "--level") {
     return BinBuild(args[3], args[4], out, err, args[2]);

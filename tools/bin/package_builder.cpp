@@ -55,7 +55,7 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
     std::vector<PackSource> sources;
     for (const ManifestFile& file : group.files) {
       PackSource source;
-      source.name = file.name;
+      source.name = PackageFileName(file.name);  // in code page 437, as the installer reads it
       if (!StatSource(file.source, source.stamp)) {
         error = DescribeGroup(manifest, g) + ": cannot read " + file.source + " (for " + file.name +
                 ", line " + std::to_string(file.line) + ")";
@@ -102,7 +102,7 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
     }
     uint8_t* h = image.data() + header;
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
-    PutName(h + archive::kGroupSecondNameOffset, group.lead);
+    PutName(h + archive::kGroupSecondNameOffset, PackageFileName(group.lead));
     archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
   }
   return true;

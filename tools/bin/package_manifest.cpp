@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/code_page_437.h"
+#include "platform/utf8.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/host_files.h"
 
@@ -86,9 +88,23 @@ bool ParseSubDir(const std::string& word, archive::GroupSubDir& sub_dir) {
   return true;
 }
 
+// The code page 437 letters beyond ASCII: the accented Latin letters, and the Greek ones and
+// the sharp s among the signs from 0xE0.
+bool IsCp437Letter(uint8_t byte) {
+  return (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA5) ||
+         (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED || byte == 0xEE;
+}
+
 bool IsDosNameChar(char c) {
   static constexpr std::string_view kMarks = "$%'-_@~`!(){}^#&";
-  return std::isalnum(static_cast<unsigned char>(c)) || kMarks.find(c) != std::string_view::npos;
+  const auto byte = static_cast<uint8_t>(c);
+  if (byte >= 0x80) return IsCp437Letter(byte);
+  return std::isalnum(byte) || kMarks.find(c) != std::string_view::npos;
+}
+
+// One code page 437 character of a name, as the author typed it.
+std::string ShownChar(char c) {
+  return platform::Cp437ToUtf8(std::string_view(&c, 1));
 }
 
 std::string SubDirWord(archive::GroupSubDir sub_dir) {
@@ -106,18 +122,66 @@ std::string SubDirWord(archive::GroupSubDir sub_dir) {
 
 }  // namespace
 
-bool IsDosName(const std::string& name) {
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > kDosNameChars) return false;
-  if (dot != std::string::npos && (extension.empty() || extension.size() > kDosExtensionChars)) {
-    return false;
+std::string DosNameFault(const std::string& name) {
+  if (name.empty()) return "it is empty";
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) {
+    return "it holds more than one dot";
+  }
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty()) return "nothing stands before the dot";
+  if (base.size() > kDosNameChars) {
+    return std::to_string(base.size()) + " characters before the dot, at most " +
+           std::to_string(kDosNameChars);
+  }
+  if (dot != std::string::npos && extension.empty()) return "nothing stands after the dot";
+  if (extension.size() > kDosExtensionChars) {
+    return std::to_string(extension.size()) + " characters after the dot, at most " +
+           std::to_string(kDosExtensionChars);
   }
   for (char c : base + extension) {
-    if (!IsDosNameChar(c)) return false;
+    if (!IsDosNameChar(c)) {
+      return "the character '" + ShownChar(c) + "' cannot stand in it";
+    }
+  }
+  return "";
+}
+
+bool IsDosName(const std::string& name) {
+  return DosNameFault(name).empty();
+}
+
+bool PackageFileName(const std::string& typed, std::string& name, std::string& why) {
+  name.clear();
+  size_t position = 0;
+  while (position < typed.size()) {
+    const size_t start = position;
+    const char32_t c = platform::NextUtf8(typed, position);
+    const int byte = c == platform::kInvalidCodePoint ? -1 : platform::Cp437FromUnicode(c);
+    if (c == platform::kInvalidCodePoint) {
+      why = "'" + typed + "' is not UTF-8 text";
+      return false;
+    }
+    if (byte < 0) {
+      why = "'" + typed + "': the character '" + typed.substr(start, position - start) +
+            "' has no code page 437 form, the character set of the installer's names";
+      return false;
+    }
+    name += static_cast<char>(byte);
+  }
+  const std::string fault = DosNameFault(name);
+  if (!fault.empty()) {
+    why = "'" + typed + "' is not an 8.3 file name: " + fault;
+    return false;
   }
   return true;
+}
+
+std::string PackageFileName(const std::string& typed) {
+  std::string name;
+  std::string why;
+  return PackageFileName(typed, name, why) ? name : typed;
 }
 
 uint16_t ManifestGroupCode(const ManifestGroup& group) {
@@ -254,9 +318,9 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
     bool lead_found = false;
     for (size_t f = 0; f < group.files.size(); ++f) {
       const std::string& name = group.files[f].name;
-      if (!IsDosName(name)) {
-        return fail("'" + name + "' is not an 8.3 file name (at most 8 characters, a dot and 3)");
-      }
+      std::string package_name;
+      std::string why;
+      if (!PackageFileName(name, package_name, why)) return fail(why);
       if (Upper(name) == first_name) {
         return fail("'" + name + "' is the name under which the group's archive is unpacked");
       }
@@ -267,7 +331,9 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
       }
       if (name == group.lead) lead_found = true;
     }
-    if (!IsDosName(group.lead)) return fail("the lead '" + group.lead + "' is not an 8.3 name");
+    std::string lead_name;
+    std::string why;
+    if (!PackageFileName(group.lead, lead_name, why)) return fail("the lead " + why);
     if (!lead_found) return fail("the lead file " + group.lead + " is not among its files");
   }
   return true;

@@ -17,6 +17,12 @@
 //   file NAME SOURCE                one file: its 8.3 name in the package, and the file it is
 //                                   read from (the rest of the line; relative to the manifest)
 //
+// Names are UTF-8 text, and each character goes into the package as its code page 437 byte, the
+// installer's character set: CAFÉ.TXT is a valid 8.3 name of 8 characters. Beyond ASCII letters,
+// digits and $ % ' - _ @ ~ ` ! ( ) { } ^ # &, the code page's own letters may stand in a name
+// (Ç ü é â ä à å ç ê ë è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö Ü ƒ á í ó ú ñ Ñ, α ß Γ π Σ σ µ τ Φ Θ Ω δ
+// φ ε). The installer writes a name's file under its UTF-8 form again.
+//
 // In a documentation group the lead file's source is UTF-8 text, which qpack turns into a
 // scrambled documentation source as `qpack doc build` does.
 
@@ -33,7 +39,7 @@ namespace tools {
 inline constexpr int kManifestMaxComponent = 7;
 
 struct ManifestFile {
-  std::string name;    // the name in the package
+  std::string name;    // the name in the package as typed (UTF-8; see PackageFileName)
   std::string source;  // path of the file it is read from, as resolved against the manifest
   int line = 0;
 };
@@ -70,14 +76,23 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
 uint16_t ManifestGroupCode(const ManifestGroup& group);
 std::string ManifestFirstName(const ManifestGroup& group);
 
-// True when name is a DOS 8.3 file name: 1 to 8 characters, optionally a dot and 1 to 3 more,
-// each a letter, a digit or one of $ % ' - _ @ ~ ` ! ( ) { } ^ # &.
+// Why name (in code page 437) is not a DOS 8.3 file name, e.g. "9 characters before the dot, at
+// most 8", or "" when it is one: 1 to 8 characters, optionally a dot and 1 to 3 more, each a
+// letter (of ASCII or of the code page), a digit or one of $ % ' - _ @ ~ ` ! ( ) { } ^ # &.
+std::string DosNameFault(const std::string& name);
 bool IsDosName(const std::string& name);
 
+// The package form of a name typed in the manifest (UTF-8): every character as its code page 437
+// byte. Returns false with a message that names typed and the true reason when a character has
+// no such byte, the text is not UTF-8, or the result is not an 8.3 name.
+bool PackageFileName(const std::string& typed, std::string& name, std::string& why);
+// The same for a name that CheckManifest accepted.
+std::string PackageFileName(const std::string& typed);
+
 // Checks what the installer would refuse or could not install: a component above 7, names that
-// are not 8.3, a lead file that is not among the group's files, two files of one group whose
-// names differ only in letter case, a file named like the group's own archive file. Returns
-// true, or false with a message naming the group in error.
+// have no code page 437 form or are not 8.3, a lead file that is not among the group's files, two
+// files of one group whose names differ only in letter case, a file named like the group's own
+// archive file. Returns true, or false with a message naming the group in error.
 bool CheckManifest(const PackageManifest& manifest, std::string& error);
 
 // A message prefix that names the group: "PATH:LINE: group N (257.PAK, lead README.TXT)".

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "os/short_alias.h"
+#include "platform/files_in_progress.h"
 #include "tools/bin/package_builder.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/listing_text.h"
 
 namespace tools {
 
@@ -52,13 +55,14 @@ std::vector<archive::PackageGroup> PackageGroups(const std::vector<uint8_t>& ima
 
 bool WithGroupFile(const archive::PackageGroup& group,
                    const std::function<void(const std::string&)>& use, std::string& error) {
-  // Short, so that the extraction engine's 80-character names hold it.
   std::string name = (std::filesystem::temp_directory_path() / "qpackXXXXXX").string();
   int fd = ::mkstemp(name.data());
   if (fd < 0) {
     error = "cannot create a temporary file";
     return false;
   }
+  // A fatal error or a signal that ends qpack meanwhile takes it along.
+  const int note = platform::NoteFileInProgress(name);
   size_t done = 0;
   auto size = static_cast<size_t>(group.data_size);
   while (done < size) {
@@ -69,17 +73,24 @@ bool WithGroupFile(const archive::PackageGroup& group,
   ::close(fd);
   if (done != size) {
     ::unlink(name.c_str());
+    platform::ForgetFileInProgress(note);
     error = "cannot write the temporary file " + name;
     return false;
   }
-  use(name);
+  // The engine reads names the installer's way and holds 80 characters: a $TMPDIR that is long
+  // or holds letters beyond ASCII would name another file. It reads a short alias instead.
+  os::ShortAlias alias;
+  const bool aliased = os::MakeShortAlias(name, 'g', alias, error);
+  if (aliased) use(alias.name.str());
+  os::RemoveShortAlias(alias);
   ::unlink(name.c_str());
-  return true;
+  platform::ForgetFileInProgress(note);
+  return aliased;
 }
 
 std::string GroupLabel(int number, const archive::PackageGroup& group) {
   return "group " + std::to_string(number) + " (" + group.first_name.str() + ", lead " +
-         group.second_name.str() + ")";
+         ShownName(group.second_name) + ")";
 }
 
 }  // namespace tools

@@ -20,8 +20,9 @@ bool LoadPackage(const std::string& path, std::vector<uint8_t>& image, std::stri
 // The groups of a checked image, in order.
 std::vector<archive::PackageGroup> PackageGroups(const std::vector<uint8_t>& image);
 
-// Writes the group's inner archive to a temporary file, calls use with its name and removes the
-// file again. Returns false (with error) when the file cannot be written.
+// Writes the group's inner archive to a temporary file, calls use with a name the extraction
+// engine takes for it (a short alias, os/short_alias.h) and removes the file again. Returns false
+// (with error) when the file or its alias cannot be made.
 bool WithGroupFile(const archive::PackageGroup& group,
                    const std::function<void(const std::string&)>& use, std::string& error);
 

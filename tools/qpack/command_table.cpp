@@ -9,6 +9,7 @@
 #include "tools/doc/doc_command.h"
 #include "tools/hlp/hlp_command.h"
 #include "tools/preview/preview_command.h"
+#include "tools/qpack/fatal_report.h"
 #include "tools/scramble/scramble_command.h"
 
 namespace tools {
@@ -162,6 +163,8 @@ int QpackMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kQpackOk;
     }
   }
+  // Commands that read a file name it in their own scope.
+  const FatalScope fatal(command->name, "");
   return command->run(rest, out, err);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/code_page_437.h"
+
 namespace tools {
 
 std::string StampText(os::DosStamp stamp) {
@@ -17,6 +19,10 @@ std::string HexText(uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
   return text;
+}
+
+std::string ShownName(const os::ShortString& name) {
+  return platform::Cp437ToUtf8(name.view());
 }
 
 }  // namespace tools

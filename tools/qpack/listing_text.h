@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/file_services.h"
+#include "os/short_string.h"
 
 namespace tools {
 
@@ -14,5 +15,9 @@ std::string StampText(os::DosStamp stamp);
 
 // value in upper-case hex, zero-padded to at least digits digits ("0102", "CBF43926").
 std::string HexText(uint32_t value, int digits);
+
+// A name as stored in a package or archive (code page 437, the installer's character set) as
+// the author reads it: UTF-8, as the installer names the file it writes.
+std::string ShownName(const os::ShortString& name);
 
 }  // namespace tools

@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/runtime.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/fatal_report.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
+  // Ctrl+C, kill and a fatal runtime error take qpack's temporary files and aliases along, and
+  // a fatal error says what went wrong with which file.
+  platform::RemoveFilesOnEndingSignals();
+  tools::InstallFatalReport(std::cerr);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = tools::QpackMain(args, std::cout, std::cerr);
   std::cout.flush();

@@ -1,0 +1,237 @@
+// qpack never ends without a word, and leaves nothing behind: the real program on inputs that
+// once ended it silently, a fatal runtime error, and Ctrl+C or kill in the middle of a long run.
+// Each run gets a private $TMPDIR whose name has blanks and letters beyond ASCII; it must be
+// empty afterwards.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "archive/byte_order.h"
+#include "archive/package_format.h"
+#include "os/short_alias.h"
+#include "platform/files_in_progress.h"
+#include "platform/runtime.h"
+#include "tools/archive/rar_writer.h"
+#include "tools/bin/bin_commands.h"
+#include "tools/bin/package_builder.h"
+#include "tools/qpack/command_table.h"
+#include "tools/qpack/fatal_report.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kTwoGiBAndMore = 0x80000010;  // a packed size the 32-bit services cannot reach
+constexpr size_t kInnerStart = 7 + 13;           // marker and main header of qpack's archives
+constexpr size_t kPackedSizeField = 7;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename());
+  return names;
+}
+
+class QpackEnds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv_qpack_ends_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    tmpdir_ = dir_ / "temp dir, Größe";
+    fs::create_directories(tmpdir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A package of one stored group (A.TXT, then B.TXT holding bytes) at path.
+  void BuildPackage(const fs::path& path, const std::string& bytes) {
+    WriteFile(dir_ / "a.txt", "alpha\n");
+    WriteFile(dir_ / "b.dat", bytes);
+    WriteFile(dir_ / "p.manifest",
+              "level store\ngroup 0 .\n lead A.TXT\n file A.TXT a.txt\n file B.DAT b.dat\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(BinBuild((dir_ / "p.manifest").string(), path.string(), out, err), 0) << err.str();
+  }
+
+  // Starts the real qpack with args, its $TMPDIR the private one, stdout and stderr to files.
+  pid_t Start(const std::vector<std::string>& args) {
+    const std::string qpack = std::string(QUORVANE_BIN_DIR) + "/qpack";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("qpack"));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("TMPDIR", tmpdir_.c_str(), 1);
+      struct rlimit no_core = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      const int out = ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      ::execv(qpack.c_str(), argv.data());
+      ::_exit(127);
+    }
+    return child;
+  }
+  int Wait(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+  }
+  std::string Err() const { return ReadFile(dir_ / "err"); }
+
+  fs::path dir_;
+  fs::path tmpdir_;
+};
+
+// Regression: an entry whose packed size claims 2 GiB or more ended qpack l, bin verify and bin
+// list with exit code 102 and no message (runtime error 102, positioning the archive), and left
+// bin verify's temporary file behind; qpack t failed without a line on stderr.
+TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
+  std::vector<uint8_t> inner = WriteStoredArchive({{"A.TXT", {'a'}, 0}, {"HUGE.BIN", {'x'}, 0}});
+  const size_t huge = kInnerStart + 32 + 5 + 1;
+  archive::StoreLe32(&inner[huge + kPackedSizeField], kTwoGiBAndMore);
+  const fs::path archive = dir_ / "big.rar";
+  WriteFile(archive, std::string(inner.begin(), inner.end()));
+
+  const fs::path package = dir_ / "p.BIN";
+  BuildPackage(package, "beta\n");
+  std::string bytes = ReadFile(package);
+  std::vector<uint8_t> image(bytes.begin(), bytes.end());
+  ScrambleImage(image);
+  const size_t group_inner = archive::kPackageSignatureSize + archive::kGroupHeaderSize;
+  archive::StoreLe32(&image[group_inner + kInnerStart + kPackedSizeField], kTwoGiBAndMore);
+  ScrambleImage(image);
+  WriteFile(package, std::string(image.begin(), image.end()));
+
+  const std::string a = archive.string();
+  const std::string p = package.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"l", a},
+       "qpack: l: '" + a +
+           "': HUGE.BIN: its data runs past the end of the archive (packed size 2147483664, 1 "
+           "bytes left in the file)\n"},
+      {{"t", a}, "qpack: t: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
+      {{"x", a, (dir_ / "x").string()},
+       "qpack: x: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
+      {{"bin", "verify", p},
+       p + ": group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the inner "
+           "archive\n"},
+      {{"bin", "list", p},
+       "qpack: bin list: '" + p +
+           "': group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the inner "
+           "archive\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const int status = Wait(Start(c.args));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(Err().find(c.err), std::string::npos) << Err();
+    EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
+  }
+}
+
+// The backstop: whatever fatal runtime error the reader, the engine or the memory services
+// raise, qpack prints one line naming the command, the file and the cause, ends with 1, and its
+// temporary files and aliases are gone.
+TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
+  struct Case {
+    int32_t number;
+    const char* line;
+  };
+  const Case cases[] = {
+      {platform::kErrorFileSeek,
+       "^qpack: bin verify: 'p\\.BIN': the system could not move to a position in it \\(runtime "
+       "error 102\\)\n$"},
+      {platform::kErrorFileRead,
+       "^qpack: bin verify: 'p\\.BIN': the system reported an error while reading it \\(runtime "
+       "error 100\\)\n$"},
+      {platform::kErrorDecoderWork,
+       "^qpack: bin verify: 'p\\.BIN': no memory for the decoder's work block \\(runtime error "
+       "203\\)\n$"},
+  };
+  const fs::path temporary = tmpdir_ / "qpackTEMP";
+  const fs::path where = dir_ / "alias";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto run = [&] {
+      InstallFatalReport(std::cerr);
+      const FatalScope fatal("bin verify", "p.BIN");
+      WriteFile(temporary, "group");
+      platform::NoteFileInProgress(temporary.string());
+      os::ShortAlias alias;
+      std::string error;
+      if (!os::MakeShortAlias(temporary.string(), 'g', alias, error)) std::_Exit(98);
+      WriteFile(where, alias.directory);
+      platform::RunError(c.number, 0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(kQpackFailed), c.line);
+    EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
+    const std::string alias_directory = ReadFile(where);
+    ASSERT_EQ(alias_directory.rfind("/tmp/qv-", 0), 0u) << alias_directory;
+    EXPECT_FALSE(fs::exists(alias_directory));
+  }
+  EXPECT_EQ(FatalErrorLine("l", "", platform::kErrorOutOfMemory),
+            "qpack: l: out of memory (runtime error 216)");
+}
+
+// Regression: Ctrl+C or kill during bin verify left the group's temporary file in $TMPDIR. The
+// real qpack on a package with a large group, ended by the signal once that file is being
+// written: it ends by the signal, as a script expects, and the file is gone.
+TEST_F(QpackEnds, CtrlCAndKillLeaveNoTemporaryFile) {
+  const fs::path package = dir_ / "large.BIN";
+  BuildPackage(package, std::string(16 << 20, 'b'));
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const pid_t child = Start({"bin", "verify", package.string()});
+    bool started = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!started && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& entry : fs::directory_iterator(tmpdir_)) {
+        std::error_code ec;
+        // Noted as soon as it is made; written to only after that.
+        if (fs::file_size(entry.path(), ec) > 0 && !ec) started = true;
+      }
+      if (!started) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(started) << "the group's temporary file never appeared";
+    ::kill(child, signal);
+    const int status = Wait(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "it ended before the signal: " << Err();
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace tools
