@@ -1,11 +1,11 @@
 #pragma once
-// Watching the terminal's input with one system call per key look. The user interface waits for
-// a key by looking, sleeping 10 ms and looking again; every sleep is one poll of the input with
-// the sleep's timeout, and a look that comes right after such a poll found nothing believes it
-// instead of asking again: what arrives in between makes the next poll return at once, so no key
-// waits longer for it. Only the input descriptor is watched here; a resize or an interruption
-// comes as a signal, which ends a poll early and is noted by its handler. Not for use outside
-// platform/.
+// Watching the terminal's input with one system call per key look. A key wait looks, pauses
+// and looks again; the pause is one poll of the input (KeyWaitPause in keyboard.h), and a look
+// that comes right after a poll that found nothing believes it instead of asking again: what
+// arrives in between makes the next poll return at once, so no key waits longer for it. Sleeps
+// and the looks made while drawing go the same way. Only the input descriptor is watched here;
+// a resize or an interruption comes as a signal, which ends a poll early and is noted by its
+// handler. Not for use outside platform/.
 
 #include <poll.h>
 
