@@ -15,6 +15,7 @@
 #include "driver/window_room.h"
 #include "os/file_services.h"
 #include "platform/executable_path.h"
+#include "platform/video.h"
 #include "ui/buttons.h"
 #include "ui/colour_schemes.h"
 #include "ui/markup_text.h"
@@ -43,6 +44,9 @@ void LoadPackage() {
     state.package = nullptr;
     state.package_size = 0;
   }
+  // A large package takes a while to read and descramble: the terminal shows the status line
+  // that says so (RdBin) and the logo meanwhile, not a screen still empty.
+  platform::VideoFlush();
   uint8_t* block = nullptr;
   const int32_t size = Storage().load_package(name, block);
   if (size < 0) FailWithBox("NoBin");

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 
 namespace os {
 namespace {
+
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;  // x86-64's large pages
 
 constexpr uint32_t kOpenAccessMask = 0x0007;  // low bits of the open mode: 0 read, 1 write, 2 both
 constexpr uint32_t kAccessWrite = 1;
@@ -175,6 +178,17 @@ FileHandle OpenHostFile(const std::string& path, uint32_t mode) {
   return fd;
 }
 
+// A block about to be filled whole (a package of a hundred mebibytes): where the system has
+// large pages, it is asked to back the block with them, so that filling it costs one page fault
+// per 2 MiB instead of one per 4 KiB, which is most of a large package's reading time. Only
+// the large pages that lie wholly inside the block are advised; a refusal changes nothing.
+void AdviseFilledWhole(void* block, uint32_t size) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const std::uintptr_t end = (start + size) & ~(kHugePageBytes - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // The whole file behind handle (-1: it could not be opened) in a new block; closes it.
 int32_t LoadOpenFile(FileHandle handle, uint8_t*& block) {
   if (handle == -1) return -1;
@@ -187,6 +201,7 @@ int32_t LoadOpenFile(FileHandle handle, uint8_t*& block) {
   }
   void* memory = nullptr;
   MemAlloc(memory, static_cast<uint32_t>(size));
+  AdviseFilledWhole(memory, static_cast<uint32_t>(size));
   block = static_cast<uint8_t*>(memory);
   const int32_t n = FileRead(handle, block, size);
   FileClose(handle);

@@ -93,6 +93,7 @@ const VideoBackendVerbs kHeadlessBackend = {
     .read_input = Nothing,
     .look_for_input = Nothing,
     .wait_for_key = WaitForKey,
+    .key_pause = Sleep,
     .sleep = Sleep,
     .beep = Beep,
 };

@@ -135,6 +135,12 @@ void DosSleep(uint32_t duration_ms) {
   PollInterrupt();
 }
 
+void KeyWaitPause(uint32_t duration_ms) {
+  PollInterrupt();
+  Backend().key_pause(duration_ms);
+  PollInterrupt();
+}
+
 void SetInterruptHandler(InterruptHandler handler) {
   Keyboard().interrupt_handler = handler;
 }

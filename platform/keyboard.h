@@ -31,6 +31,13 @@ uint16_t KbdPeek(KeyInfo& key, uint8_t& status, uint16_t handle = 0);
 // Drops every waiting keystroke.
 uint16_t KbdFlushBuffer(uint16_t handle = 0);
 
+// The pause of a key wait between a look that found nothing and the next look (ui's key wait
+// asks for 10 ms). On the headless back end it is a DosSleep of that length. On a terminal it
+// lasts until the terminal sends something or a signal comes, at most 100 ms: while the
+// terminal is silent every look in between would find the same nothing, and one poll that ends
+// with the first key costs less than a look every 10 ms.
+void KeyWaitPause(uint32_t duration_ms);
+
 // Sounds a tone (the terminal bell; the headless back end records it).
 void DosBeep(uint16_t frequency, uint16_t duration_ms);
 // Sleeps; on the headless back end only the virtual clock moves.

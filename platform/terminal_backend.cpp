@@ -35,6 +35,14 @@ bool WaitForKey() {
   return true;
 }
 
+// The look before the pause has read the input, let the interruption in and drawn the screen;
+// until the terminal sends something or a signal comes (a resize, SIGINT, a hang-up), nothing
+// changes that a look could find. So one poll stands for every look the key wait would make in
+// that time, and a slice bounds it as for WaitForKey.
+void KeyPause(uint32_t /*duration_ms*/) {
+  terminal::WaitForInput(kKeyWaitSliceMs);
+}
+
 void Beep(uint16_t /*frequency*/, uint16_t /*duration_ms*/) {
   terminal::Bell();
 }
@@ -52,6 +60,7 @@ const VideoBackendVerbs kTerminalBackend = {
     .read_input = terminal::ReadInput,
     .look_for_input = terminal::ReadInputThrottled,
     .wait_for_key = WaitForKey,
+    .key_pause = KeyPause,
     .sleep = terminal::Sleep,
     .beep = Beep,
 };

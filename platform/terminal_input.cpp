@@ -1,7 +1,5 @@
 #include "platform/terminal_input.h"
 
-#include <poll.h>
-
 #include <chrono>
 #include <deque>
 #include <string>
@@ -10,8 +8,10 @@
 #include "platform/keyboard.h"
 #include "platform/screen_state.h"
 #include "platform/terminal_drawing.h"
+#include "platform/terminal_input_watch.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_signals.h"
 #include "platform/terminal_size_notice.h"
 
 namespace platform::terminal {
@@ -23,29 +23,30 @@ constexpr auto kInputThrottle = std::chrono::milliseconds(20);
 constexpr int kMaxUnitsPerRead = 4096;  // a flood of input is read over several calls
 
 Clock::time_point g_last_read;
+InputWatch g_watch;
+// The last read stopped at kMaxUnitsPerRead: ncurses may hold more than the terminal shows.
+bool g_read_cut_short = false;
 
 void HandleResize() {
   FollowSize();
   Flush();
 }
 
-}  // namespace
-
-void StartInput() {
-  g_last_read = Clock::now();
+// A terminal that went away: there is nobody left to answer a key wait.
+void EndIfGone(InputFound found) {
+  if (found == InputFound::kGone) EndAsHangUp();
 }
 
-void ReadInput() {
-  const TerminalSession& session = Session();
-  if (session.screen == nullptr) return;
+// Takes every unit ncurses has for us and decodes it.
+void ReadUnits(const TerminalSession& session) {
   std::vector<TerminalInput> units;
   std::deque<std::string> names;  // stable storage for the key names the units point at
-  bool read_failed = false;
+  g_read_cut_short = true;
   for (int i = 0; i < kMaxUnitsPerRead; ++i) {
     wint_t value = 0;
     const int kind = wget_wch(session.input, &value);
     if (kind == ERR) {
-      read_failed = true;
+      g_read_cut_short = false;
       break;
     }
     if (kind == KEY_CODE_YES) {
@@ -56,12 +57,7 @@ void ReadInput() {
       units.push_back({TerminalInput::Kind::kCharacter, static_cast<char32_t>(value), {}});
     }
   }
-  g_last_read = Clock::now();
-  if (read_failed) {
-    // Nothing to read, or nothing left to read from: a terminal that went away.
-    pollfd descriptor{session.in_fd, POLLIN, 0};
-    if (::poll(&descriptor, 1, 0) > 0) EndIfGone(descriptor.revents);
-  }
+  ForgetInputFinding(g_watch);
   for (const DecodedInput& decoded : DecodeTerminalInput(units)) {
     switch (decoded.kind) {
       case DecodedInput::Kind::kKeystroke:
@@ -77,17 +73,36 @@ void ReadInput() {
   }
 }
 
+}  // namespace
+
+void StartInput() {
+  g_last_read = Clock::now();
+  g_watch = InputWatch{};
+  g_watch.fd = Session().in_fd;
+  g_read_cut_short = false;
+}
+
+void ReadInput() {
+  const TerminalSession& session = Session();
+  if (session.screen == nullptr) return;
+  g_last_read = Clock::now();
+  // One poll at most when nothing came (none right after a wait that found nothing); ncurses
+  // is asked only when there is something to read, a resize to report or units left over.
+  const InputFound found = LookAtInput(g_watch);
+  EndIfGone(found);
+  const bool resized = TakeResizeFlag();
+  if (found == InputFound::kInput || resized || g_read_cut_short) ReadUnits(session);
+}
+
 void ReadInputThrottled() {
   if (!IsOpen()) return;
   if (Clock::now() - g_last_read >= kInputThrottle) ReadInput();
 }
 
 void WaitForInput(int timeout_ms) {
-  const TerminalSession& session = Session();
-  if (session.screen == nullptr) return;
-  pollfd descriptor{session.in_fd, POLLIN, 0};
+  if (Session().screen == nullptr) return;
   // A signal (SIGINT, SIGWINCH) ends the wait early; a terminal that went away ends the run.
-  if (::poll(&descriptor, 1, timeout_ms) > 0) EndIfGone(descriptor.revents);
+  EndIfGone(WaitOnInput(g_watch, timeout_ms));
 }
 
 void Sleep(uint32_t duration_ms) {
@@ -97,10 +112,10 @@ void Sleep(uint32_t duration_ms) {
     ReadInput();
     PollInterrupt();
     Flush();
-    const auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (remaining <= 0) return;
-    WaitForInput(static_cast<int>(remaining));
+    // Rounded up, so that one poll covers the whole sleep.
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) return;
+    WaitForInput(static_cast<int>(remaining.count()));
     if (Clock::now() >= deadline) return;
   }
 }

@@ -2,8 +2,10 @@
 // What the terminal sends, read through ncursesw: keystrokes join the key queue, Ctrl+C raises
 // the interruption, a resize redraws (terminal_keys.h decodes it all). Input is read whenever the
 // program looks for keys or sleeps, and at most every few milliseconds during drawing, so that a
-// Ctrl+C typed during a long drawing stretch is seen. A terminal that has gone away (its reads
-// fail, it polls as hung up) ends the run as a hang-up does. Not for use outside platform/.
+// Ctrl+C typed during a long drawing stretch is seen. A look costs one poll at most, and none
+// right after a wait that found nothing (terminal_input_watch.h): ncurses reads only when there
+// is something to read or a resize to report. A terminal that has gone away (it polls as hung
+// up) ends the run as a hang-up does. Not for use outside platform/.
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 #include "platform/terminal_session.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -88,10 +87,6 @@ void PrepareLeaving() {
   PrepareSignalRestore(session.out_fd, leave, session.user_modes, enter, session.program_modes);
 }
 
-void EndIfGone(short poll_events) {
-  if ((poll_events & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndAsHangUp();
-}
-
 bool IsOpen() {
   return Session().screen != nullptr;
 }
@@ -145,6 +140,7 @@ bool Open() {
   set_escdelay(kEscDelayMs);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
+  WatchResizeSignal();
   session.input = newpad(1, 1);
   keypad(session.input, TRUE);
   nodelay(session.input, TRUE);
@@ -168,6 +164,7 @@ void Close() {
   WriteBytes(ClearAway());
   delwin(session.input);
   session.input = nullptr;
+  UnwatchResizeSignal();
   delscreen(session.screen);
   session.screen = nullptr;
   RemoveSignalHandlers();

@@ -17,6 +17,7 @@
 //   terminal_cursor.h        the cursor's visibility and shape
 //   terminal_size_notice.h   the notice on a terminal smaller than 80 x 25
 //   terminal_input.h         keys, resizes and interruptions read from the terminal; sleeps
+//   terminal_input_watch.h   one poll per key look
 //   terminal_backend.cpp     these as the verbs of the video back end (video_backend.h)
 
 #ifndef NCURSES_NOMACROS
@@ -63,8 +64,5 @@ void WriteBytes(const std::string& bytes);
 // Makes again what a signal handler sends to give the terminal back and to take it again;
 // called on every change of size, since the bottom row moves with it.
 void PrepareLeaving();
-// Ends the run when poll reported the terminal as gone (hung up, or no longer a terminal): there
-// is nobody left to answer a key wait, also when SIGHUP is ignored.
-void EndIfGone(short poll_events);
 
 }  // namespace platform::terminal

@@ -39,6 +39,9 @@ std::array<struct sigaction, kRestoringSignals.size()> g_previous{};
 std::array<bool, kRestoringSignals.size()> g_installed{};
 struct sigaction g_previous_interrupt {};
 bool g_interrupt_installed = false;
+struct sigaction g_previous_resize {};
+bool g_resize_installed = false;
+volatile std::sig_atomic_t g_resized = 0;
 
 void WriteAll(int fd, const PreparedBytes& prepared) {
   std::size_t done = 0;
@@ -56,6 +59,16 @@ void Prepare(PreparedBytes& prepared, std::string_view text) {
 
 void OnInterruptSignal(int /*signal*/) {
   RaiseInterrupt();
+}
+
+void OnResizeSignal(int signal, siginfo_t* info, void* context) {
+  g_resized = 1;
+  const struct sigaction& previous = g_previous_resize;
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  }
 }
 
 void OnRestoringSignal(int signal, siginfo_t* info, void* context) {
@@ -132,6 +145,35 @@ void RemoveSignalHandlers() {
     ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
     g_interrupt_installed = false;
   }
+}
+
+void WatchResizeSignal() {
+  if (g_resize_installed) return;
+  ::sigaction(SIGWINCH, nullptr, &g_previous_resize);
+  const bool has_handler =
+      (g_previous_resize.sa_flags & SA_SIGINFO) != 0
+          ? g_previous_resize.sa_sigaction != nullptr
+          : g_previous_resize.sa_handler != SIG_DFL && g_previous_resize.sa_handler != SIG_IGN;
+  if (!has_handler) return;
+  // No restart, as with ncurses' own: a resize ends a key wait at once.
+  struct sigaction action {};
+  action.sa_mask = g_previous_resize.sa_mask;
+  action.sa_flags = SA_SIGINFO;
+  action.sa_sigaction = OnResizeSignal;
+  g_resized = 0;
+  g_resize_installed = ::sigaction(SIGWINCH, &action, nullptr) == 0;
+}
+
+void UnwatchResizeSignal() {
+  if (!g_resize_installed) return;
+  ::sigaction(SIGWINCH, &g_previous_resize, nullptr);
+  g_resize_installed = false;
+}
+
+bool TakeResizeFlag() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
 }
 
 void PrepareSignalRestore(int fd, std::string_view leave, const termios& user_modes,

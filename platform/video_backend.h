@@ -15,6 +15,7 @@
 //   read_input      reads what the terminal sent              nothing (the script is the queue)
 //   look_for_input  reads keys every few milliseconds         nothing (the script is the queue)
 //   wait_for_key    polls the terminal for 100 ms             virtual minute, starved handler
+//   key_pause       polls the terminal for 100 ms             as sleep
 //   sleep           real time, reading keys meanwhile         moves the virtual clock
 //   beep            rings the terminal bell                   records the beep
 
@@ -48,6 +49,10 @@ struct VideoBackendVerbs {
   // The key queue is empty and a key is waited for. True: look again (and wait again if
   // nothing came). False: look once more, and give up if the queue is still empty.
   bool (*wait_for_key)();
+  // A key wait's look found the queue empty: the pause before the next look, of duration_ms as
+  // the key wait asks. A back end may end it as soon as something comes in, and stretch it while
+  // nothing can come in that the next look would find.
+  void (*key_pause)(uint32_t duration_ms);
   void (*sleep)(uint32_t duration_ms);
   void (*beep)(uint16_t frequency, uint16_t duration_ms);
 };

@@ -63,7 +63,7 @@ KeyCode ReadKey() {
   for (;;) {
     platform::KbdPeek(key, status);
     if ((status & platform::kKbdFinalCharacter) != 0) break;
-    platform::DosSleep(kKeyPollMs);
+    platform::KeyWaitPause(kKeyPollMs);
   }
   platform::KbdCharIn(key, 0);
   KeyCode code = FormKeyCode(key);

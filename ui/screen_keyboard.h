@@ -57,7 +57,8 @@ void SaveScreen();
 // Writes the copy back, puts the cursor back and gives the copy back. Nothing without a copy.
 void RestoreScreen();
 
-// Waits for one keystroke: looks every 10 ms, then takes it. F1 (and Shift/Ctrl/Alt+F1 while
+// Waits for one keystroke: looks every 10 ms (on a terminal: whenever it sends something, and at
+// least every 100 ms; platform::KeyWaitPause), then takes it. F1 (and Shift/Ctrl/Alt+F1 while
 // no help screen is up) is handed to the help hook and 0 is returned.
 KeyCode ReadKey();
 // True when a complete keystroke waits; nothing is taken.

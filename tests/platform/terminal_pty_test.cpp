@@ -38,14 +38,14 @@ void Report(const std::string& line) {
   [[maybe_unused]] const ssize_t written = ::write(g_report_fd, text.data(), text.size());
 }
 
-// What the user interface's key wait does: look, sleep 10 ms while nothing waits, then take.
+// What the user interface's key wait does: look, pause while nothing waits, then take.
 KeyInfo WaitForKey() {
   KeyInfo key;
   uint8_t status = 0;
   for (;;) {
     KbdPeek(key, status);
     if (status & kKbdFinalCharacter) break;
-    DosSleep(10);
+    KeyWaitPause(10);
   }
   KbdCharIn(key);
   return key;

@@ -67,7 +67,7 @@ TEST(DISABLED_TerminalChild, Run) {
     for (;;) {
       KbdPeek(key, status);
       if (status & kKbdFinalCharacter) break;
-      DosSleep(10);
+      KeyWaitPause(10);
     }
     KbdCharIn(key);
     if (key.character == 'q') break;
