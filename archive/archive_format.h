@@ -1,5 +1,6 @@
 #pragma once
-// The inner archive: one archive in the RAR 1.5 block layout, read from a file on disk.
+// The inner archive: one archive in the RAR 1.5 block layout, read from a file on disk (or from
+// an ArchiveSource, archive/archive_source.h).
 //
 //   offset 0   marker block, the 7 bytes 52 61 72 21 1A 07 00; nothing may precede it
 //   offset 7   main header; its first 13 bytes are read:
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/archive_source.h"
 #include "os/file_services.h"
 #include "os/short_string.h"
 
@@ -64,9 +66,11 @@ struct FileBlockHeader {
 // Interprets 32 bytes as a FileBlockHeader.
 FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes);
 
-// Reading state over one open inner archive file.
+// Reading state over one open inner archive file, or over a source when one is set (file then
+// stays -1).
 struct ArchiveReader {
   os::FileHandle file = -1;
+  const ArchiveSource* source = nullptr;
   int64_t file_size = 0;
   int64_t position = 0;        // where the next read starts
   bool solid = false;          // SolidArchive, from the main header
@@ -98,5 +102,12 @@ bool ReadArchiveStart(ArchiveReader& reader);
 // block's data area may run past the end of the file (a truncated entry); the engine finds that
 // when it reads the data or moves past it. System errors as for ReadArchiveStart.
 int32_t ReadFileBlock(ArchiveReader& reader);
+
+// Moves to position (reader.position follows). A system error is fatal (kErrorFileSeek).
+void MoveArchiveReader(ArchiveReader& reader, int64_t position);
+
+// Reads up to count bytes at reader.position and moves past them. Returns the count read (below
+// count at the end); a system error is fatal (kErrorFileRead).
+int32_t ReadArchiveBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count);
 
 }  // namespace archive

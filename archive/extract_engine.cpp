@@ -1,6 +1,7 @@
 #include "archive/extract_engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "archive/crc32.h"
@@ -115,9 +116,7 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     FailEntry(ctx, kExtractDamaged);
     return EntryStep::kStopped;
   }
-  if (os::FileSeek(reader.file, static_cast<int32_t>(reader.block_start + h.header_size)) < 0) {
-    QV_RUN_ERROR(platform::kErrorFileSeek);
-  }
+  MoveArchiveReader(reader, reader.block_start + h.header_size);
   ctx.skip_solid = false;
   ctx.write_off = false;
   ctx.entry_crc = kCrc32Start;
@@ -184,8 +183,12 @@ EntryStep DealWithEntry(ExtractContext& ctx) {
     }
     ctx.destination_name = ctx.destination;
     ctx.destination_name += component;
+    // An archive read from a source is no file on disk: its name stands for the file it would
+    // be, and the same name there is the same file.
     if (platform::SameNameNoCase(component, FileNameOf(ctx.archive_path.view())) &&
-        os::SameFile(ctx.destination_name, ctx.archive_path)) {
+        (reader.source != nullptr
+             ? platform::SameNameNoCase(ctx.destination_name.view(), ctx.archive_path.view())
+             : os::SameFile(ctx.destination_name, ctx.archive_path))) {
       // Its file would take the place of the archive being read (an entry named like the
       // group's own archive file): the rest of the archive would be lost with it.
       to_extract = false;
@@ -273,7 +276,7 @@ void RunEntries(ExtractContext& ctx) {
     if (reader.next_block_pos > reader.file_size) return FatalStop(ctx, kExtractDataError);
     reader.position = reader.next_block_pos;
   }
-  CloseOrFail(reader.file);
+  if (reader.source == nullptr) CloseOrFail(reader.file);
   GiveWorkBack(ctx);
 }
 
@@ -288,8 +291,10 @@ int32_t ExtractResult() {
   return Extraction().extract_result;
 }
 
-void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
-                    const os::ShortString& mask, const os::ShortString& destination) {
+namespace {
+
+void Run(uint8_t command, const os::ShortString& archive_path, const ArchiveSource* source,
+         const os::ShortString& mask, const os::ShortString& destination) {
   ExtractContext& ctx = Extraction();
   // A run that was left in the middle (its caller ended it from the poll hook without ending
   // the process) gives back what it held.
@@ -318,24 +323,52 @@ void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
   if (!ctx.copy_buffer) ctx.copy_buffer = std::make_unique<std::array<uint8_t, kStoredChunk>>();
   decode::BuildCodeLists();
 
-  ctx.reader.file = os::FileOpenRead(ctx.archive_path, kArchiveOpenMode);
-  if (ctx.reader.file < 0) return FatalStop(ctx, kExtractDamaged);
-  // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
-  int32_t size = os::FileSize(ctx.reader.file);
-  if (size < 0) return FatalStop(ctx, kExtractDamaged);
-  ctx.reader.file_size = size;
+  if (source != nullptr) {
+    // The same 32-bit limit as for a file.
+    if (source->size < 0 || source->size > std::numeric_limits<int32_t>::max())
+      return FatalStop(ctx, kExtractDamaged);
+    ctx.reader.source = source;
+    ctx.reader.file_size = source->size;
+  } else {
+    ctx.reader.file = os::FileOpenRead(ctx.archive_path, kArchiveOpenMode);
+    if (ctx.reader.file < 0) return FatalStop(ctx, kExtractDamaged);
+    // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
+    int32_t size = os::FileSize(ctx.reader.file);
+    if (size < 0) return FatalStop(ctx, kExtractDamaged);
+    ctx.reader.file_size = size;
+  }
   if (!ReadArchiveStart(ctx.reader)) return FatalStop(ctx, kExtractDamaged);
 
   decode::BuildDecodeTables(*ctx.work);
   RunEntries(ctx);
 }
 
-void TestArchive(const os::ShortString& archive_path) {
+void RunTest(const os::ShortString& archive_path, const ArchiveSource* source) {
   ExtractContext& ctx = Extraction();
   bool was_test = ctx.test_only;
   ctx.test_only = true;
-  ExtractArchive(kCommandExtract, archive_path, kSelectAll, "");
+  Run(kCommandExtract, archive_path, source, kSelectAll, "");
   ctx.test_only = was_test;
+}
+
+}  // namespace
+
+void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
+                    const os::ShortString& mask, const os::ShortString& destination) {
+  Run(command, archive_path, nullptr, mask, destination);
+}
+
+void ExtractArchiveFrom(const ArchiveSource& source, const os::ShortString& archive_name,
+                        const os::ShortString& mask, const os::ShortString& destination) {
+  Run(kCommandExtract, archive_name, &source, mask, destination);
+}
+
+void TestArchive(const os::ShortString& archive_path) {
+  RunTest(archive_path, nullptr);
+}
+
+void TestArchiveFrom(const ArchiveSource& source) {
+  RunTest(os::ShortString(), &source);
 }
 
 int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
@@ -344,8 +377,7 @@ int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
   if (count <= 0 || ctx.packed_remaining == 0) return 0;
   int32_t k =
       static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), ctx.packed_remaining));
-  int32_t n = os::FileRead(ctx.reader.file, buffer, k);
-  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
+  int32_t n = ReadArchiveBytes(ctx.reader, buffer, k);
   if (n < k) return -1;
   ctx.packed_remaining -= static_cast<uint32_t>(k);
   return k;

@@ -1,5 +1,6 @@
 #pragma once
-// The extraction engine: unpacks one inner archive from a file on disk into a directory.
+// The extraction engine: unpacks one inner archive from a file on disk (or from a source that
+// gives its bytes) into a directory.
 //
 // ExtractArchive selects the entries by the mask, writes each selected file into the
 // destination directory under the last component of its stored name (no directories are made),
@@ -156,9 +157,18 @@ ExtractContext& Extraction();
 void ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                     const os::ShortString& mask, const os::ShortString& destination);
 
+// ExtractArchive over an archive that source gives (archive/archive_source.h), which must stay
+// valid during the run. archive_name is the file the archive stands for: an entry that would be
+// written under that very name is not followed (kOverArchive), as it would overwrite the file
+// being read.
+void ExtractArchiveFrom(const ArchiveSource& source, const os::ShortString& archive_name,
+                        const os::ShortString& mask, const os::ShortString& destination);
+
 // Decodes every entry of the archive without writing anything and checks every checksum, on
 // the same path as ExtractArchive. The outcome is ExtractResult(): 0 only when all match.
 void TestArchive(const os::ShortString& archive_path);
+// TestArchive over an archive that source gives.
+void TestArchiveFrom(const ArchiveSource& source);
 
 // The result of the last run.
 int32_t ExtractResult();

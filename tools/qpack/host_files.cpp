@@ -34,6 +34,7 @@ int ReadHostFile(const std::string& path, std::string& bytes) {
     return error;
   }
   bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(info.st_size));  // one block, not a doubling chain
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
