@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/archive/rar_writer.h"
+#include "tools/bin/group_verify.h"
 #include "tools/bin/package_builder.h"
 #include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
@@ -81,77 +82,6 @@ bool WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) {
     reader.position = reader.next_block_pos;
   }
   return sound;
-}
-
-// The size bytes at position of source, or none when they cannot all be had.
-std::vector<uint8_t> SourceBytes(const archive::ArchiveSource& source, int64_t position,
-                                 uint16_t size) {
-  std::vector<uint8_t> bytes(size);
-  const int32_t n = source.read_at(source.context, position, bytes.data(), size);
-  if (n != size) bytes.clear();
-  return bytes;
-}
-
-// Whether the header of size bytes at position of source carries its checksum.
-bool HeaderChecksumDiffers(const archive::ArchiveSource& source, int64_t position, uint16_t size,
-                           uint16_t stored) {
-  const std::vector<uint8_t> header = SourceBytes(source, position, size);
-  return !header.empty() && RarHeaderChecksum(header.data(), size) != stored;
-}
-
-struct TestReports {
-  std::vector<std::string> problems;
-  static void Report(void* self, const archive::EntryReport& report) {
-    auto* reports = static_cast<TestReports*>(self);
-    switch (report.outcome) {
-      case archive::EntryOutcome::kTested:
-      case archive::EntryOutcome::kWritten:
-      case archive::EntryOutcome::kDirectory:
-        return;
-      default:
-        reports->problems.push_back(report.name->str() + ": " +
-                                    std::string(archive::EntryOutcomeText(report.outcome)));
-    }
-  }
-};
-
-// Checks the header checksums of the main header and every file block in the group's data,
-// that a documentation group carries its documentation source (the lead file), which the
-// installer would otherwise fail to export without a word, and that no entry is named like the
-// group's archive file, which the installer unpacks from a file of that name beside the entries
-// (it refuses to write over it, so such a package cannot be installed).
-void CheckHeadersAndLead(const archive::PackageGroup& group, const archive::ArchiveSource& source,
-                         std::vector<std::string>& problems) {
-  if (group.data_size >= archive::kMarkerSize + archive::kMainHeaderSize) {
-    const std::vector<uint8_t> main =
-        SourceBytes(source, archive::kMarkerSize, archive::kMainHeaderSize);
-    const uint16_t size = main.empty() ? 0 : archive::LoadLe16(main.data() + 5);
-    if (size >= archive::kMainHeaderSize && archive::kMarkerSize + size <= group.data_size &&
-        HeaderChecksumDiffers(source, archive::kMarkerSize, size, archive::LoadLe16(main.data()))) {
-      problems.push_back("main header: header checksum differs");
-    }
-  }
-  bool lead_found = false;
-  WalkInnerArchive(source, [&](const archive::ArchiveReader& reader) {
-    std::string_view name = reader.entry_name.view();
-    const size_t directory_end = name.find_last_of("\\:");
-    if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
-    if (name == group.second_name.view()) lead_found = true;
-    if (platform::SameNameNoCase(name, group.first_name.view())) {
-      problems.push_back(reader.entry_name.str() + ": named like the group's archive file " +
-                         group.first_name.str() + ", which the installer unpacks it from");
-    }
-    int64_t start = reader.block_start;
-    uint16_t size = reader.header.header_size;
-    if (start + size <= group.data_size &&
-        HeaderChecksumDiffers(source, start, size, reader.header.header_crc)) {
-      problems.push_back(reader.entry_name.str() + ": header checksum differs");
-    }
-  });
-  if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !lead_found) {
-    problems.push_back("its documentation source " + group.second_name.str() +
-                       " is not among its entries");
-  }
 }
 
 }  // namespace
@@ -222,69 +152,45 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
 
 int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& err,
               const std::string& control_path) {
-  // The header and lead checks of each group as the walk passes it; the entries are decoded
-  // once the whole package is found sound.
-  std::vector<std::vector<std::string>> walk_problems;
+  // Each group is verified as the walk passes it (it writes nothing); the verdicts are told once
+  // the whole package is found sound.
+  std::vector<GroupVerdict> verdicts;
   PackageFile package;
   std::string error;
-  const bool opened = OpenPackage(
-      package_path, package, error, [&](const StreamedGroup& streamed, GroupSource& source) {
-        walk_problems.emplace_back();
-        CheckHeadersAndLead(streamed.group, source.source, walk_problems.back());
-      });
+  const bool opened = OpenPackage(package_path, package, error,
+                                  [&](const StreamedGroup& streamed, GroupSource& source) {
+                                    verdicts.push_back(VerifyGroup(streamed.group, source.source));
+                                  });
+  ClosePackage(package);
   if (!opened) return Refuse(error, err);
   std::optional<hlp::FormSummary> form;
   if (!control_path.empty()) {
     std::string control;
-    if (!hlp::LoadControlForCheck(control_path, "bin verify", control, err)) {
-      ClosePackage(package);
-      return kQpackFailed;
-    }
+    if (!hlp::LoadControlForCheck(control_path, "bin verify", control, err)) return kQpackFailed;
     form = hlp::CheckControlFile(control).form;
   }
-  const size_t count = package.groups.size();
   int bad = 0;
-  archive::ExtractContext& engine = archive::Extraction();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < verdicts.size(); ++i) {
     const archive::PackageGroup& group = package.groups[i].group;
-    TestReports reports;
-    reports.problems = std::move(walk_problems[i]);
-    GroupSource source;
-    OpenGroupSource(package, package.groups[i], source);
-    engine.report = TestReports::Report;
-    engine.report_context = &reports;
-    archive::TestArchiveFrom(source.source);
-    engine.report = nullptr;
-    engine.report_context = nullptr;
-    const int32_t result = archive::ExtractResult();
-    std::string label = GroupLabel(static_cast<int>(i + 1), group);
+    const std::string label = GroupLabel(static_cast<int>(i + 1), group);
     for (const std::string& warning :
          hlp::ComponentWarnings(archive::GroupCode(group.first_name), form ? &*form : nullptr)) {
       err << package_path << ": " << label << ": warning: " << warning << "\n";
     }
-    if (result != archive::kExtractOk) {
-      reports.problems.push_back(
-          "the inner archive is " +
-          std::string(result == archive::kExtractDamaged
-                          ? "damaged or not an archive, or holds entries the installer does "
-                            "not follow"
-                          : "cut short or its data is damaged") +
-          " (result " + std::to_string(result) + ")");
-    }
-    if (reports.problems.empty()) {
+    if (verdicts[i].problems.empty()) {
       out << label << ": ok\n";
     } else {
       ++bad;
-      for (const std::string& p : reports.problems)
+      for (const std::string& p : verdicts[i].problems)
         err << package_path << ": " << label << ": " << p << "\n";
     }
   }
-  ClosePackage(package);
   if (bad != 0) {
-    err << "qpack: " << package_path << ": " << bad << " of " << count << " groups are not sound\n";
+    err << "qpack: " << package_path << ": " << bad << " of " << verdicts.size()
+        << " groups are not sound\n";
     return kQpackFailed;
   }
-  out << package_path << ": all " << count << " groups are sound\n";
+  out << package_path << ": all " << verdicts.size() << " groups are sound\n";
   return kQpackOk;
 }
 

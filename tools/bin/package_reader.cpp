@@ -38,6 +38,7 @@ int32_t ReadGroupSource(void* context, int64_t position, uint8_t* buffer, int32_
 bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
                  const GroupVisit& visit) {
   ClosePackage(package);
+  package.groups.clear();
   package.path = path;
   package.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
@@ -111,7 +112,6 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
 void ClosePackage(PackageFile& package) {
   if (package.fd >= 0) ::close(package.fd);
   package.fd = -1;
-  package.groups.clear();
 }
 
 void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source) {
