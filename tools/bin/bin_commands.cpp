@@ -233,13 +233,22 @@ struct TargetAlias {
   ~TargetAlias() { os::RemoveShortAlias(alias); }
 };
 
+struct KeystreamWorkers {
+  KeystreamAhead ahead;
+  ~KeystreamWorkers() { StopKeystreamAhead(ahead); }
+};
+
 }  // namespace
 
 int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
                std::ostream& err) {
+  // The first walk checks the package and keeps the keystream at every chunk, so that the
+  // second, which unpacks, has its keystream computed ahead, side by side.
   PackageFile package;
   std::string error;
-  if (!OpenPackage(package_path, package, error)) return Refuse(error, err);
+  if (!OpenPackage(package_path, package, error, {}, /*keep_chunk_starts=*/true)) {
+    return Refuse(error, err);
+  }
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   TargetAlias target;
@@ -259,9 +268,11 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   archive::ComponentFlags all_on;
   all_on.fill(true);
   archive::InstallOutcome outcome;
+  KeystreamWorkers workers;
+  StartKeystreamAhead(workers.ahead, std::move(package.chunk_starts), package.size);
   for (const StreamedGroup& streamed : package.groups) {
     GroupSource source;
-    OpenGroupSource(package, streamed, source);
+    OpenGroupSource(package, streamed, source, &workers.ahead);
     outcome =
         archive::InstallGroupFrom(streamed.group, source.source, progress.target, all_on, hooks);
     if (outcome.failure != archive::InstallFailure::kNone) break;

@@ -14,18 +14,44 @@ namespace {
 
 constexpr int64_t kLargestPackage = std::numeric_limits<int32_t>::max();
 
-// Reads count bytes at offset and descrambles them with keystream, which moves past them.
-bool ReadDescrambled(int fd, int64_t offset, uint8_t* buffer, int32_t count,
-                     decode::ScramblerState& keystream) {
+// The walk's keystream: its state at offset, and the states kept at chunk starts when asked.
+struct WalkKeystream {
+  decode::ScramblerState state = decode::ScramblerStart();
+  int64_t offset = 0;
+  std::vector<decode::ScramblerState>* chunk_starts = nullptr;
+};
+
+// Moves the keystream over count bytes, XOR-ing them into buffer unless it is null.
+void Advance(WalkKeystream& keystream, int64_t count, uint8_t* buffer) {
+  while (count > 0) {
+    int64_t step = count;
+    if (keystream.chunk_starts != nullptr) {
+      const int64_t within = keystream.offset % kKeystreamChunk;
+      if (within == 0) keystream.chunk_starts->push_back(keystream.state);
+      step = std::min(count, kKeystreamChunk - within);
+    }
+    if (buffer != nullptr) {
+      decode::ScramblerApplyFrom(keystream.state, buffer, static_cast<int32_t>(step));
+      buffer += step;
+    } else {
+      decode::ScramblerSkip(keystream.state, step);
+    }
+    keystream.offset += step;
+    count -= step;
+  }
+}
+
+// Reads count bytes at the keystream's offset and descrambles them.
+bool ReadDescrambled(int fd, uint8_t* buffer, int32_t count, WalkKeystream& keystream) {
   int32_t got = 0;
   while (got < count) {
     const ssize_t n = ::pread(fd, buffer + got, static_cast<size_t>(count - got),
-                              static_cast<off_t>(offset + got));
+                              static_cast<off_t>(keystream.offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<int32_t>(n);
   }
-  decode::ScramblerApplyFrom(keystream, buffer, count);
+  Advance(keystream, count, buffer);
   return true;
 }
 
@@ -36,9 +62,10 @@ int32_t ReadGroupSource(void* context, int64_t position, uint8_t* buffer, int32_
 }  // namespace
 
 bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
-                 const GroupVisit& visit) {
+                 const GroupVisit& visit, bool keep_chunk_starts) {
   ClosePackage(package);
   package.groups.clear();
+  package.chunk_starts.clear();
   package.path = path;
   package.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
@@ -60,10 +87,11 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
     return false;
   };
 
-  decode::ScramblerState keystream = decode::ScramblerStart();
+  WalkKeystream keystream;
+  if (keep_chunk_starts && !visit) keystream.chunk_starts = &package.chunk_starts;
   uint8_t signature[archive::kPackageSignatureSize] = {};
   const int32_t signature_size = std::min(size, archive::kPackageSignatureSize);
-  if (!ReadDescrambled(package.fd, 0, signature, signature_size, keystream)) return cannot_read();
+  if (!ReadDescrambled(package.fd, signature, signature_size, keystream)) return cannot_read();
   if (!archive::HasPackageSignature(signature, signature_size)) {
     ClosePackage(package);
     error = path + ": not a package archive (its signature is wrong after descrambling)";
@@ -77,7 +105,7 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
     // The header alone is read; CheckPackageGroup takes it as the start of the rest.
     uint8_t header[archive::kGroupHeaderSize] = {};
     const int32_t rest = size - offset;
-    if (!ReadDescrambled(package.fd, offset, header, std::min(rest, archive::kGroupHeaderSize),
+    if (!ReadDescrambled(package.fd, header, std::min(rest, archive::kGroupHeaderSize),
                          keystream)) {
       return cannot_read();
     }
@@ -94,14 +122,15 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
     group.offset = offset;
     group.next_offset = offset + archive::kGroupHeaderSize + group.data_size;
     streamed.data_start = offset + archive::kGroupHeaderSize;
-    streamed.data_keystream = keystream;
+    streamed.data_keystream = keystream.state;
     if (visit) {
       GroupSource source;
       OpenGroupSource(package, streamed, source);
       visit(streamed, source);
-      keystream = ScrambledInputEndState(source.input);
+      keystream.state = ScrambledInputEndState(source.input);
+      keystream.offset += group.data_size;
     } else {
-      decode::ScramblerSkip(keystream, group.data_size);
+      Advance(keystream, group.data_size, nullptr);
     }
     package.groups.push_back(streamed);
     offset = group.next_offset;
@@ -114,9 +143,10 @@ void ClosePackage(PackageFile& package) {
   package.fd = -1;
 }
 
-void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source) {
+void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source,
+                     KeystreamAhead* ahead) {
   OpenScrambledInput(source.input, package.fd, group.data_start, group.group.data_size,
-                     group.data_keystream);
+                     group.data_keystream, ahead);
   source.source.context = &source.input;
   source.source.size = group.group.data_size;
   source.source.read_at = ReadGroupSource;

@@ -15,6 +15,7 @@
 #include "archive/archive_source.h"
 #include "archive/package_check.h"
 #include "decode/scrambler.h"
+#include "tools/qpack/keystream_ahead.h"
 #include "tools/qpack/scrambled_input.h"
 
 namespace tools {
@@ -32,6 +33,9 @@ struct PackageFile {
   int fd = -1;
   int64_t size = 0;
   std::vector<StreamedGroup> groups;
+  // The keystream at every kKeystreamChunk bytes of the file, when the walk was asked to keep
+  // them: a second pass then has its keystream computed ahead (tools/qpack/keystream_ahead.h).
+  std::vector<decode::ScramblerState> chunk_starts;
 };
 
 // A group's inner archive as an archive source. source points into the record, which must stay
@@ -49,13 +53,16 @@ using GroupVisit = std::function<void(const StreamedGroup& group, GroupSource& s
 // message in error when it cannot be read, its signature is wrong, or a group is refused (the
 // message then names the group, as the installer would refuse it with its BadBin box); groups
 // visited before a refused one were visited all the same. The file stays open until
-// ClosePackage.
+// ClosePackage, which keeps the groups as read. keep_chunk_starts (without visit) fills
+// package.chunk_starts.
 bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
-                 const GroupVisit& visit = {});
+                 const GroupVisit& visit = {}, bool keep_chunk_starts = false);
 void ClosePackage(PackageFile& package);
 
-// Sets source to the group's inner archive, from its start.
-void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source);
+// Sets source to the group's inner archive, from its start; its keystream from ahead when
+// given (started over the package's chunk starts).
+void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source,
+                     KeystreamAhead* ahead = nullptr);
 
 // "group 2 (258.PAK, lead README.TXT)"
 std::string GroupLabel(int number, const archive::PackageGroup& group);

@@ -19,6 +19,11 @@ int64_t BufferEnd(const ScrambledInput& input) {
 
 // Empties the buffer at position, from which the keystream is then stepped.
 void RestartAt(ScrambledInput& input, int64_t position) {
+  if (input.ahead != nullptr) {
+    input.buffer_start = position;
+    input.buffer.clear();
+    return;
+  }
   if (position < BufferEnd(input)) {
     input.keystream = input.at_start;
     input.buffer_start = 0;
@@ -59,15 +64,20 @@ bool ReadNextPiece(ScrambledInput& input) {
     input.error = error;
     return false;
   }
-  decode::ScramblerApplyFrom(input.keystream, piece, static_cast<int32_t>(want));
+  if (input.ahead != nullptr) {
+    ApplyKeystreamAhead(*input.ahead, input.start + end, piece, want);
+  } else {
+    decode::ScramblerApplyFrom(input.keystream, piece, static_cast<int32_t>(want));
+  }
   return true;
 }
 
 }  // namespace
 
 void OpenScrambledInput(ScrambledInput& input, int fd, int64_t start, int64_t size,
-                        const decode::ScramblerState& at_start) {
+                        const decode::ScramblerState& at_start, KeystreamAhead* ahead) {
   input.fd = fd;
+  input.ahead = ahead;
   input.start = start;
   input.size = size;
   input.at_start = at_start;
