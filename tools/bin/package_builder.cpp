@@ -169,6 +169,8 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
 
 bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, uint64_t& size,
                       std::string& error, const BuildOptions& options) {
+  // What the manifest asks for is refused before anything is written.
+  if (!CheckManifest(manifest, error)) return false;
   ScrambledOutput file;
   bool built =
       OpenScrambledOutput(path, file) && BuildPackage(manifest, FileOutput(file), error, options);
