@@ -8,21 +8,16 @@
 #include <optional>
 
 #include "archive/archive_format.h"
-#include "archive/byte_order.h"
-#include "archive/extract_engine.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
 #include "os/short_alias.h"
-#include "platform/dos_path.h"
 #include "tools/archive/archive_packer.h"
-#include "tools/archive/rar_writer.h"
 #include "tools/bin/group_verify.h"
 #include "tools/bin/package_builder.h"
 #include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack/build_progress.h"
-#include "tools/qpack/host_files.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
