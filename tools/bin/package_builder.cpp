@@ -172,23 +172,17 @@ bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, 
   // What the manifest asks for is refused before anything is written.
   if (!CheckManifest(manifest, error)) return false;
   ScrambledOutput file;
-  bool built =
+  const bool built =
       OpenScrambledOutput(path, file) && BuildPackage(manifest, FileOutput(file), error, options);
   size = ScrambledOutputSize(file);
+  const bool committed = built && CommitScrambledOutput(file);
+  if (!committed) DiscardScrambledOutput(file);
   if (file.error != 0) {
     // The output failed: that is what to tell, whatever the packing made of it.
     error = "bin build: cannot write '" + path + "': " + std::strerror(file.error);
-    built = false;
-  }
-  if (!built) {
-    DiscardScrambledOutput(file);
     return false;
   }
-  if (!CommitScrambledOutput(file)) {
-    error = "bin build: cannot write '" + path + "': " + std::strerror(file.error);
-    return false;
-  }
-  return true;
+  return committed;
 }
 
 }  // namespace tools
