@@ -113,8 +113,8 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   bool damaged = false;
   PackageFile package;
   std::string error;
-  const bool opened = OpenPackage(
-      package_path, package, error, [&](const StreamedGroup& streamed, GroupSource& source) {
+  const bool opened =
+      OpenPackage(package_path, package, error, [&](const StreamedGroup&, GroupSource& source) {
         std::string text;
         const bool sound = WalkInnerArchive(source.source, [&](const archive::ArchiveReader& r) {
           const archive::FileBlockHeader& h = r.header;
@@ -129,7 +129,6 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
           text += "    (the inner archive is damaged)\n";
           damaged = true;
         }
-        (void)streamed;
         listings.push_back(std::move(text));
       });
   if (!opened) return Refuse(error, err);
