@@ -1,5 +1,6 @@
 #pragma once
-// The inner archive: one archive in the RAR 1.5 block layout, read from a file on disk.
+// The inner archive: one archive in the RAR 1.5 block layout, read from a file on disk (or from
+// an ArchiveSource, archive/archive_source.h).
 //
 //   offset 0   marker block, the 7 bytes 52 61 72 21 1A 07 00; nothing may precede it
 //   offset 7   main header; its first 13 bytes are read:
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "archive/archive_source.h"
 #include "os/file_services.h"
 #include "os/short_string.h"
 
@@ -76,9 +78,11 @@ enum class BlockDamage : uint8_t {
   kStartsPastEnd,  // it would start past the end of the file (the data before it runs past it)
 };
 
-// Reading state over one open inner archive file.
+// Reading state over one open inner archive file, or over a source when one is set (file then
+// stays -1).
 struct ArchiveReader {
   os::FileHandle file = -1;
+  const ArchiveSource* source = nullptr;
   int64_t file_size = 0;
   int64_t position = 0;        // where the next read starts
   bool solid = false;          // SolidArchive, from the main header
@@ -117,5 +121,12 @@ int32_t ReadFileBlock(ArchiveReader& reader);
 
 // What a BlockDamage means, for messages: "its header runs past the end of the file".
 std::string_view BlockDamageText(BlockDamage damage);
+
+// Moves to position (reader.position follows). A system error is fatal (kErrorFileSeek).
+void MoveArchiveReader(ArchiveReader& reader, int64_t position);
+
+// Reads up to count bytes at reader.position and moves past them. Returns the count read (below
+// count at the end); a system error is fatal (kErrorFileRead).
+int32_t ReadArchiveBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count);
 
 }  // namespace archive

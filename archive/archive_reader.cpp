@@ -24,34 +24,34 @@ FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes) {
   return h;
 }
 
-namespace {
-
-// The one place where a header read meets the system: a system error is fatal, a short count
-// (end of file) is the caller's to judge.
-int32_t ReadHeaderBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count) {
-  int32_t n = os::FileRead(reader.file, buffer, count);
-  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
-  reader.position += n;
-  return n;
-}
-
-void MoveTo(ArchiveReader& reader, int64_t position) {
-  if (os::FileSeek(reader.file, static_cast<int32_t>(position)) < 0) {
+void MoveArchiveReader(ArchiveReader& reader, int64_t position) {
+  if (reader.source != nullptr) {
+    if (position < 0) QV_RUN_ERROR(platform::kErrorFileSeek);
+  } else if (os::FileSeek(reader.file, static_cast<int32_t>(position)) < 0) {
     QV_RUN_ERROR(platform::kErrorFileSeek);
   }
   reader.position = position;
 }
 
-}  // namespace
+// The one place where a read meets the system: a system error is fatal, a short count (end of
+// file) is the caller's to judge.
+int32_t ReadArchiveBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count) {
+  const ArchiveSource* source = reader.source;
+  int32_t n = source != nullptr ? source->read_at(source->context, reader.position, buffer, count)
+                                : os::FileRead(reader.file, buffer, count);
+  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
+  reader.position += n;
+  return n;
+}
 
 bool ReadArchiveStart(ArchiveReader& reader) {
   reader.solid = false;
-  MoveTo(reader, 0);
+  MoveArchiveReader(reader, 0);
   uint8_t marker[kMarkerSize];
-  if (ReadHeaderBytes(reader, marker, kMarkerSize) != kMarkerSize) return false;
+  if (ReadArchiveBytes(reader, marker, kMarkerSize) != kMarkerSize) return false;
   if (!std::equal(kMarkerBlock.begin(), kMarkerBlock.end(), marker)) return false;
   uint8_t main[kMainHeaderSize];
-  if (ReadHeaderBytes(reader, main, kMainHeaderSize) != kMainHeaderSize) return false;
+  if (ReadArchiveBytes(reader, main, kMainHeaderSize) != kMainHeaderSize) return false;
   uint16_t flags = LoadLe16(main + 3);
   uint16_t header_size = LoadLe16(main + 5);
   // A main header shorter than the part that was read, or one that reaches past the end of the
@@ -59,7 +59,7 @@ bool ReadArchiveStart(ArchiveReader& reader) {
   int64_t first_block = kMarkerSize + static_cast<int64_t>(header_size);
   if (header_size < kMainHeaderSize || first_block > reader.file_size) return false;
   reader.solid = (flags & kMainFlagSolid) != 0;
-  MoveTo(reader, first_block);
+  MoveArchiveReader(reader, first_block);
   return true;
 }
 
@@ -77,11 +77,11 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
       reader.next_block_pos = reader.position;
       return damaged(BlockDamage::kStartsPastEnd);
     }
-    MoveTo(reader, reader.position);
+    MoveArchiveReader(reader, reader.position);
     reader.block_start = reader.position;
     // Zeroed first: what a short read does not deliver parses as 0, so no field holds a guess.
     uint8_t bytes[kFileBlockFixedSize] = {};
-    int32_t n = ReadHeaderBytes(reader, bytes, kFileBlockFixedSize);
+    int32_t n = ReadArchiveBytes(reader, bytes, kFileBlockFixedSize);
     if (n == 0) {
       reader.next_block_pos = reader.block_start;
       return kArchiveEnd;
@@ -105,7 +105,7 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     }
     if (h.name_size > kEntryNameCapacity) return damaged(BlockDamage::kNameTooLong);
     char name[kEntryNameCapacity];
-    if (ReadHeaderBytes(reader, reinterpret_cast<uint8_t*>(name), h.name_size) != h.name_size) {
+    if (ReadArchiveBytes(reader, reinterpret_cast<uint8_t*>(name), h.name_size) != h.name_size) {
       return damaged(BlockDamage::kHeaderPastEnd);
     }
     std::replace(name, name + h.name_size, '/', '\\');

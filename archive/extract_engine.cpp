@@ -1,6 +1,7 @@
 #include "archive/extract_engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "archive/crc32.h"
@@ -96,9 +97,14 @@ EntryFacts GatherFacts(ExtractRun& run) {
   if (facts.writable_name && facts.name_fits && !run.test_only) {
     run.destination_name = run.destination;
     run.destination_name += component;
-    // An entry named like the group's own archive file, in the directory it is read from.
-    facts.over_archive = platform::SameNameNoCase(component, FileNameOf(run.archive_path.view())) &&
-                         os::SameFile(run.destination_name, run.archive_path);
+    // An entry named like the group's own archive file, in the directory it is read from. An
+    // archive read from a source is no file on disk: its name stands for the file it would be,
+    // and the same name there is the same file.
+    facts.over_archive =
+        platform::SameNameNoCase(component, FileNameOf(run.archive_path.view())) &&
+        (run.reader.source != nullptr
+             ? platform::SameNameNoCase(run.destination_name.view(), run.archive_path.view())
+             : os::SameFile(run.destination_name, run.archive_path));
   }
   return facts;
 }
@@ -122,9 +128,7 @@ bool CopyStored(ExtractRun& run) {
 bool DecodeData(ExtractRun& run) {
   const ArchiveReader& reader = run.reader;
   const FileBlockHeader& h = reader.header;
-  if (os::FileSeek(reader.file, static_cast<int32_t>(reader.block_start + h.header_size)) < 0) {
-    QV_RUN_ERROR(platform::kErrorFileSeek);
-  }
+  MoveArchiveReader(run.reader, reader.block_start + h.header_size);
   run.packed_remaining = h.packed_size;
   run.work->BytesRemaining = static_cast<int32_t>(h.unpacked_size);
   if (h.method == kMethodStored) {
@@ -196,13 +200,15 @@ void RunEntries(ExtractRun& run) {
     if (reader.next_block_pos > reader.file_size) return FatalStop(run, kExtractDataError);
     reader.position = reader.next_block_pos;
   }
-  CloseOrFail(reader.file);
+  if (reader.source == nullptr) CloseOrFail(reader.file);
   run.GiveBack();
 }
 
 // One run from its start to its end; its result is run.result.
+// source: where the archive's bytes come from, or nullptr for the file at archive_path.
 void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
-         const os::ShortString& mask, const os::ShortString& destination) {
+         const ArchiveSource* source, const os::ShortString& mask,
+         const os::ShortString& destination) {
   run.archive_path = archive_path;
   run.mask = mask;
   run.destination = destination;
@@ -221,12 +227,21 @@ void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
   run.copy_buffer = std::make_unique<std::array<uint8_t, kStoredChunk>>();
   decode::BuildCodeLists();
 
-  run.reader.file = os::FileOpenRead(run.archive_path, kArchiveOpenMode);
-  if (run.reader.file < 0) return FatalStop(run, kExtractDamaged);
-  // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
-  const int32_t size = os::FileSize(run.reader.file);
-  if (size < 0) return FatalStop(run, kExtractDamaged);
-  run.reader.file_size = size;
+  if (source != nullptr) {
+    // The same 32-bit limit as for a file.
+    if (source->size < 0 || source->size > std::numeric_limits<int32_t>::max()) {
+      return FatalStop(run, kExtractDamaged);
+    }
+    run.reader.source = source;
+    run.reader.file_size = source->size;
+  } else {
+    run.reader.file = os::FileOpenRead(run.archive_path, kArchiveOpenMode);
+    if (run.reader.file < 0) return FatalStop(run, kExtractDamaged);
+    // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
+    const int32_t size = os::FileSize(run.reader.file);
+    if (size < 0) return FatalStop(run, kExtractDamaged);
+    run.reader.file_size = size;
+  }
   if (!ReadArchiveStart(run.reader)) return FatalStop(run, kExtractDamaged);
 
   decode::BuildDecodeTables(*run.work);
@@ -264,7 +279,15 @@ ExtractSettings& Extraction() {
 int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                        const os::ShortString& mask, const os::ShortString& destination) {
   ExtractRun run;
-  Run(run, command, archive_path, mask, destination);
+  Run(run, command, archive_path, nullptr, mask, destination);
+  TellRunEnd(run);
+  return run.result;
+}
+
+int32_t ExtractArchiveFrom(const ArchiveSource& source, const os::ShortString& archive_name,
+                           const os::ShortString& mask, const os::ShortString& destination) {
+  ExtractRun run;
+  Run(run, kCommandExtract, archive_name, &source, mask, destination);
   TellRunEnd(run);
   return run.result;
 }
@@ -272,7 +295,15 @@ int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
 int32_t TestArchive(const os::ShortString& archive_path) {
   ExtractRun run;
   run.test_only = true;
-  Run(run, kCommandExtract, archive_path, kSelectAll, "");
+  Run(run, kCommandExtract, archive_path, nullptr, kSelectAll, "");
+  TellRunEnd(run);
+  return run.result;
+}
+
+int32_t TestArchiveFrom(const ArchiveSource& source) {
+  ExtractRun run;
+  run.test_only = true;
+  Run(run, kCommandExtract, os::ShortString(), &source, kSelectAll, "");
   TellRunEnd(run);
   return run.result;
 }
@@ -283,8 +314,7 @@ int32_t ReadPacked(void* context, uint8_t* buffer, int32_t count) {
   if (count <= 0 || run.packed_remaining == 0) return 0;
   int32_t k =
       static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), run.packed_remaining));
-  int32_t n = os::FileRead(run.reader.file, buffer, k);
-  if (n < 0) QV_RUN_ERROR(platform::kErrorFileRead);
+  int32_t n = ReadArchiveBytes(run.reader, buffer, k);
   if (n < k) return -1;
   run.packed_remaining -= static_cast<uint32_t>(k);
   return k;

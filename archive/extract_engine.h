@@ -1,5 +1,6 @@
 #pragma once
-// The extraction engine: unpacks one inner archive from a file on disk into a directory.
+// The extraction engine: unpacks one inner archive from a file on disk (or from a source that
+// gives its bytes) into a directory.
 //
 // ExtractArchive selects the entries by the mask, writes each selected file into the
 // destination directory under the last component of its stored name (no directories are made),
@@ -157,11 +158,22 @@ ExtractSettings& Extraction();
                                      const os::ShortString& mask,
                                      const os::ShortString& destination);
 
+// ExtractArchive over an archive that source gives (archive/archive_source.h), which must stay
+// valid during the run. archive_name is the file the archive stands for: an entry that would be
+// written under that very name is not followed (kOverArchive), as it would overwrite the file
+// being read.
+[[nodiscard]] int32_t ExtractArchiveFrom(const ArchiveSource& source,
+                                         const os::ShortString& archive_name,
+                                         const os::ShortString& mask,
+                                         const os::ShortString& destination);
+
 // Decodes every entry of the archive without writing anything and checks every checksum, on
 // the same path as ExtractArchive: every entry that is not a directory is decoded without
 // writing, the mask is not consulted and no output file is created. Returns the run's result:
 // 0 only when all match.
 [[nodiscard]] int32_t TestArchive(const os::ShortString& archive_path);
+// TestArchive over an archive that source gives.
+[[nodiscard]] int32_t TestArchiveFrom(const ArchiveSource& source);
 
 // A short name for an outcome, for listings.
 std::string_view EntryOutcomeText(EntryOutcome outcome);

@@ -29,6 +29,17 @@ bool IsSafeGroupName(const os::ShortString& name) {
   return true;
 }
 
+PackageFault CheckPackageGroup(const uint8_t* image, int32_t size, int32_t offset,
+                               PackageGroup& group) {
+  if (!ReadPackageGroup(image, size, offset, group)) {
+    ReadNamesLoosely(image, size, offset, group);
+    return PackageFault::kGroupDamaged;
+  }
+  if (!IsSafeGroupName(group.first_name)) return PackageFault::kUnsafeFirstName;
+  if (!IsSafeGroupName(group.second_name)) return PackageFault::kUnsafeSecondName;
+  return PackageFault::kNone;
+}
+
 PackageCheck CheckPackageGroups(const uint8_t* image, int32_t size) {
   PackageCheck check;
   int32_t offset = kPackageSignatureSize;
@@ -36,15 +47,7 @@ PackageCheck CheckPackageGroups(const uint8_t* image, int32_t size) {
   while (offset < size) {
     ++number;
     PackageGroup group;
-    PackageFault fault = PackageFault::kNone;
-    if (!ReadPackageGroup(image, size, offset, group)) {
-      fault = PackageFault::kGroupDamaged;
-      ReadNamesLoosely(image, size, offset, group);
-    } else if (!IsSafeGroupName(group.first_name)) {
-      fault = PackageFault::kUnsafeFirstName;
-    } else if (!IsSafeGroupName(group.second_name)) {
-      fault = PackageFault::kUnsafeSecondName;
-    }
+    const PackageFault fault = CheckPackageGroup(image, size, offset, group);
     if (fault != PackageFault::kNone) {
       check.fault = fault;
       check.group_number = number;

@@ -32,6 +32,12 @@ struct PackageCheck {
 // True when name may stand as a file name inside a group directory (rules above).
 bool IsSafeGroupName(const os::ShortString& name);
 
+// Checks the one group whose header starts at offset, by the rules above, and fills group as far
+// as it could be read. Only the header's bytes are read: a caller that reads the image in pieces
+// passes the header alone at image + offset, with size reaching as far as the image does.
+PackageFault CheckPackageGroup(const uint8_t* image, int32_t size, int32_t offset,
+                               PackageGroup& group);
+
 // Walks the groups from behind the signature to the end of the image and returns the first
 // fault, or kNone when every group is sound. The signature itself is not looked at.
 PackageCheck CheckPackageGroups(const uint8_t* image, int32_t size);

@@ -10,6 +10,70 @@ os::ShortString GroupDirectory(const os::ShortString& target, uint16_t code) {
   return target + kGroupSubDirNames[static_cast<int>(GroupSubDirectory(code))];
 }
 
+namespace {
+
+bool IsSelected(uint16_t code, const ComponentFlags& flags) {
+  const uint8_t component = GroupComponent(code);
+  return component == 0 || (component < kComponentCount && flags[component]);
+}
+
+// Where a group goes: its directory, its archive file there and its lead file there.
+struct GroupPaths {
+  os::ShortString directory;
+  os::ShortString archive_path;
+  os::ShortString lead_path;
+};
+
+// Makes the group directory and tells the caller that the group starts.
+GroupPaths StartGroup(const PackageGroup& group, uint16_t code, const os::ShortString& target,
+                      const InstallHooks& hooks) {
+  GroupPaths paths;
+  paths.directory = GroupDirectory(target, code);
+  paths.archive_path = paths.directory + group.first_name.view();
+  paths.lead_path = paths.directory + group.second_name.view();
+  os::MakeDirPath(paths.directory);
+  if (hooks.group_started) hooks.group_started(hooks.context, group, code);
+  return paths;
+}
+
+// What follows the unpacking: a failed one takes the lead file with it; a documentation group is
+// exported when component 5 is on.
+InstallFailure FinishGroup(const GroupPaths& paths, uint16_t code, const ComponentFlags& flags,
+                           const InstallHooks& hooks, int32_t result, InstallOutcome& outcome) {
+  if (result != kExtractOk) {
+    os::FileDelete(paths.lead_path);
+    outcome.extract_result = result;
+    return InstallFailure::kUnpack;
+  }
+  if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document &&
+      !hooks.export_document(hooks.context, paths.lead_path)) {
+    return InstallFailure::kExport;
+  }
+  return InstallFailure::kNone;
+}
+
+}  // namespace
+
+InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& source,
+                                const os::ShortString& target, const ComponentFlags& flags,
+                                const InstallHooks& hooks) {
+  InstallOutcome outcome;
+  outcome.offset = group.offset;
+  const uint16_t code = GroupCode(group.first_name);
+  if (!IsSelected(code, flags)) return outcome;
+  const GroupPaths paths = StartGroup(group, code, target, hooks);
+  // The installer puts its archive file in place of whatever stands at that name and deletes
+  // it when unpacked: so nothing stands there afterwards here either.
+  os::FileDelete(paths.archive_path);
+  os::FileDelete(paths.lead_path);
+  if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
+  const int32_t extract_result =
+      ExtractArchiveFrom(source, paths.archive_path, kSelectAll, paths.directory);
+  outcome.failure = FinishGroup(paths, code, flags, hooks, extract_result, outcome);
+  if (outcome.failure != InstallFailure::kNone) outcome.group = group;
+  return outcome;
+}
+
 InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
                                     const os::ShortString& target, const ComponentFlags& flags,
                                     const InstallHooks& hooks) {
@@ -23,15 +87,10 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
   while (offset < size) {
     PackageGroup group;
     if (!ReadPackageGroup(image, size, offset, group)) return stop(InstallFailure::kDamaged, group);
-    uint16_t code = GroupCode(group.first_name);
-    uint8_t component = GroupComponent(code);
-    bool selected = component == 0 || (component < kComponentCount && flags[component]);
-    if (selected) {
-      os::ShortString directory = GroupDirectory(target, code);
-      os::ShortString archive_path = directory + group.first_name.view();
-      os::ShortString lead_path = directory + group.second_name.view();
-      os::MakeDirPath(directory);
-      if (hooks.group_started) hooks.group_started(hooks.context, group, code);
+    const uint16_t code = GroupCode(group.first_name);
+    if (IsSelected(code, flags)) {
+      const GroupPaths paths = StartGroup(group, code, target, hooks);
+      const os::ShortString& archive_path = paths.archive_path;
 
       // Nothing of the group is written yet: a failure here leaves the lead file alone.
       os::StagedFile staged;
@@ -58,21 +117,15 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
       }
       offset = group.next_offset;
 
-      os::FileDelete(lead_path);
+      os::FileDelete(paths.lead_path);
       if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
       const int32_t extract_result =
-          ExtractArchive(kCommandExtract, archive_path, kSelectAll, directory);
+          ExtractArchive(kCommandExtract, archive_path, kSelectAll, paths.directory);
       os::FileDelete(archive_path);
       os::ForgetInProgress(archive_note);
-      if (extract_result != kExtractOk) {
-        os::FileDelete(lead_path);
-        outcome.extract_result = extract_result;
-        return stop(InstallFailure::kUnpack, group);
-      }
-      if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document &&
-          !hooks.export_document(hooks.context, lead_path)) {
-        return stop(InstallFailure::kExport, group);
-      }
+      const InstallFailure failure =
+          FinishGroup(paths, code, flags, hooks, extract_result, outcome);
+      if (failure != InstallFailure::kNone) return stop(failure, group);
     } else {
       offset = group.next_offset;
     }

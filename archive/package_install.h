@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/archive_source.h"
 #include "archive/package_format.h"
 #include "os/short_string.h"
 
@@ -70,5 +71,15 @@ os::ShortString GroupDirectory(const os::ShortString& target, uint16_t code);
 InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
                                     const os::ShortString& target, const ComponentFlags& flags,
                                     const InstallHooks& hooks);
+
+// Installs the one group as InstallPackageGroups does, but unpacks its inner archive straight
+// from source rather than from its archive file, which is then never written: for qpack, which
+// reads packages too large to hold in memory. The engine takes the archive file's name for the
+// file it reads, so an entry named like it is refused as it would be by the installer, and
+// whatever stands at that name is deleted, as the installer's archive file replaces it. An
+// unselected group is passed over (kNone). The progress hook is the caller's to call.
+InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& source,
+                                const os::ShortString& target, const ComponentFlags& flags,
+                                const InstallHooks& hooks);
 
 }  // namespace archive

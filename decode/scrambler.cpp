@@ -111,13 +111,30 @@ int32_t ScramblerNext() {
 }
 
 void ScramblerApply(uint8_t* buffer, int32_t count) {
-  ExtendedFraction accumulator = g_accumulator;
+  ScramblerState state{g_accumulator};
+  ScramblerApplyFrom(state, buffer, count);
+  g_accumulator = state.accumulator;
+}
+
+ScramblerState ScramblerStart() {
+  return {FractionFromExtended(kSeededAccumulator)};
+}
+
+void ScramblerApplyFrom(ScramblerState& state, uint8_t* buffer, int32_t count) {
+  ExtendedFraction accumulator = state.accumulator;
   for (int32_t k = 0; k < count; ++k) {
     const ScramblerStepResult step = Step(accumulator);
     buffer[k] = static_cast<uint8_t>(buffer[k] ^ static_cast<uint8_t>(step.value));
     accumulator = step.accumulator;
   }
-  g_accumulator = accumulator;
+  state.accumulator = accumulator;
+}
+
+void ScramblerSkip(ScramblerState& state, int64_t count) {
+  ExtendedFraction accumulator = state.accumulator;
+  for (int64_t k = 0; k < count; ++k)
+    accumulator = Step(accumulator).accumulator;
+  state.accumulator = accumulator;
 }
 
 std::array<uint8_t, kExtended80Bytes> ScramblerAccumulatorBytes() {

@@ -11,6 +11,11 @@
 // Calling order: ScramblerSeed(), then ScramblerApply() over the whole file image, so byte k
 // of every file meets keystream byte k. The generator's accumulator is process-wide: one pair
 // must run to its end before the next starts. One thread.
+//
+// A file too large to hold in memory is scrambled in pieces with a ScramblerState of its own:
+// the keystream is sequential and has no shortcut to a later byte, so a state is the only way
+// back to a position (keep a copy of it there), and moving forward means stepping through every
+// byte in between.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +37,21 @@ int32_t ScramblerNext();
 // XORs buffer[0] ... buffer[count - 1] in place with the next count keystream bytes, in order.
 // A count of 0 or less changes nothing and consumes no keystream.
 void ScramblerApply(uint8_t* buffer, int32_t count);
+
+// The keystream at one position of one file, apart from the process-wide accumulator.
+struct ScramblerState {
+  ExtendedFraction accumulator;
+};
+
+// The keystream at a file's first byte.
+ScramblerState ScramblerStart();
+
+// XORs buffer[0] ... buffer[count - 1] with the keystream from state on and moves state past
+// them. A count of 0 or less changes nothing.
+void ScramblerApplyFrom(ScramblerState& state, uint8_t* buffer, int32_t count);
+
+// Moves state count keystream bytes on without using them.
+void ScramblerSkip(ScramblerState& state, int64_t count);
 
 // The accumulator as the x87 unit stores it (10 bytes, little-endian); for tests.
 std::array<uint8_t, kExtended80Bytes> ScramblerAccumulatorBytes();

@@ -106,6 +106,22 @@ TEST(ScramblerTest, ApplyInPiecesContinuesTheStreamAndCountZeroConsumesNothing) 
   EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), whole.begin()));
 }
 
+TEST(ScramblerTest, AStateOfItsOwnGivesTheSameStreamAndResumesFromACopy) {
+  const std::vector<uint8_t> whole = Keystream(3000);
+  std::vector<uint8_t> bytes(3000, 0);
+  ScramblerState state = ScramblerStart();
+  ScramblerApplyFrom(state, bytes.data(), 1000);
+  const ScramblerState at_1000 = state;
+  // The process-wide accumulator in between leaves the state alone.
+  ScramblerSeed();
+  ScramblerNext();
+  ScramblerSkip(state, 1500);
+  ScramblerApplyFrom(state, bytes.data() + 2500, 500);
+  ScramblerState again = at_1000;
+  ScramblerApplyFrom(again, bytes.data() + 1000, 1500);
+  EXPECT_EQ(bytes, whole);
+}
+
 TEST(ScramblerTest, KeystreamDoesNotCollapseOverAMegabyte) {
   // Constants that let the accumulator die (reach 0) or fall into a short cycle would show as
   // a long run of one byte or a missing byte value.

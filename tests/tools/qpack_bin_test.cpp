@@ -314,8 +314,9 @@ TEST_F(QpackBin, ExtractReplacesLinksAtEveryNameItWrites) {
 
 // Regression: with a file-size limit (ulimit -f) the process was killed by SIGXFSZ in the
 // middle of a write. The real qpack, run with a limit: the short write is reported as a write
-// failure with exit code 1, and nothing cut short stays (neither the group's archive file nor
-// the .DOC file).
+// failure with exit code 1, and nothing cut short stays (neither an entry's file nor the .DOC
+// file). qpack unpacks a group straight from the package, so the entry's file is the first to
+// reach the limit.
 TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
   std::string lines;
   for (int i = 0; i < 30000; ++i)
@@ -330,10 +331,10 @@ TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
     std::vector<std::string> left;  // below out/
   };
   const Case cases[] = {
-      {"the group's archive file",
+      {"an entry's file",
        "level store\ngroup 0 .\n lead BIG.DAT\n file BIG.DAT big.txt\n",  // stored: 200 KB
        65536,
-       "0.PAK (lead BIG.DAT): cannot write",
+       "0.PAK (lead BIG.DAT): cannot unpack it into",
        {}},
       {"the .DOC file",
        "group 0 DOCUMENT doc\n lead MANUAL.SRC\n file MANUAL.SRC manual.txt\n",

@@ -205,30 +205,36 @@ TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
             "qpack: l: out of memory (runtime error 216)");
 }
 
-// Regression: Ctrl+C or kill during bin verify left the group's temporary file in $TMPDIR. The
-// real qpack on a package with a large group, ended by the signal once that file is being
-// written: it ends by the signal, as a script expects, and the file is gone.
+// Regression: Ctrl+C or kill while qpack writes a package left its temporary file beside the
+// output. The real qpack building a large package, ended by the signal once that file is being
+// written: it ends by the signal, as a script expects, and the file is gone, as is anything in
+// $TMPDIR.
 TEST_F(QpackEnds, CtrlCAndKillLeaveNoTemporaryFile) {
-  const fs::path package = dir_ / "large.BIN";
-  BuildPackage(package, std::string(16 << 20, 'b'));
+  WriteFile(dir_ / "a.txt", "alpha\n");
+  WriteFile(dir_ / "b.dat", std::string(48 << 20, 'b'));
+  WriteFile(dir_ / "p.manifest",
+            "level store\ngroup 0 .\n lead A.TXT\n file A.TXT a.txt\n file B.DAT b.dat\n");
+  const fs::path output_dir = dir_ / "out dir";
+  fs::create_directories(output_dir);
+  const fs::path package = output_dir / "large.BIN";
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const pid_t child = Start({"bin", "verify", package.string()});
+    const pid_t child = Start({"bin", "build", (dir_ / "p.manifest").string(), package.string()});
     bool started = false;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!started && std::chrono::steady_clock::now() < give_up) {
-      for (const auto& entry : fs::directory_iterator(tmpdir_)) {
+      for (const auto& entry : fs::directory_iterator(output_dir)) {
         std::error_code ec;
-        // Noted as soon as it is made; written to only after that.
         if (fs::file_size(entry.path(), ec) > 0 && !ec) started = true;
       }
       if (!started) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_TRUE(started) << "the group's temporary file never appeared";
+    ASSERT_TRUE(started) << "the package's temporary file never appeared";
     ::kill(child, signal);
     const int status = Wait(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "it ended before the signal: " << Err();
     EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Entries(output_dir), std::vector<std::string>{});
     EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
   }
 }

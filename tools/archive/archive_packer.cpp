@@ -25,7 +25,8 @@ constexpr uint32_t kPercent = 100;
 
 // ---- Outputs ----------------------------------------------------------------------------------
 //
-// Both offer: Append (at the end), Size, Patch (bytes already written) and Truncate.
+// Each offers: Append (at the end), Size, Mark (the size, as a place Patch and Truncate come back
+// to), Patch (bytes already written, from a mark on) and Truncate (back to a mark).
 
 struct MemoryOutput {
   std::vector<uint8_t>* bytes;
@@ -34,6 +35,7 @@ struct MemoryOutput {
     return true;
   }
   uint64_t Size() const { return bytes->size(); }
+  uint64_t Mark() { return Size(); }
   bool Patch(uint64_t offset, const uint8_t* data, size_t count) {
     std::memcpy(bytes->data() + offset, data, count);
     return true;
@@ -58,6 +60,7 @@ struct FileOutput {
     return true;
   }
   uint64_t Size() const { return size; }
+  uint64_t Mark() { return Size(); }
   bool Patch(uint64_t offset, const uint8_t* data, size_t count) {
     return ::pwrite(fd, data, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
   }
@@ -65,6 +68,18 @@ struct FileOutput {
     size = new_size;
     return ::ftruncate(fd, static_cast<off_t>(new_size)) == 0;
   }
+};
+
+// The caller's output, through its functions.
+struct CallerOutput {
+  const PackOutput* out;
+  bool Append(const uint8_t* data, size_t count) { return out->append(out->context, data, count); }
+  uint64_t Size() const { return out->size(out->context); }
+  uint64_t Mark() { return out->mark(out->context); }
+  bool Patch(uint64_t offset, const uint8_t* data, size_t count) {
+    return out->patch(out->context, offset, data, count);
+  }
+  bool Truncate(uint64_t size) { return out->truncate(out->context, size); }
 };
 
 // ---- Sources ----------------------------------------------------------------------------------
@@ -225,12 +240,12 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
       return false;
     }
     std::vector<uint8_t> header = FileHeader(source);
-    const uint64_t header_pos = out.Size();
+    const uint64_t header_pos = out.Mark();
     if (!out.Append(header.data(), header.size())) {
       error = "cannot write the archive";
       return false;
     }
-    const uint64_t data_pos = out.Size();
+    const uint64_t data_pos = out.Mark();
 
     SourceReader reader;
     reader.source = &source;
@@ -302,6 +317,12 @@ bool PackArchiveToMemory(const std::vector<PackSource>& sources, const PackOptio
                          std::vector<uint8_t>& out, std::vector<PackedEntry>& entries,
                          std::string& error) {
   MemoryOutput output{&out};
+  return PackArchive(sources, options, output, entries, error);
+}
+
+bool PackArchiveTo(const std::vector<PackSource>& sources, const PackOptions& options,
+                   const PackOutput& out, std::vector<PackedEntry>& entries, std::string& error) {
+  CallerOutput output{&out};
   return PackArchive(sources, options, output, entries, error);
 }
 

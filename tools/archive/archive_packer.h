@@ -62,6 +62,24 @@ bool PackArchiveToMemory(const std::vector<PackSource>& sources, const PackOptio
                          std::vector<uint8_t>& out, std::vector<PackedEntry>& entries,
                          std::string& error);
 
+// An output of the caller's: a package archive being written, which holds the inner archives of
+// its groups one behind the other. Every function gets context. mark returns the current size
+// and keeps it as a place to come back to: patch (bytes already written, from a mark on) and
+// truncate (back to a mark) are given only such marks, and marks nest: a patch at a mark ends
+// that mark and every later one.
+struct PackOutput {
+  void* context = nullptr;
+  bool (*append)(void* context, const uint8_t* data, size_t count) = nullptr;
+  uint64_t (*size)(void* context) = nullptr;
+  uint64_t (*mark)(void* context) = nullptr;
+  bool (*patch)(void* context, uint64_t mark, const uint8_t* data, size_t count) = nullptr;
+  bool (*truncate)(void* context, uint64_t mark) = nullptr;
+};
+
+// The archive appended to out.
+bool PackArchiveTo(const std::vector<PackSource>& sources, const PackOptions& options,
+                   const PackOutput& out, std::vector<PackedEntry>& entries, std::string& error);
+
 // The archive into a host file, written through a temporary file beside it and renamed over
 // path when complete.
 bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions& options,

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "archive/byte_order.h"
@@ -9,6 +11,7 @@
 #include "os/dos_time.h"
 #include "tools/bin/document_source.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/scrambled_output.h"
 
 namespace tools {
 
@@ -42,11 +45,15 @@ encode::Level GroupLevel(const PackageManifest& manifest, const ManifestGroup& g
   return manifest.has_level ? manifest.level : encode::Level::kNormal;
 }
 
-bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
-                       std::string& error, const BuildOptions& options) {
+bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::string& error,
+                  const BuildOptions& options) {
   if (!CheckManifest(manifest, error)) return false;
-  image.assign(archive::kPackageSignatureSize, 0);
-  archive::StoreLe32(image.data(), archive::kPackageSignature);
+  uint8_t signature[archive::kPackageSignatureSize];
+  archive::StoreLe32(signature, archive::kPackageSignature);
+  if (!out.append(out.context, signature, sizeof signature)) {
+    error = "cannot write the package archive";
+    return false;
+  }
   if (options.packed != nullptr) options.packed->clear();
 
   uint64_t done = 0;
@@ -83,29 +90,99 @@ bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& im
     pack.level = GroupLevel(manifest, group, options);
     pack.solid = group.solid;
     if (options.progress) pack.progress = [&](uint64_t n) { options.progress(done + n); };
-    // The group header first, the inner archive packed straight behind it.
-    const size_t header = image.size();
-    image.resize(header + archive::kGroupHeaderSize, 0);
+    // The group header first, filled in once the inner archive packed behind it is complete.
+    const uint64_t header = out.mark(out.context);
+    uint8_t h[archive::kGroupHeaderSize] = {};
     std::vector<PackedEntry> entries;
     std::string why;
-    if (!PackArchiveToMemory(sources, pack, image, entries, why)) {
-      error = DescribeGroup(manifest, g) + ": " + why;
+    if (!out.append(out.context, h, sizeof h) || !PackArchiveTo(sources, pack, out, entries, why)) {
+      error = DescribeGroup(manifest, g) + ": " + (why.empty() ? "cannot write" : why);
       return false;
     }
     for (const PackedEntry& e : entries)
       done += e.unpacked;
     if (options.packed != nullptr) options.packed->push_back(entries);
-    const size_t inner_size = image.size() - header - archive::kGroupHeaderSize;
-    if (image.size() > static_cast<size_t>(kLargestImage)) {
+    const uint64_t end = out.size(out.context);
+    const uint64_t inner_size = end - header - archive::kGroupHeaderSize;
+    if (end > static_cast<uint64_t>(kLargestImage)) {
       error = DescribeGroup(manifest, g) + ": the package would exceed 2 GiB";
       return false;
     }
-    uint8_t* h = image.data() + header;
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
     PutName(h + archive::kGroupSecondNameOffset, PackageFileName(group.lead));
     archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
+    if (!out.patch(out.context, header, h, sizeof h)) {
+      error = DescribeGroup(manifest, g) + ": cannot write the archive";
+      return false;
+    }
   }
   return true;
+}
+
+namespace {
+
+PackOutput ImageOutput(std::vector<uint8_t>& image) {
+  PackOutput out;
+  out.context = &image;
+  out.append = [](void* c, const uint8_t* data, size_t count) {
+    auto& bytes = *static_cast<std::vector<uint8_t>*>(c);
+    bytes.insert(bytes.end(), data, data + count);
+    return true;
+  };
+  out.size = [](void* c) -> uint64_t { return static_cast<std::vector<uint8_t>*>(c)->size(); };
+  out.mark = out.size;
+  out.patch = [](void* c, uint64_t mark, const uint8_t* data, size_t count) {
+    std::copy(data, data + count, static_cast<std::vector<uint8_t>*>(c)->data() + mark);
+    return true;
+  };
+  out.truncate = [](void* c, uint64_t mark) {
+    static_cast<std::vector<uint8_t>*>(c)->resize(static_cast<size_t>(mark));
+    return true;
+  };
+  return out;
+}
+
+PackOutput FileOutput(ScrambledOutput& file) {
+  PackOutput out;
+  out.context = &file;
+  out.append = [](void* c, const uint8_t* data, size_t count) {
+    return AppendScrambledOutput(*static_cast<ScrambledOutput*>(c), data, count);
+  };
+  out.size = [](void* c) { return ScrambledOutputSize(*static_cast<ScrambledOutput*>(c)); };
+  out.mark = [](void* c) { return MarkScrambledOutput(*static_cast<ScrambledOutput*>(c)); };
+  out.patch = [](void* c, uint64_t mark, const uint8_t* data, size_t count) {
+    return PatchScrambledOutput(*static_cast<ScrambledOutput*>(c), mark, data, count);
+  };
+  out.truncate = [](void* c, uint64_t mark) {
+    return TruncateScrambledOutput(*static_cast<ScrambledOutput*>(c), mark);
+  };
+  return out;
+}
+
+}  // namespace
+
+bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
+                       std::string& error, const BuildOptions& options) {
+  image.clear();
+  return BuildPackage(manifest, ImageOutput(image), error, options);
+}
+
+bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, uint64_t& size,
+                      std::string& error, const BuildOptions& options) {
+  // What the manifest asks for is refused before anything is written.
+  if (!CheckManifest(manifest, error)) return false;
+  ScrambledOutput file;
+  const bool built =
+      OpenScrambledOutput(path, file) && BuildPackage(manifest, FileOutput(file), error, options);
+  size = ScrambledOutputSize(file);
+  const bool committed = built && CommitScrambledOutput(file);
+  if (!committed) DiscardScrambledOutput(file);
+  if (file.error != 0) {
+    // The output failed: that is what to tell, whatever the packing made of it.
+    error = "bin build: cannot write '" + path + "': " + std::strerror(file.error);
+    return false;
+  }
+  return committed;
 }
 
 }  // namespace tools

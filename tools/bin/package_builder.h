@@ -2,9 +2,10 @@
 // Builds a package archive from a package manifest: one group per manifest group, in order, each
 // carrying an inner archive whose entries are packed at the group's level
 // (tools/archive/archive_packer.h; solid when the group says so), behind the package signature, and
-// the whole image scrambled. The same manifest, sources and level give the same bytes. Group header
-// bytes 26 to 33, which the installer does not read, are written as zeros: the inner archive's own
-// header and file checksums already cover every byte of a group's data.
+// the whole image scrambled (as it is written, for a package file). The same manifest, sources and
+// level give the same bytes. Group header bytes 26 to 33, which the installer does not read, are
+// written as zeros: the inner archive's own header and file checksums already cover every byte of a
+// group's data.
 
 #include <cstdint>
 #include <string>
@@ -32,11 +33,22 @@ struct BuildOptions {
 encode::Level GroupLevel(const PackageManifest& manifest, const ManifestGroup& group,
                          const BuildOptions& options);
 
-// The descrambled package image for manifest. Returns false with a message that names the
-// manifest line and the group in error when the manifest asks for something the installer
-// would refuse or could not install, or a source cannot be read.
+// The descrambled package for manifest, appended to out. Returns false with a message that
+// names the manifest line and the group in error when the manifest asks for something the
+// installer would refuse or could not install, or a source cannot be read.
+bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::string& error,
+                  const BuildOptions& options = {});
+
+// BuildPackage into memory: the descrambled image.
 bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
                        std::string& error, const BuildOptions& options = {});
+
+// BuildPackage into the host file at path, scrambled as it is written, in pieces: memory stays
+// flat whatever the package's size (tools/qpack/scrambled_output.h). The file appears only when
+// complete. size is what was written. When the file cannot be written, error reads
+// "bin build: cannot write 'PATH': REASON".
+bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, uint64_t& size,
+                      std::string& error, const BuildOptions& options = {});
 
 // Scrambles (or descrambles) a whole file image in place: one keystream run from its first byte.
 void ScrambleImage(std::vector<uint8_t>& image);

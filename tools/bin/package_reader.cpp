@@ -1,91 +1,157 @@
 #include "tools/bin/package_reader.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 
-#include "os/short_alias.h"
-#include "platform/files_in_progress.h"
-#include "tools/bin/package_builder.h"
-#include "tools/qpack/host_files.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
 
-bool LoadPackage(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
-  std::string content;
-  if (ReadHostFile(path, content) != 0) {
+namespace {
+
+constexpr int64_t kLargestPackage = std::numeric_limits<int32_t>::max();
+
+// The walk's keystream: its state at offset, and the states kept at chunk starts when asked.
+struct WalkKeystream {
+  decode::ScramblerState state = decode::ScramblerStart();
+  int64_t offset = 0;
+  std::vector<decode::ScramblerState>* chunk_starts = nullptr;
+};
+
+// Moves the keystream over count bytes, XOR-ing them into buffer unless it is null.
+void Advance(WalkKeystream& keystream, int64_t count, uint8_t* buffer) {
+  while (count > 0) {
+    int64_t step = count;
+    if (keystream.chunk_starts != nullptr) {
+      const int64_t within = keystream.offset % kKeystreamChunk;
+      if (within == 0) keystream.chunk_starts->push_back(keystream.state);
+      step = std::min(count, kKeystreamChunk - within);
+    }
+    if (buffer != nullptr) {
+      decode::ScramblerApplyFrom(keystream.state, buffer, static_cast<int32_t>(step));
+      buffer += step;
+    } else {
+      decode::ScramblerSkip(keystream.state, step);
+    }
+    keystream.offset += step;
+    count -= step;
+  }
+}
+
+// Reads count bytes at the keystream's offset and descrambles them.
+bool ReadDescrambled(int fd, uint8_t* buffer, int32_t count, WalkKeystream& keystream) {
+  int32_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, buffer + got, static_cast<size_t>(count - got),
+                              static_cast<off_t>(keystream.offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<int32_t>(n);
+  }
+  Advance(keystream, count, buffer);
+  return true;
+}
+
+int32_t ReadGroupSource(void* context, int64_t position, uint8_t* buffer, int32_t count) {
+  return ReadScrambledInput(*static_cast<ScrambledInput*>(context), position, buffer, count);
+}
+
+}  // namespace
+
+bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
+                 const GroupVisit& visit, bool keep_chunk_starts) {
+  ClosePackage(package);
+  package.groups.clear();
+  package.chunk_starts.clear();
+  package.path = path;
+  package.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (package.fd < 0 || ::fstat(package.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ClosePackage(package);
     error = path + ": cannot read the package archive";
     return false;
   }
-  if (content.size() > static_cast<size_t>(INT32_MAX)) {
+  package.size = info.st_size;
+  if (package.size > kLargestPackage) {
+    ClosePackage(package);
     error = path + ": too large for a package archive";
     return false;
   }
-  image.assign(content.begin(), content.end());
-  ScrambleImage(image);
-  if (!archive::HasPackageSignature(image.data(), static_cast<int32_t>(image.size()))) {
+  const auto size = static_cast<int32_t>(package.size);
+  auto cannot_read = [&] {
+    ClosePackage(package);
+    error = path + ": cannot read the package archive";
+    return false;
+  };
+
+  WalkKeystream keystream;
+  if (keep_chunk_starts && !visit) keystream.chunk_starts = &package.chunk_starts;
+  uint8_t signature[archive::kPackageSignatureSize] = {};
+  const int32_t signature_size = std::min(size, archive::kPackageSignatureSize);
+  if (!ReadDescrambled(package.fd, signature, signature_size, keystream)) return cannot_read();
+  if (!archive::HasPackageSignature(signature, signature_size)) {
+    ClosePackage(package);
     error = path + ": not a package archive (its signature is wrong after descrambling)";
     return false;
   }
-  archive::PackageCheck check =
-      archive::CheckPackageGroups(image.data(), static_cast<int32_t>(image.size()));
-  if (check.fault != archive::PackageFault::kNone) {
-    error = path + ": " + GroupLabel(check.group_number, check.group) + " at offset " +
-            std::to_string(check.offset) +
-            " is refused: " + archive::DescribePackageFault(check.fault);
-    return false;
+
+  int32_t offset = archive::kPackageSignatureSize;
+  int number = 0;
+  while (offset < size) {
+    ++number;
+    // The header alone is read; CheckPackageGroup takes it as the start of the rest.
+    uint8_t header[archive::kGroupHeaderSize] = {};
+    const int32_t rest = size - offset;
+    if (!ReadDescrambled(package.fd, header, std::min(rest, archive::kGroupHeaderSize),
+                         keystream)) {
+      return cannot_read();
+    }
+    StreamedGroup streamed;
+    archive::PackageGroup& group = streamed.group;
+    const archive::PackageFault fault = archive::CheckPackageGroup(header, rest, 0, group);
+    if (fault != archive::PackageFault::kNone) {
+      ClosePackage(package);
+      error = path + ": " + GroupLabel(number, group) + " at offset " + std::to_string(offset) +
+              " is refused: " + archive::DescribePackageFault(fault);
+      return false;
+    }
+    group.data = nullptr;
+    group.offset = offset;
+    group.next_offset = offset + archive::kGroupHeaderSize + group.data_size;
+    streamed.data_start = offset + archive::kGroupHeaderSize;
+    streamed.data_keystream = keystream.state;
+    if (visit) {
+      GroupSource source;
+      OpenGroupSource(package, streamed, source);
+      visit(streamed, source);
+      keystream.state = ScrambledInputEndState(source.input);
+      keystream.offset += group.data_size;
+    } else {
+      Advance(keystream, group.data_size, nullptr);
+    }
+    package.groups.push_back(streamed);
+    offset = group.next_offset;
   }
   return true;
 }
 
-std::vector<archive::PackageGroup> PackageGroups(const std::vector<uint8_t>& image) {
-  std::vector<archive::PackageGroup> groups;
-  int32_t size = static_cast<int32_t>(image.size());
-  int32_t offset = archive::kPackageSignatureSize;
-  archive::PackageGroup group;
-  while (offset < size && archive::ReadPackageGroup(image.data(), size, offset, group)) {
-    groups.push_back(group);
-    offset = group.next_offset;
-  }
-  return groups;
+void ClosePackage(PackageFile& package) {
+  if (package.fd >= 0) ::close(package.fd);
+  package.fd = -1;
 }
 
-bool WithGroupFile(const archive::PackageGroup& group,
-                   const std::function<void(const std::string&)>& use, std::string& error) {
-  std::string name = (std::filesystem::temp_directory_path() / "qpackXXXXXX").string();
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot create a temporary file";
-    return false;
-  }
-  // A fatal error or a signal that ends qpack meanwhile takes it along.
-  const int note = platform::NoteFileInProgress(name);
-  size_t done = 0;
-  auto size = static_cast<size_t>(group.data_size);
-  while (done < size) {
-    ssize_t n = ::write(fd, group.data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != size) {
-    ::unlink(name.c_str());
-    platform::ForgetFileInProgress(note);
-    error = "cannot write the temporary file " + name;
-    return false;
-  }
-  // The engine reads names the installer's way and holds 80 characters: a $TMPDIR that is long
-  // or holds letters beyond ASCII would name another file. It reads a short alias instead.
-  os::ShortAlias alias;
-  const bool aliased = os::MakeShortAlias(name, 'g', alias, error);
-  if (aliased) use(alias.name.str());
-  os::RemoveShortAlias(alias);
-  ::unlink(name.c_str());
-  platform::ForgetFileInProgress(note);
-  return aliased;
+void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source,
+                     KeystreamAhead* ahead) {
+  OpenScrambledInput(source.input, package.fd, group.data_start, group.group.data_size,
+                     group.data_keystream, ahead);
+  source.source.context = &source.input;
+  source.source.size = group.group.data_size;
+  source.source.read_at = ReadGroupSource;
 }
 
 std::string GroupLabel(int number, const archive::PackageGroup& group) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode/scrambler.h"
+#include "platform/files_in_progress.h"
 
 namespace tools {
 namespace {
@@ -34,6 +35,7 @@ int ReadHostFile(const std::string& path, std::string& bytes) {
     return error;
   }
   bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(info.st_size));  // one block, not a doubling chain
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -76,6 +78,8 @@ bool WriteWholeHostFile(const std::string& path, const std::string& bytes, const
   temporary.push_back('\0');
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return Fail("write", path, errno, context, err);
+  // A fatal error or a signal that ends qpack meanwhile takes it along.
+  const int note = platform::NoteFileInProgress(temporary.data());
   const mode_t mask = ::umask(0);
   ::umask(mask);
   std::size_t written = 0;
@@ -88,10 +92,9 @@ bool WriteWholeHostFile(const std::string& path, const std::string& bytes, const
   if (error == 0 && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.data());
-    return Fail("write", path, error, context, err);
-  }
+  if (error != 0) ::unlink(temporary.data());
+  platform::ForgetFileInProgress(note);
+  if (error != 0) return Fail("write", path, error, context, err);
   return true;
 }
 

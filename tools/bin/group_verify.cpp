@@ -1,0 +1,178 @@
+#include "tools/bin/group_verify.h"
+
+#include <limits>
+#include <string_view>
+
+#include "archive/archive_format.h"
+#include "archive/byte_order.h"
+#include "archive/extract_engine.h"
+#include "platform/dos_path.h"
+#include "tools/archive/rar_writer.h"
+#include "tools/qpack/listing_text.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int32_t kMainHeaderSizeOffset = 5;
+
+// The size bytes at position of source, or none when they cannot all be had.
+std::vector<uint8_t> SourceBytes(const archive::ArchiveSource& source, int64_t position,
+                                 uint16_t size) {
+  std::vector<uint8_t> bytes(size);
+  const int32_t n = source.read_at(source.context, position, bytes.data(), size);
+  if (n != size) bytes.clear();
+  return bytes;
+}
+
+// Whether the header of size bytes at position of source lacks its checksum.
+bool HeaderChecksumDiffers(const archive::ArchiveSource& source, int64_t position, uint16_t size,
+                           uint16_t stored) {
+  const std::vector<uint8_t> header = SourceBytes(source, position, size);
+  return !header.empty() && RarHeaderChecksum(header.data(), size) != stored;
+}
+
+// The walk over the block headers, one step behind the engine's reads.
+struct HeaderWalk {
+  const archive::PackageGroup* group = nullptr;
+  const archive::ArchiveSource* source = nullptr;
+  archive::ArchiveReader reader;
+  bool started = false;
+  bool done = false;
+  bool lead_found = false;
+  std::vector<std::string> problems;
+};
+
+void CheckMainHeader(HeaderWalk& walk) {
+  const archive::ArchiveSource& source = *walk.source;
+  if (walk.group->data_size < archive::kMarkerSize + archive::kMainHeaderSize) return;
+  const std::vector<uint8_t> main =
+      SourceBytes(source, archive::kMarkerSize, archive::kMainHeaderSize);
+  if (main.empty()) return;
+  const uint16_t size = archive::LoadLe16(main.data() + kMainHeaderSizeOffset);
+  if (size >= archive::kMainHeaderSize && archive::kMarkerSize + size <= walk.group->data_size &&
+      HeaderChecksumDiffers(source, archive::kMarkerSize, size, archive::LoadLe16(main.data()))) {
+    walk.problems.push_back("main header: header checksum differs");
+  }
+}
+
+void CheckFileBlock(HeaderWalk& walk) {
+  const archive::ArchiveReader& reader = walk.reader;
+  const archive::PackageGroup& group = *walk.group;
+  std::string_view name = reader.entry_name.view();
+  const size_t directory_end = name.find_last_of("\\:");
+  if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
+  if (name == group.second_name.view()) walk.lead_found = true;
+  if (platform::SameNameNoCase(name, group.first_name.view())) {
+    walk.problems.push_back(ShownName(reader.entry_name) +
+                            ": named like the group's archive file " + group.first_name.str() +
+                            ", which the installer unpacks it from");
+  }
+  const int64_t start = reader.block_start;
+  const uint16_t size = reader.header.header_size;
+  if (start + size <= group.data_size &&
+      HeaderChecksumDiffers(*walk.source, start, size, reader.header.header_crc)) {
+    walk.problems.push_back(ShownName(reader.entry_name) + ": header checksum differs");
+  }
+}
+
+// Checks every block that starts at or before limit and has not been checked yet.
+void WalkUpTo(HeaderWalk& walk, int64_t limit) {
+  if (walk.done) return;
+  if (!walk.started) {
+    walk.started = true;
+    walk.reader.source = walk.source;
+    walk.reader.file_size = walk.source->size;
+    CheckMainHeader(walk);
+    if (!archive::ReadArchiveStart(walk.reader)) {
+      walk.done = true;
+      return;
+    }
+  }
+  while (walk.reader.position <= limit) {
+    const int32_t n = archive::ReadFileBlock(walk.reader);
+    if (n == archive::kBlockDamaged) {
+      walk.problems.push_back("damaged block at offset " + std::to_string(walk.reader.block_start) +
+                              ": " + std::string(archive::BlockDamageText(walk.reader.damage)));
+    }
+    if (n <= 0) {  // the end, or damage
+      walk.done = true;
+      return;
+    }
+    CheckFileBlock(walk);
+    if (walk.reader.next_block_pos > walk.reader.file_size) {
+      walk.problems.push_back(ShownName(walk.reader.entry_name) +
+                              ": its data runs past the end of the inner archive");
+      walk.done = true;
+      return;
+    }
+    walk.reader.position = walk.reader.next_block_pos;
+  }
+}
+
+// The engine's reads: the walk first checks the header the engine is about to read.
+int32_t ReadAlongside(void* context, int64_t position, uint8_t* buffer, int32_t count) {
+  auto& walk = *static_cast<HeaderWalk*>(context);
+  WalkUpTo(walk, position);
+  return walk.source->read_at(walk.source->context, position, buffer, count);
+}
+
+struct EngineProblems {
+  std::vector<std::string> lines;
+  static void Report(void* self, const archive::EntryReport& report) {
+    switch (report.outcome) {
+      case archive::EntryOutcome::kTested:
+      case archive::EntryOutcome::kWritten:
+      case archive::EntryOutcome::kDirectory:
+        return;
+      default:
+        static_cast<EngineProblems*>(self)->lines.push_back(
+            ShownName(*report.name) + ": " +
+            std::string(archive::EntryOutcomeText(report.outcome)));
+    }
+  }
+};
+
+}  // namespace
+
+GroupVerdict VerifyGroup(const archive::PackageGroup& group, const archive::ArchiveSource& source) {
+  HeaderWalk walk;
+  walk.group = &group;
+  walk.source = &source;
+  archive::ArchiveSource alongside;
+  alongside.context = &walk;
+  alongside.size = source.size;
+  alongside.read_at = ReadAlongside;
+
+  EngineProblems engine_problems;
+  archive::ExtractSettings& engine = archive::Extraction();
+  engine.report = EngineProblems::Report;
+  engine.report_context = &engine_problems;
+  const int32_t result = archive::TestArchiveFrom(alongside);
+  engine.report = nullptr;
+  engine.report_context = nullptr;
+  // Whatever the engine did not come to.
+  WalkUpTo(walk, std::numeric_limits<int64_t>::max());
+
+  GroupVerdict verdict;
+  verdict.result = result;
+  verdict.problems = std::move(walk.problems);
+  if (archive::GroupIsDocumentation(archive::GroupCode(group.first_name)) && !walk.lead_found) {
+    verdict.problems.push_back("its documentation source " + ShownName(group.second_name) +
+                               " is not among its entries");
+  }
+  verdict.problems.insert(verdict.problems.end(), engine_problems.lines.begin(),
+                          engine_problems.lines.end());
+  if (verdict.result != archive::kExtractOk) {
+    verdict.problems.push_back(
+        "the inner archive is " +
+        std::string(verdict.result == archive::kExtractDamaged
+                        ? "damaged or not an archive, or holds entries the installer does "
+                          "not follow"
+                        : "cut short or its data is damaged") +
+        " (result " + std::to_string(verdict.result) + ")");
+  }
+  return verdict;
+}
+
+}  // namespace tools

@@ -1,0 +1,49 @@
+#pragma once
+// A stretch of a scrambled host file read in pieces and descrambled as it is read, so that a
+// package archive of any size is read with a buffer of about one piece. The stretch begins at
+// a byte whose keystream state the caller has (decode/scrambler.h): the file's first byte, or a
+// state kept while an earlier pass went by.
+//
+// Reads may go anywhere in the stretch, but only going forward is cheap: a read behind the
+// buffer starts the keystream again from the stretch's beginning, and a jump ahead steps the
+// keystream over the bytes in between (without reading them). The buffer keeps the last 64 KiB
+// before its newest piece, which holds any block header just read.
+//
+// With keystream computed ahead (tools/qpack/keystream_ahead.h) reads go anywhere at no cost
+// but the reading: the keystream for any byte is there.
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/scrambler.h"
+#include "tools/qpack/keystream_ahead.h"
+
+namespace tools {
+
+struct ScrambledInput {
+  int fd = -1;                      // not owned
+  int64_t start = 0;                // where the stretch begins in the file
+  int64_t size = 0;                 // its length
+  decode::ScramblerState at_start;  // the keystream at its first byte
+  // Descrambled bytes of the stretch from buffer_start on; the keystream at buffer_end().
+  std::vector<uint8_t> buffer;
+  int64_t buffer_start = 0;
+  decode::ScramblerState keystream;
+  KeystreamAhead* ahead = nullptr;  // when set, the keystream comes from there instead
+  int error = 0;                    // the system's error number of a failed read
+};
+
+// Sets input to the size bytes of fd from start on, whose first byte meets keystream state
+// at_start; or, given ahead, whose keystream ahead computes.
+void OpenScrambledInput(ScrambledInput& input, int fd, int64_t start, int64_t size,
+                        const decode::ScramblerState& at_start, KeystreamAhead* ahead = nullptr);
+
+// Copies up to count descrambled bytes from position (within the stretch) on into out. Returns
+// the count (below count only at the stretch's end), or -1 when the file cannot be read.
+int32_t ReadScrambledInput(ScrambledInput& input, int64_t position, uint8_t* out, int32_t count);
+
+// The keystream state at the stretch's end (steps over whatever has not been read yet).
+// REQUIRES: no keystream ahead.
+decode::ScramblerState ScrambledInputEndState(ScrambledInput& input);
+
+}  // namespace tools
