@@ -38,6 +38,7 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
       // Damaged data running on past the packed data it was given ends like a failed read.
       if (PackedDataOverrun(d)) return -1;
     }
+    FillWindow(d);
     if (s.FlushPos != d.OutPos && ((s.FlushPos - d.OutPos) & kHistoryRingMask) < kFlushMargin)
         [[unlikely]] {
       if (FlushOutput(d) == -1) return -1;
@@ -75,9 +76,15 @@ int32_t DecodeEntry(DecoderWork& work, ReadPackedFn read, WriteOutputFn write, v
   work.BytesRemaining = CountOff(work.BytesRemaining, 1);
   if (work.BytesRemaining < 0) return 0;  // an empty entry: neither function is called
 
+  // The state is decoded in a local copy: stores into the ring could otherwise alias every
+  // field of it, and the running averages, weights and modes would go back to memory after
+  // every output byte instead of staying in registers.
+  DecoderState state = work.State;
   Decoder d = OpenDecoder(work, read, write, context);
+  d.State = &state;
   const int32_t result = DecodeSteps(d);
   StoreDecoder(d, work);
+  work.State = state;
   return result;
 }
 

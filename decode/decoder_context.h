@@ -30,6 +30,10 @@ struct Decoder {
 
   // Bit position in the InputBuffer: InPos * 8 + InBit (see bit_input.h).
   uint32_t BitPos;
+  // The bit window (bit_input.h): the stream bits from BitPos on, the first in bit 63, and the
+  // InputBuffer byte from which the next FillWindow continues it.
+  uint64_t Window;
+  uint32_t NextByte;
   uint32_t OutPos;
   int32_t BytesRemaining;
   uint32_t FlagByte;  // 8 bits used
@@ -50,6 +54,8 @@ QV_DECODER_INLINE Decoder OpenDecoder(DecoderWork& work, ReadPackedFn read, Writ
   d.Write = write;
   d.Context = context;
   d.BitPos = work.InPos * 8 + work.InBit;
+  d.Window = 0;
+  d.NextByte = 0;
   d.OutPos = work.OutPos;
   d.BytesRemaining = work.BytesRemaining;
   d.FlagByte = work.FlagByte;

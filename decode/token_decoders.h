@@ -44,7 +44,7 @@ QV_DECODER_INLINE void ReadFlagByte(Decoder& d) {
 QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
   DecoderState& s = *d.State;
   const DecodeTables& t = *d.Tables;
-  const uint32_t v = PeekBits(d);
+  const uint32_t v = PeekWindow(d);
   uint32_t symbol;
   const uint8_t* lengths;
   switch (LiteralPlaceCode(s.LiteralPlaceAvg)) {
@@ -76,7 +76,7 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
     SkipBits(d, lengths[symbol]);
     if (symbol == 0) {
       // Escape: a 1 bit ends literal mode, a 0 bit starts a literal-mode match.
-      const uint32_t e = PeekBits(d);
+      const uint32_t e = PeekWindow(d);
       SkipBits(d, 1);
       if ((e & kTopBit) != 0) {
         EndLiteralMode(s);
@@ -86,7 +86,7 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
       const uint32_t high = t.PlaceCode2[(e >> kEscapeIndexShift) & kEscapeIndexMask];
       SkipBits(d, t.PlaceCode2Lengths[high] + 1u);
       const uint32_t distance =
-          (high << kEscapeLowBits) + (PeekBits(d) >> (kPeekBits - kEscapeLowBits));
+          (high << kEscapeLowBits) + (PeekWindow(d) >> (kPeekBits - kEscapeLowBits));
       SkipBits(d, kEscapeLowBits);
       CopyMatch(d, distance, length);
       return;
@@ -119,7 +119,7 @@ QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
       n = ReadSymbol(d, t.LengthCodeA, t.LengthCodeALengths);
       break;
     default: {
-      const uint32_t v = PeekBits(d);
+      const uint32_t v = PeekWindow(d);
       if (v < kDirectLengthLimit) {
         n = v;
         SkipBits(d, kDirectLengthBits);
@@ -146,7 +146,7 @@ QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
   }
   const uint32_t high = TakeLongDistHigh(s, place);
   const uint32_t distance =
-      (high << kLongDistanceLowBits) + (PeekBits(d) >> (kPeekBits - kLongDistanceLowBits));
+      (high << kLongDistanceLowBits) + (PeekWindow(d) >> (kPeekBits - kLongDistanceLowBits));
   SkipBits(d, kLongDistanceLowBits);
 
   const uint32_t length = FinishLongMatch(s, n, distance, old_len_avg);
@@ -159,7 +159,7 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
   DecoderState& s = *d.State;
   const DecodeTables& t = *d.Tables;
   BeginShortToken(s);
-  uint32_t v = PeekBits(d);
+  uint32_t v = PeekWindow(d);
   if (d.RepeatCount == kRepeatsBeforeBit) {
     SkipBits(d, 1);
     if ((v & kTopBit) != 0) {
@@ -201,7 +201,7 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
   if (symbol == kShortSymbolFar) {
     d.RepeatCount = 0;
     const uint32_t length = ReadSymbol(d, t.LengthCodeB, t.LengthCodeBLengths) + kFarMatchBase;
-    const uint32_t distance = kFarDistanceBase + (PeekBits(d) >> (kPeekBits - kFarDistanceBits));
+    const uint32_t distance = kFarDistanceBase + (PeekWindow(d) >> (kPeekBits - kFarDistanceBits));
     SkipBits(d, kFarDistanceBits);
     FinishFarMatch(s, distance, length);
     CopyMatch(d, distance, length);
