@@ -19,9 +19,9 @@
 // engine decodes it.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -206,23 +206,41 @@ const Input& InputNamed(const std::string& name) {
   return it->second;
 }
 
-// zlib's measured speeds per input so far in this run, bytes per second. With repetitions the
-// ratio divides by their median, so one slow or fast moment of the shared machine does not
-// decide it.
-std::map<std::string, std::vector<double>>& ZlibSpeeds() {
-  static std::map<std::string, std::vector<double>> speeds;
-  return speeds;
+// zlib's measured runs per input so far in this run. The library calls a benchmark first with
+// few iterations to size it; only the runs with the most iterations are the measured ones, and
+// with repetitions the ratio divides by their median speed, so that one slow or fast moment of
+// a shared machine does not decide it.
+struct TimedRun {
+  int64_t iterations;
+  double speed;  // bytes per second
+};
+std::map<std::string, std::vector<TimedRun>>& ZlibRuns() {
+  static std::map<std::string, std::vector<TimedRun>> runs;
+  return runs;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+double MedianSpeed(const std::vector<TimedRun>& runs) {
+  int64_t most = 0;
+  for (const TimedRun& r : runs)
+    most = std::max(most, r.iterations);
+  std::vector<double> speeds;
+  for (const TimedRun& r : runs) {
+    if (r.iterations == most) speeds.push_back(r.speed);
+  }
+  std::sort(speeds.begin(), speeds.end());
+  const size_t n = speeds.size();
+  return n % 2 == 1 ? speeds[n / 2] : (speeds[n / 2 - 1] + speeds[n / 2]) / 2;
+}
+
+// Processor time of this thread, as the library measures it: the machine's other work does not
+// count.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // ---- Benchmarks -------------------------------------------------------------------------------
-
-using Clock = std::chrono::steady_clock;
 
 void BM_Decode(benchmark::State& state, const std::string& name) {
   const Input& in = InputNamed(name);
@@ -232,7 +250,7 @@ void BM_Decode(benchmark::State& state, const std::string& name) {
   }
   decode::DecoderWork& work = Work();
   DecodeIoState io{&in.ours, 0, nullptr, 0};
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     io.pos = 0;
     work.BytesRemaining = static_cast<int32_t>(in.plain.size());
@@ -241,13 +259,13 @@ void BM_Decode(benchmark::State& state, const std::string& name) {
       return;
     }
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.plain.size()));
   state.counters["packed"] = static_cast<double>(in.ours.size());
-  const auto zlib = ZlibSpeeds().find(name);
-  if (zlib != ZlibSpeeds().end() && seconds > 0) {
+  const auto zlib = ZlibRuns().find(name);
+  if (zlib != ZlibRuns().end() && seconds > 0) {
     const double ours = static_cast<double>(state.iterations() * in.plain.size()) / seconds;
-    state.counters["vs_zlib"] = ours / Median(zlib->second);
+    state.counters["vs_zlib"] = ours / MedianSpeed(zlib->second);
   }
 }
 
@@ -259,7 +277,7 @@ void BM_Inflate(benchmark::State& state, const std::string& name) {
     return;
   }
   Bytes out(in.plain.size());
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     if (!Inflate(in.zlib, out)) {
       state.SkipWithError("inflate failed");
@@ -267,12 +285,12 @@ void BM_Inflate(benchmark::State& state, const std::string& name) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.plain.size()));
   state.counters["packed"] = static_cast<double>(in.zlib.size());
   if (seconds > 0) {
-    ZlibSpeeds()[name].push_back(static_cast<double>(state.iterations() * in.plain.size()) /
-                                 seconds);
+    ZlibRuns()[name].push_back(
+        {state.iterations(), static_cast<double>(state.iterations() * in.plain.size()) / seconds});
   }
 }
 #endif

@@ -97,12 +97,13 @@ QV_DECODER_INLINE uint16_t UpdateAverage(uint32_t avg, uint32_t x, uint32_t shif
   return static_cast<uint16_t>(sum - (sum >> shift));
 }
 
+// Written without a branch: an overflow comes every few tokens of a kind, too irregularly for
+// the processor to foresee.
 QV_DECODER_INLINE void AddWeight(int32_t& weight, int32_t& other) {
-  weight += kWeightStep;
-  if (weight > kWeightLimit) {
-    weight = kWeightAfterOverflow;
-    other >>= 1;
-  }
+  const int32_t added = weight + kWeightStep;
+  const bool overflow = added > kWeightLimit;
+  weight = overflow ? kWeightAfterOverflow : added;
+  other >>= static_cast<int32_t>(overflow);
 }
 
 // Flag bits form the prefix code 1 / 01 / 00: 1 is the kind the weights favour (a long match
@@ -150,7 +151,7 @@ inline constexpr uint32_t kEscapeDistanceLimit = kRankSlots << kEscapeLowBits;  
 // left of the flag byte): counts it in the literal run, and starts literal mode when the run
 // was long enough and the flag byte is used up. The literal itself is still read as a place.
 QV_DECODER_INLINE void CountLiteral(DecoderState& s, int32_t flag_bits_left) {
-  if (s.LiteralRun >= kLiteralRunForMode && flag_bits_left == 0) s.LiteralMode = 1;
+  s.LiteralMode |= static_cast<uint8_t>(s.LiteralRun >= kLiteralRunForMode && flag_bits_left == 0);
   s.LiteralRun = static_cast<int32_t>(static_cast<uint32_t>(s.LiteralRun) + 1);
 }
 
@@ -205,10 +206,9 @@ QV_DECODER_INLINE uint32_t TakeLongDistHigh(DecoderState& s, uint32_t place) {
 // A long match's length from its length symbol n, by the threshold in force: +1 from
 // far_distance on, +8 up to a distance of 256.
 QV_DECODER_INLINE uint32_t LongMatchLength(uint32_t n, uint32_t distance, int32_t far_distance) {
-  uint32_t length = n + kLongMatchBase;
-  if (static_cast<int64_t>(distance) >= far_distance) ++length;
-  if (distance <= kShortDistanceLimit) length += kShortDistanceBonus;
-  return length;
+  const uint32_t far = static_cast<int64_t>(distance) >= far_distance ? 1 : 0;
+  const uint32_t near = distance <= kShortDistanceLimit ? kShortDistanceBonus : 0;
+  return n + kLongMatchBase + far + near;
 }
 
 // Ends a long match once its length symbol n and distance are known: the near-match counter, the
@@ -217,13 +217,14 @@ QV_DECODER_INLINE uint32_t FinishLongMatch(DecoderState& s, uint32_t n, uint32_t
                                            uint32_t old_len_avg) {
   const uint32_t old_near = s.NearMatchAvg;
   const int32_t far = s.FarDistance;
-  if (n != 1 && n != 4) {
-    if (n == 0 && static_cast<int64_t>(distance) <= far) {
-      s.NearMatchAvg = UpdateAverage(s.NearMatchAvg, 1, kNearMatchAvgShift);
-    } else if (s.NearMatchAvg > 0) {
-      --s.NearMatchAvg;
-    }
-  }
+  // Length symbols 1 and 4 leave the counter alone; a minimal near match (symbol 0 within the
+  // threshold) counts up, any other symbol counts down to 0. Chosen without branches: which
+  // case comes is up to the data.
+  const uint16_t up = UpdateAverage(old_near, 1, kNearMatchAvgShift);
+  const uint16_t down = static_cast<uint16_t>(old_near - (old_near > 0 ? 1 : 0));
+  const bool near_minimal = n == 0 && static_cast<int64_t>(distance) <= far;
+  const uint16_t changed = near_minimal ? up : down;
+  s.NearMatchAvg = (n != 1 && n != 4) ? changed : static_cast<uint16_t>(old_near);
   const uint32_t length = LongMatchLength(n, distance, far);
   const bool far_threshold =
       old_near > kNearMatchLimit ||
@@ -273,10 +274,9 @@ QV_DECODER_INLINE void SwitchShortVariant(DecoderState& s) {
 // FarDistance gets nothing.
 QV_DECODER_INLINE uint32_t RecentMatchLength(uint32_t length_symbol, uint32_t distance,
                                              int32_t far_distance) {
-  uint32_t length = length_symbol + kRecentMatchBase;
-  if (distance > kShortDistanceLimit) ++length;
-  if (static_cast<int64_t>(distance) > far_distance) ++length;
-  return length;
+  const uint32_t beyond_short = distance > kShortDistanceLimit ? 1 : 0;
+  const uint32_t beyond_far = static_cast<int64_t>(distance) > far_distance ? 1 : 0;
+  return length_symbol + kRecentMatchBase + beyond_short + beyond_far;
 }
 
 QV_DECODER_INLINE void FinishRecentMatch(DecoderState& s, uint32_t distance, uint32_t length) {
