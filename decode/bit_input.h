@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decode/code_tables.h"
 #include "decode/decoder_context.h"
 
 namespace decode {
@@ -125,16 +126,16 @@ QV_DECODER_INLINE void SkipBits(Decoder& d, uint32_t n) {
   d.Window <<= n;
 }
 
-// Reads one symbol of a code: its table is indexed with the top W bits of the next 16 stream
-// bits (W from the table's size), and the length stored for the symbol found is consumed.
+// Reads one symbol of a code: its symbol table (code_tables.h) is indexed with the top W bits
+// of the next 16 stream bits (W from the table's size), and the length stored beside the
+// symbol found is consumed.
 template <uint32_t TableSize>
-QV_DECODER_INLINE uint32_t ReadSymbol(Decoder& d, const uint8_t (&table)[TableSize],
-                                      const uint8_t* lengths) {
+QV_DECODER_INLINE uint32_t ReadSymbol(Decoder& d, const uint16_t (&table)[TableSize]) {
   constexpr uint32_t width = __builtin_ctz(TableSize);
   static_assert(TableSize == (1u << width) && width <= kPeekBits);
-  const uint32_t s = table[d.Window >> (kWindowBits - width)];
-  SkipBits(d, lengths[s]);
-  return s;
+  const uint32_t entry = table[d.Window >> (kWindowBits - width)];
+  SkipBits(d, entry >> kSymbolLengthShift);
+  return entry & kSymbolByteMask;
 }
 
 QV_DECODER_INLINE uint32_t Delivered(int32_t result, int32_t count) {

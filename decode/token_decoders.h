@@ -32,10 +32,26 @@ inline constexpr uint32_t kSecondBit = 0x4000;  // bit 14: the one after it
 inline constexpr uint32_t kEscapeIndexShift = 4;
 inline constexpr uint32_t kEscapeIndexMask = kNarrowCodeEntries - 1;
 
+// The length array of a place code in the work block's tables.
+QV_DECODER_INLINE const uint8_t* PlaceCodeLengths(const DecodeTables& t, CodeId code) {
+  switch (code) {
+    case CodeId::PlaceCode4:
+      return t.PlaceCode4Lengths;
+    case CodeId::PlaceCode3:
+      return t.PlaceCode3Lengths;
+    case CodeId::PlaceCode2:
+      return t.PlaceCode2Lengths;
+    case CodeId::PlaceCode1:
+      return t.PlaceCode1Lengths;
+    default:
+      return t.PlaceCode0Lengths;
+  }
+}
+
 // ---- ReadFlagByte -----------------------------------------------------------------------------
 
 QV_DECODER_INLINE void ReadFlagByte(Decoder& d) {
-  const uint32_t place = ReadSymbol(d, d.Tables->PlaceCode2, d.Tables->PlaceCode2Lengths);
+  const uint32_t place = ReadSymbol(d, kSymbolTables.PlaceCode2);
   d.FlagByte = TakeFlagByte(*d.State, place);
 }
 
@@ -43,37 +59,38 @@ QV_DECODER_INLINE void ReadFlagByte(Decoder& d) {
 
 QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
   DecoderState& s = *d.State;
-  const DecodeTables& t = *d.Tables;
+  const SymbolTables& t = kSymbolTables;
   const uint32_t v = PeekWindow(d);
-  uint32_t symbol;
-  const uint8_t* lengths;
-  switch (LiteralPlaceCode(s.LiteralPlaceAvg)) {
+  const CodeId code = LiteralPlaceCode(s.LiteralPlaceAvg);
+  uint32_t entry;
+  switch (code) {
     case CodeId::PlaceCode4:
-      symbol = t.PlaceCode4[v >> (kPeekBits - kNarrowCodeWidth)];
-      lengths = t.PlaceCode4Lengths;
+      entry = t.PlaceCode4[v >> (kPeekBits - kNarrowCodeWidth)];
       break;
     case CodeId::PlaceCode3:
-      symbol = t.PlaceCode3[v >> (kPeekBits - kNarrowCodeWidth)];
-      lengths = t.PlaceCode3Lengths;
+      entry = t.PlaceCode3[v >> (kPeekBits - kNarrowCodeWidth)];
       break;
     case CodeId::PlaceCode2:
-      symbol = t.PlaceCode2[v >> (kPeekBits - kNarrowCodeWidth)];
-      lengths = t.PlaceCode2Lengths;
+      entry = t.PlaceCode2[v >> (kPeekBits - kNarrowCodeWidth)];
       break;
     case CodeId::PlaceCode1:
-      symbol = t.PlaceCode1[v >> (kPeekBits - kWideCodeWidth)];
-      lengths = t.PlaceCode1Lengths;
+      entry = t.PlaceCode1[v >> (kPeekBits - kWideCodeWidth)];
       break;
     default:
-      symbol = t.PlaceCode0[v >> (kPeekBits - kWideCodeWidth)];
-      lengths = t.PlaceCode0Lengths;
+      entry = t.PlaceCode0[v >> (kPeekBits - kWideCodeWidth)];
       break;
   }
+  uint32_t symbol = entry & kSymbolByteMask;
 
   uint32_t place;
   if (s.LiteralMode != 0) [[unlikely]] {
-    if (symbol == 0 && v > kEscapePeekLimit) symbol = kEscapeSymbol;
-    SkipBits(d, lengths[symbol]);
+    if (symbol == 0 && v > kEscapePeekLimit) {
+      // Symbol 256 (place 255): its length is in the code's length array.
+      symbol = kEscapeSymbol;
+      SkipBits(d, PlaceCodeLengths(*d.Tables, code)[kEscapeSymbol]);
+    } else {
+      SkipBits(d, entry >> kSymbolLengthShift);
+    }
     if (symbol == 0) {
       // Escape: a 1 bit ends literal mode, a 0 bit starts a literal-mode match.
       const uint32_t e = PeekWindow(d);
@@ -83,8 +100,9 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
         return;
       }
       const uint32_t length = (e & kSecondBit) != 0 ? kEscapeMatchLong : kEscapeMatchShort;
-      const uint32_t high = t.PlaceCode2[(e >> kEscapeIndexShift) & kEscapeIndexMask];
-      SkipBits(d, t.PlaceCode2Lengths[high] + 1u);
+      const uint32_t high_entry = t.PlaceCode2[(e >> kEscapeIndexShift) & kEscapeIndexMask];
+      const uint32_t high = high_entry & kSymbolByteMask;
+      SkipBits(d, (high_entry >> kSymbolLengthShift) + 1u);
       const uint32_t distance =
           (high << kEscapeLowBits) + (PeekWindow(d) >> (kPeekBits - kEscapeLowBits));
       SkipBits(d, kEscapeLowBits);
@@ -93,7 +111,7 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
     }
     place = symbol - 1;
   } else {
-    SkipBits(d, lengths[symbol]);
+    SkipBits(d, entry >> kSymbolLengthShift);
     place = symbol;
     CountLiteral(s, d.FlagBitsLeft);
   }
@@ -107,16 +125,16 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
 
 QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
   DecoderState& s = *d.State;
-  const DecodeTables& t = *d.Tables;
+  const SymbolTables& t = kSymbolTables;
   const uint32_t old_len_avg = BeginLongMatch(s);
 
   uint32_t n;
   switch (LongLengthFormFor(old_len_avg)) {
     case LongLengthForm::kCodeB:
-      n = ReadSymbol(d, t.LengthCodeB, t.LengthCodeBLengths);
+      n = ReadSymbol(d, t.LengthCodeB);
       break;
     case LongLengthForm::kCodeA:
-      n = ReadSymbol(d, t.LengthCodeA, t.LengthCodeALengths);
+      n = ReadSymbol(d, t.LengthCodeA);
       break;
     default: {
       const uint32_t v = PeekWindow(d);
@@ -124,8 +142,9 @@ QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
         n = v;
         SkipBits(d, kDirectLengthBits);
       } else {
-        n = t.UnaryCode[v >> kUnaryPeekShift];
-        SkipBits(d, t.UnaryCodeLengths[n]);
+        const uint32_t entry = t.UnaryCode[v >> kUnaryPeekShift];
+        n = entry & kSymbolByteMask;
+        SkipBits(d, entry >> kSymbolLengthShift);
       }
       break;
     }
@@ -135,13 +154,13 @@ QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
   uint32_t place;
   switch (LongDistPlaceCode(s.LongDistPlaceAvg)) {
     case CodeId::PlaceCode2:
-      place = ReadSymbol(d, t.PlaceCode2, t.PlaceCode2Lengths);
+      place = ReadSymbol(d, t.PlaceCode2);
       break;
     case CodeId::PlaceCode1:
-      place = ReadSymbol(d, t.PlaceCode1, t.PlaceCode1Lengths);
+      place = ReadSymbol(d, t.PlaceCode1);
       break;
     default:
-      place = ReadSymbol(d, t.PlaceCode0, t.PlaceCode0Lengths);
+      place = ReadSymbol(d, t.PlaceCode0);
       break;
   }
   const uint32_t high = TakeLongDistHigh(s, place);
@@ -157,7 +176,7 @@ QV_DECODER_INLINE void DecodeLongMatch(Decoder& d) {
 
 QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
   DecoderState& s = *d.State;
-  const DecodeTables& t = *d.Tables;
+  const SymbolTables& t = kSymbolTables;
   BeginShortToken(s);
   uint32_t v = PeekWindow(d);
   if (d.RepeatCount == kRepeatsBeforeBit) {
@@ -170,28 +189,24 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
     v <<= 1;
   }
 
-  const uint8_t* table;
-  const uint8_t* lengths;
+  const uint16_t* table;
   switch (ShortSymbolCode(s)) {
     case CodeId::ShortCodeHigh:
       table = t.ShortCodeHigh;
-      lengths = t.ShortCodeHighLengths;
       break;
     case CodeId::ShortCodeLowAlt:
       table = t.ShortCodeLowAlt;
-      lengths = t.ShortCodeLowAltLengths;
       break;
     case CodeId::ShortCodeHighAlt:
       table = t.ShortCodeHighAlt;
-      lengths = t.ShortCodeHighAltLengths;
       break;
     default:
       table = t.ShortCodeLow;
-      lengths = t.ShortCodeLowLengths;
       break;
   }
-  const uint32_t symbol = table[(v >> (kPeekBits - kShortCodeWidth)) & (kShortCodeEntries - 1)];
-  SkipBits(d, lengths[symbol]);
+  const uint32_t entry = table[(v >> (kPeekBits - kShortCodeWidth)) & (kShortCodeEntries - 1)];
+  const uint32_t symbol = entry & kSymbolByteMask;
+  SkipBits(d, entry >> kSymbolLengthShift);
 
   if (symbol == kShortSymbolRepeat) {
     ++d.RepeatCount;
@@ -200,7 +215,7 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
   }
   if (symbol == kShortSymbolFar) {
     d.RepeatCount = 0;
-    const uint32_t length = ReadSymbol(d, t.LengthCodeB, t.LengthCodeBLengths) + kFarMatchBase;
+    const uint32_t length = ReadSymbol(d, t.LengthCodeB) + kFarMatchBase;
     const uint32_t distance = kFarDistanceBase + (PeekWindow(d) >> (kPeekBits - kFarDistanceBits));
     SkipBits(d, kFarDistanceBits);
     FinishFarMatch(s, distance, length);
@@ -210,7 +225,7 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
   if (symbol >= kShortSymbolRecentFirst) {
     d.RepeatCount = 0;
     const uint32_t distance = RecentDistance(s, symbol);
-    const uint32_t length_symbol = ReadSymbol(d, t.LengthCodeA, t.LengthCodeALengths);
+    const uint32_t length_symbol = ReadSymbol(d, t.LengthCodeA);
     if (IsVariantSwitch(symbol, length_symbol)) {
       SwitchShortVariant(s);
       return;
@@ -223,7 +238,7 @@ QV_DECODER_INLINE void DecodeShortMatch(Decoder& d) {
 
   d.RepeatCount = 0;
   NoteShortLength(s, symbol);
-  const uint32_t place = ReadSymbol(d, t.PlaceCode2, t.PlaceCode2Lengths);
+  const uint32_t place = ReadSymbol(d, t.PlaceCode2);
   const uint32_t distance = TakeShortMatch(s, symbol, place);
   CopyMatch(d, distance, symbol + kShortMatchBase);
 }
