@@ -24,6 +24,31 @@ QV_DECODER_INLINE bool TakeFlagBit(Decoder& d) {
   return bit;
 }
 
+// Output is handed over at the start of a step that finds fewer than kFlushMargin ring bytes
+// free behind the bytes not handed over yet (FlushNeeded). Rather than ask at every step, the
+// loop works out once, after every hand-over, how far BytesRemaining may fall before the
+// answer can change, and asks again only from there (OutputCheckAt). Every step counts the
+// bytes it appends off BytesRemaining and moves OutPos by as many, and appends at most
+// kLongestMatch < kFlushMargin bytes, so the first step that starts with the ring that full
+// is the first to start at or below the mark.
+QV_DECODER_INLINE bool FlushNeeded(const Decoder& d) {
+  const uint32_t flush = d.State->FlushPos;
+  return flush != d.OutPos && ((flush - d.OutPos) & kHistoryRingMask) < kFlushMargin;
+}
+
+// The lowest BytesRemaining down to which no step needs to ask FlushNeeded or whether the
+// entry is complete (below 0): the higher of -1 and BytesRemaining less the bytes that may be
+// appended before the ring is that full.
+QV_DECODER_INLINE int32_t OutputCheckAt(const Decoder& d) {
+  constexpr int32_t kEntryComplete = -1;
+  if (FlushNeeded(d)) return d.BytesRemaining;  // ask at the very next step
+  const uint32_t free = (d.State->FlushPos - d.OutPos) & kHistoryRingMask;
+  // Free ring bytes; none counted means the ring is handed over up to OutPos: all of it free.
+  const uint32_t room = free == 0 ? kHistoryRingSize : free;
+  const int64_t mark = int64_t{d.BytesRemaining} - (room - (kFlushMargin - 1));
+  return mark > kEntryComplete ? static_cast<int32_t>(mark) : kEntryComplete;
+}
+
 // The body of an entry: the first fill, the first flag byte, decoding steps until the
 // unpacked size is reached, the final hand-over. Returns 0 or -1.
 QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
@@ -32,16 +57,20 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
   d.FlagBitsLeft = kFlagBitsPerByte;
 
   DecoderState& s = *d.State;
-  while (d.BytesRemaining >= 0) {
+  int32_t check_at = OutputCheckAt(d);
+  for (;;) {
+    const bool check_output = d.BytesRemaining <= check_at;
+    if (check_output && d.BytesRemaining < 0) [[unlikely]]
+      break;
     if (d.BitPos >= kRefillThreshold * kBitsPerByte) [[unlikely]] {
       if (RefillInput(d, false) == -1) return -1;
       // Damaged data running on past the packed data it was given ends like a failed read.
       if (PackedDataOverrun(d)) return -1;
     }
     FillWindow(d);
-    if (s.FlushPos != d.OutPos && ((s.FlushPos - d.OutPos) & kHistoryRingMask) < kFlushMargin)
-        [[unlikely]] {
-      if (FlushOutput(d) == -1) return -1;
+    if (check_output) [[unlikely]] {
+      if (FlushNeeded(d) && FlushOutput(d) == -1) return -1;
+      check_at = OutputCheckAt(d);
     }
     if (s.LiteralMode != 0) {
       DecodeLiteral(d);
