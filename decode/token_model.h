@@ -222,9 +222,9 @@ QV_DECODER_INLINE uint32_t FinishLongMatch(DecoderState& s, uint32_t n, uint32_t
   // case comes is up to the data.
   const uint16_t up = UpdateAverage(old_near, 1, kNearMatchAvgShift);
   const uint16_t down = static_cast<uint16_t>(old_near - (old_near > 0 ? 1 : 0));
-  const bool near_minimal = n == 0 && static_cast<int64_t>(distance) <= far;
+  const bool near_minimal = (n == 0) & (static_cast<int64_t>(distance) <= far);
   const uint16_t changed = near_minimal ? up : down;
-  s.NearMatchAvg = (n != 1 && n != 4) ? changed : static_cast<uint16_t>(old_near);
+  s.NearMatchAvg = ((n != 1) & (n != 4)) ? changed : static_cast<uint16_t>(old_near);
   const uint32_t length = LongMatchLength(n, distance, far);
   const bool far_threshold =
       old_near > kNearMatchLimit ||
