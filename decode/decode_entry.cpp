@@ -73,7 +73,7 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
       check_at = OutputCheckAt(d);
     }
     if (s.LiteralMode != 0) {
-      DecodeLiteral(d);
+      if (DecodeLiteralModeRun(d, check_at) == 0) DecodeLiteral(d);
       continue;
     }
     // Flag bits 1 / 01 / 00: the favoured kind, the other kind, the short family.

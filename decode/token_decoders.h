@@ -57,29 +57,30 @@ QV_DECODER_INLINE void ReadFlagByte(Decoder& d) {
 
 // ---- DecodeLiteral ----------------------------------------------------------------------------
 
+// The symbol-table entry of the literal place that the peek v starts with, in the place code
+// the literal place average picks.
+QV_DECODER_INLINE uint32_t LookUpLiteral(uint32_t v, CodeId code) {
+  const SymbolTables& t = kSymbolTables;
+  switch (code) {
+    case CodeId::PlaceCode4:
+      return t.PlaceCode4[v >> (kPeekBits - kNarrowCodeWidth)];
+    case CodeId::PlaceCode3:
+      return t.PlaceCode3[v >> (kPeekBits - kNarrowCodeWidth)];
+    case CodeId::PlaceCode2:
+      return t.PlaceCode2[v >> (kPeekBits - kNarrowCodeWidth)];
+    case CodeId::PlaceCode1:
+      return t.PlaceCode1[v >> (kPeekBits - kWideCodeWidth)];
+    default:
+      return t.PlaceCode0[v >> (kPeekBits - kWideCodeWidth)];
+  }
+}
+
 QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
   DecoderState& s = *d.State;
   const SymbolTables& t = kSymbolTables;
   const uint32_t v = PeekWindow(d);
   const CodeId code = LiteralPlaceCode(s.LiteralPlaceAvg);
-  uint32_t entry;
-  switch (code) {
-    case CodeId::PlaceCode4:
-      entry = t.PlaceCode4[v >> (kPeekBits - kNarrowCodeWidth)];
-      break;
-    case CodeId::PlaceCode3:
-      entry = t.PlaceCode3[v >> (kPeekBits - kNarrowCodeWidth)];
-      break;
-    case CodeId::PlaceCode2:
-      entry = t.PlaceCode2[v >> (kPeekBits - kNarrowCodeWidth)];
-      break;
-    case CodeId::PlaceCode1:
-      entry = t.PlaceCode1[v >> (kPeekBits - kWideCodeWidth)];
-      break;
-    default:
-      entry = t.PlaceCode0[v >> (kPeekBits - kWideCodeWidth)];
-      break;
-  }
+  const uint32_t entry = LookUpLiteral(v, code);
   uint32_t symbol = entry & kSymbolByteMask;
 
   uint32_t place;
@@ -119,6 +120,40 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
   d.Ring[d.OutPos] = TakeLiteral(s, place);
   d.OutPos = (d.OutPos + 1) & kHistoryRingMask;
   d.BytesRemaining = CountOff(d.BytesRemaining, 1);
+}
+
+// ---- DecodeLiteralModeRun ---------------------------------------------------------------------
+//
+// Literal mode lasts for dozens of steps at a time, each of them one literal. This loop takes
+// such steps with the place average and the weights in registers: the full loop keeps them in
+// the DecoderState, which it has to read and write at every step. Each iteration is one step
+// as DecodeSteps takes it: it starts with the same checks, and an output check or a refill that
+// is due ends the run before the step, so that DecodeSteps makes it at the same step. Place
+// symbol 0 (the escape, or place 255, whose length only the length array knows) ends the run
+// before anything of its step is consumed; DecodeLiteral decodes that step. Returns the
+// number of steps taken.
+QV_DECODER_INLINE uint32_t DecodeLiteralModeRun(Decoder& d, int32_t check_at) {
+  DecoderState& s = *d.State;
+  uint16_t place_avg = s.LiteralPlaceAvg;
+  int32_t literal_weight = s.LiteralWeight;
+  int32_t match_weight = s.MatchWeight;
+  uint32_t steps = 0;
+  for (;; ++steps) {
+    if (d.BytesRemaining <= check_at || d.BitPos >= kRefillThreshold * kBitsPerByte) break;
+    FillWindow(d);  // a second fill at the first step changes nothing
+    const uint32_t entry = LookUpLiteral(PeekWindow(d), LiteralPlaceCode(place_avg));
+    const uint32_t symbol = entry & kSymbolByteMask;
+    if (symbol == 0) break;
+    SkipBits(d, entry >> kSymbolLengthShift);
+    d.Ring[d.OutPos] =
+        TakeLiteral(s, place_avg, literal_weight, match_weight, symbol - 1);  // place + 1 sent
+    d.OutPos = (d.OutPos + 1) & kHistoryRingMask;
+    d.BytesRemaining = CountOff(d.BytesRemaining, 1);
+  }
+  s.LiteralPlaceAvg = place_avg;
+  s.LiteralWeight = literal_weight;
+  s.MatchWeight = match_weight;
+  return steps;
 }
 
 // ---- DecodeLongMatch --------------------------------------------------------------------------

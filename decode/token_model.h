@@ -157,12 +157,19 @@ QV_DECODER_INLINE void CountLiteral(DecoderState& s, int32_t flag_bits_left) {
 
 // The literal at place of LiteralRanks: updates the place average and the weights, counts the
 // value's use and returns it.
-QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint32_t place) {
-  s.LiteralPlaceAvg = UpdateAverage(s.LiteralPlaceAvg, place, kLiteralPlaceAvgShift);
-  AddWeight(s.LiteralWeight, s.MatchWeight);
+// The scalars it changes are passed one by one, so that a decoder may keep them in registers
+// over a run of literals (decode_entry.cpp); the other form takes them from the state.
+QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint16_t& literal_place_avg,
+                                      int32_t& literal_weight, int32_t& match_weight,
+                                      uint32_t place) {
+  literal_place_avg = UpdateAverage(literal_place_avg, place, kLiteralPlaceAvgShift);
+  AddWeight(literal_weight, match_weight);
   const auto value = static_cast<uint8_t>(s.LiteralRanks[place] >> kRankValueShift);
   PromoteRank(s.LiteralRanks, s.LiteralGroupStart, place, kLiteralCounterLimit);
   return value;
+}
+QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint32_t place) {
+  return TakeLiteral(s, s.LiteralPlaceAvg, s.LiteralWeight, s.MatchWeight, place);
 }
 
 // The literal-mode end token: the next step takes flag bits again.
