@@ -9,18 +9,13 @@
 namespace decode {
 namespace {
 
-inline constexpr uint32_t kFlagTopBit = 0x80;
-inline constexpr uint32_t kFlagByteMask = 0xFF;
-inline constexpr int32_t kFlagBitsPerByte = 8;
-
 // Takes the next flag bit, reading a fresh flag byte when the current one is used up.
 QV_DECODER_INLINE bool TakeFlagBit(Decoder& d) {
-  if (--d.FlagBitsLeft < 0) [[unlikely]] {
+  if (d.FlagWord == kFlagWordEmpty) [[unlikely]] {
     ReadFlagByte(d);
-    d.FlagBitsLeft = kFlagBitsPerByte - 1;
   }
-  const bool bit = (d.FlagByte & kFlagTopBit) != 0;
-  d.FlagByte = (d.FlagByte << 1) & kFlagByteMask;
+  const bool bit = (d.FlagWord & kFlagWordTopBit) != 0;
+  d.FlagWord <<= 1;
   return bit;
 }
 
@@ -54,7 +49,6 @@ QV_DECODER_INLINE int32_t OutputCheckAt(const Decoder& d) {
 QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
   if (RefillInput(d, true) == -1) return -1;
   ReadFlagByte(d);
-  d.FlagBitsLeft = kFlagBitsPerByte;
 
   DecoderState& s = *d.State;
   int32_t check_at = OutputCheckAt(d);

@@ -52,7 +52,7 @@ QV_DECODER_INLINE const uint8_t* PlaceCodeLengths(const DecodeTables& t, CodeId 
 
 QV_DECODER_INLINE void ReadFlagByte(Decoder& d) {
   const uint32_t place = ReadSymbol(d, kSymbolTables.PlaceCode2);
-  d.FlagByte = TakeFlagByte(*d.State, place);
+  d.FlagWord = FullFlagWord(TakeFlagByte(*d.State, place));
 }
 
 // ---- DecodeLiteral ----------------------------------------------------------------------------
@@ -114,7 +114,7 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
   } else {
     SkipBits(d, entry >> kSymbolLengthShift);
     place = symbol;
-    CountLiteral(s, d.FlagBitsLeft);
+    CountLiteral(s, FlagBitsLeft(d));
   }
 
   d.Ring[d.OutPos] = TakeLiteral(s, place);
