@@ -132,6 +132,10 @@ QV_DECODER_INLINE void DecodeLiteral(Decoder& d) {
 // symbol 0 (the escape, or place 255, whose length only the length array knows) ends the run
 // before anything of its step is consumed; DecodeLiteral decodes that step. Returns the
 // number of steps taken.
+inline constexpr uint32_t kStepsPerFill = 2;
+static_assert(kLongestCodeLength * (kStepsPerFill - 1) + kPeekBits <= kWindowHeldAfterFill,
+              "the steps between two fills must find their peeks in the window");
+
 QV_DECODER_INLINE uint32_t DecodeLiteralModeRun(Decoder& d, int32_t check_at) {
   DecoderState& s = *d.State;
   uint16_t place_avg = s.LiteralPlaceAvg;
@@ -140,7 +144,11 @@ QV_DECODER_INLINE uint32_t DecodeLiteralModeRun(Decoder& d, int32_t check_at) {
   uint32_t steps = 0;
   for (;; ++steps) {
     if (d.BytesRemaining <= check_at || d.BitPos >= kRefillThreshold * kBitsPerByte) break;
-    FillWindow(d);  // a second fill at the first step changes nothing
+    // A literal takes at most 12 bits, so a window filled at one step still holds the next
+    // step's peek: filling at every other step takes the fill out of the chain of dependent
+    // operations from one literal's length to the next one's lookup half the time. (A second
+    // fill at the first step changes nothing.)
+    if (steps % kStepsPerFill == 0) FillWindow(d);
     const uint32_t entry = LookUpLiteral(PeekWindow(d), LiteralPlaceCode(place_avg));
     const uint32_t symbol = entry & kSymbolByteMask;
     if (symbol == 0) break;
