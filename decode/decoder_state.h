@@ -67,19 +67,22 @@ QV_DECODER_INLINE void CopyMatch(Decoder& d, uint32_t distance, uint32_t length)
   d.BytesRemaining = CountOff(d.BytesRemaining, length);
   uint8_t* ring = d.Ring;
   const uint32_t out = d.OutPos;
-  const uint32_t from = (out - distance) & kHistoryRingMask;
+  const uint32_t back = distance & kHistoryRingMask;  // how far behind out the source starts
+  const uint32_t from = (out - back) & kHistoryRingMask;
   d.OutPos = (out + length) & kHistoryRingMask;
-  // Room for the match and the piece that may run past it, on both sides.
-  const bool inside = out + length + kWidePiece <= kHistoryRingSize &&
-                      from + length + kWidePiece <= kHistoryRingSize;
-  // A source ahead of the target (the ring has wrapped between them) is read before it is
-  // overwritten; one behind must lie at least a piece back.
-  if (inside && distance >= kNarrowPiece) [[likely]] {
-    CopyPieces(ring + out, ring + from, length, distance >= kWidePiece ? kWidePiece : kNarrowPiece);
+  // Room for the match and the piece that may run past it, on both sides. Reckoned in 64 bits,
+  // so that no length wraps the test around (a decoded length is at most kLongestMatch, but a
+  // repeat copies whatever LastLength the state holds).
+  const bool inside = uint64_t{out} + length + kWidePiece <= kHistoryRingSize &&
+                      uint64_t{from} + length + kWidePiece <= kHistoryRingSize;
+  // A source ahead of the target (the ring has wrapped between them, back is near the ring
+  // size) is read before it is overwritten; one behind must lie at least a piece back.
+  if (inside && back >= kNarrowPiece) [[likely]] {
+    CopyPieces(ring + out, ring + from, length, back >= kWidePiece ? kWidePiece : kNarrowPiece);
     return;
   }
-  if (distance == 0) return;  // every byte is copied onto itself
-  if (out + length <= kHistoryRingSize && from + length <= kHistoryRingSize) {
+  if (back == 0) return;  // every byte is copied onto itself
+  if (uint64_t{out} + length <= kHistoryRingSize && uint64_t{from} + length <= kHistoryRingSize) {
     for (uint32_t i = 0; i < length; ++i)
       ring[out + i] = ring[from + i];
     return;
