@@ -47,11 +47,12 @@ QV_DECODER_INLINE void RegroupRanks(uint16_t* ranks, uint32_t* group_start) {
 }
 
 // Counts one use of the value at place and moves it to the front of its counter group, which
-// makes it the last member of the next higher group. The caller reads the value beforehand.
-QV_DECODER_INLINE void PromoteRank(uint16_t* ranks, uint32_t* group_start, uint32_t place,
-                                   uint32_t counter_limit) {
+// makes it the last member of the next higher group. Returns the value.
+QV_DECODER_INLINE uint32_t PromoteRank(uint16_t* ranks, uint32_t* group_start, uint32_t place,
+                                       uint32_t counter_limit) {
   uint32_t entry = ranks[place];
-  if ((entry & kRankCounterMask) + 1 > counter_limit) [[unlikely]] {
+  const uint32_t value = entry >> kRankValueShift;
+  if ((entry & kRankCounterMask) >= counter_limit) [[unlikely]] {  // one more would exceed it
     RegroupRanks(ranks, group_start);
     entry = ranks[place];
   }
@@ -62,6 +63,7 @@ QV_DECODER_INLINE void PromoteRank(uint16_t* ranks, uint32_t* group_start, uint3
   group_start[counter] = front + 1;
   ranks[place] = ranks[front];
   ranks[front] = static_cast<uint16_t>(entry + 1);
+  return value;
 }
 
 // Takes the short distance at place and moves it one place toward the front. Returns the byte

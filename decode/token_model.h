@@ -125,9 +125,7 @@ QV_DECODER_INLINE void RememberMatch(DecoderState& s, uint32_t distance, uint32_
 
 // The flag byte at place of FlagRanks; counts its use.
 QV_DECODER_INLINE uint32_t TakeFlagByte(DecoderState& s, uint32_t place) {
-  const uint32_t value = s.FlagRanks[place] >> kRankValueShift;
-  PromoteRank(s.FlagRanks, s.FlagGroupStart, place, kByteCounterLimit);
-  return value;
+  return PromoteRank(s.FlagRanks, s.FlagGroupStart, place, kByteCounterLimit);
 }
 
 // ---- Literals ---------------------------------------------------------------------------------
@@ -164,9 +162,8 @@ QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint16_t& literal_place_a
                                       uint32_t place) {
   literal_place_avg = UpdateAverage(literal_place_avg, place, kLiteralPlaceAvgShift);
   AddWeight(literal_weight, match_weight);
-  const auto value = static_cast<uint8_t>(s.LiteralRanks[place] >> kRankValueShift);
-  PromoteRank(s.LiteralRanks, s.LiteralGroupStart, place, kLiteralCounterLimit);
-  return value;
+  return static_cast<uint8_t>(
+      PromoteRank(s.LiteralRanks, s.LiteralGroupStart, place, kLiteralCounterLimit));
 }
 QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint32_t place) {
   return TakeLiteral(s, s.LiteralPlaceAvg, s.LiteralWeight, s.MatchWeight, place);
@@ -205,9 +202,7 @@ QV_DECODER_INLINE void NoteLongLength(DecoderState& s, uint32_t n) {
 // value's use.
 QV_DECODER_INLINE uint32_t TakeLongDistHigh(DecoderState& s, uint32_t place) {
   s.LongDistPlaceAvg = UpdateAverage(s.LongDistPlaceAvg, place, kLongDistPlaceAvgShift);
-  const uint32_t high = s.LongDistRanks[place] >> kRankValueShift;
-  PromoteRank(s.LongDistRanks, s.LongDistGroupStart, place, kByteCounterLimit);
-  return high;
+  return PromoteRank(s.LongDistRanks, s.LongDistGroupStart, place, kByteCounterLimit);
 }
 
 // A long match's length from its length symbol n, by the threshold in force: +1 from
