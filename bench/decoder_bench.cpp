@@ -11,8 +11,11 @@
 // functions only copy), Inflate/<input> runs zlib's uncompress.
 //
 // Decode/<input> also reports "vs_zlib": its own speed divided by the speed of Inflate/<input>,
-// measured a moment before it, so that the comparison comes from one run on one machine. Run
-// with --benchmark_repetitions=5 on a shared machine and read the medians.
+// measured a moment before it, so that the comparison comes from one run on one machine.
+// Alternate/<input> runs the two in turn within every iteration and reports both speeds and
+// their ratio; on a shared machine that ratio is the steadier one. Run with
+// --benchmark_repetitions=5 and read the medians:
+//   build/bin/decoder_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The decoder's speed on the real fixtures (the archives other tools wrote) is Decode/readme
 // and Decode/audio_fixture: the packed data of those archives, decoded as the extraction
@@ -293,6 +296,48 @@ void BM_Inflate(benchmark::State& state, const std::string& name) {
         {state.iterations(), static_cast<double>(state.iterations() * in.plain.size()) / seconds});
   }
 }
+
+// Both decoders in turn within every iteration, each one's processor time summed on its own:
+// whatever the shared machine does to one, it does to the other within microseconds, so the
+// ratio holds still where Decode and Inflate, measured a second apart, drift. Counters: "ours"
+// and "zlib" in bytes of output per second, "vs_zlib" their ratio.
+void BM_Alternate(benchmark::State& state, const std::string& name) {
+  const Input& in = InputNamed(name);
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  decode::DecoderWork& work = Work();
+  DecodeIoState io{&in.ours, 0, nullptr, 0};
+  Bytes out(in.plain.size());
+  double ours_seconds = 0;
+  double zlib_seconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    io.pos = 0;
+    work.BytesRemaining = static_cast<int32_t>(in.plain.size());
+    if (decode::DecodeEntry(work, &DecodeRead, &DecodeWrite, &io, 0) != 0) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    const double middle = ThreadSeconds();
+    if (!Inflate(in.zlib, out)) {
+      state.SkipWithError("inflate failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+    const double end = ThreadSeconds();
+    ours_seconds += middle - start;
+    zlib_seconds += end - middle;
+  }
+  const double bytes =
+      static_cast<double>(state.iterations()) * static_cast<double>(in.plain.size());
+  if (ours_seconds > 0 && zlib_seconds > 0) {
+    state.counters["ours"] = bytes / ours_seconds;
+    state.counters["zlib"] = bytes / zlib_seconds;
+    state.counters["vs_zlib"] = zlib_seconds / ours_seconds;
+  }
+}
 #endif
 
 // The archives other tools wrote: their packed data as the extraction engine decodes it.
@@ -334,6 +379,13 @@ void BM_DecodeFixture(benchmark::State& state, const char* archive_name) {
       BM_Decode(s, name);
     })->Unit(benchmark::kMicrosecond);
   }
+#if QUORVANE_HAVE_ZLIB
+  for (const std::string& name : kInputs) {
+    benchmark::RegisterBenchmark(("Alternate/" + name).c_str(), [&name](benchmark::State& s) {
+      BM_Alternate(s, name);
+    })->Unit(benchmark::kMicrosecond);
+  }
+#endif
   benchmark::RegisterBenchmark("Decode/readme", [](benchmark::State& s) {
     BM_DecodeFixture(s, "readme_154_normal.rar");
   })->Unit(benchmark::kMicrosecond);
