@@ -72,6 +72,14 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
     }
     // Flag bits 1 / 01 / 00: the favoured kind, the other kind, the short family.
     const bool matches_favoured = MatchesFavoured(s);
+    // The commonest step of literal-heavy data first, in one test: a 1 flag bit from a flag
+    // byte with bits left while literals are favoured (the shift takes that bit).
+    if (!matches_favoured & (d.FlagWord != kFlagWordEmpty) &
+        ((d.FlagWord & kFlagWordTopBit) != 0)) {
+      d.FlagWord <<= 1;
+      DecodeLiteral(d);
+      continue;
+    }
     if (TakeFlagBit(d)) {
       if (matches_favoured) {
         DecodeLongMatch(d);
