@@ -12,6 +12,21 @@
 // InPos, InPos+1 and InPos+2 (it loads four bytes; the fourth is shifted out). SkipBits moves
 // BitPos forward. Both start at 0 for every entry.
 //
+// Bit window: the token decoders do not go back to the buffer for every symbol. Window holds
+// the stream bits from BitPos on, the first in bit 63, so a symbol is looked up with one shift
+// and consumed with another, and the buffer is read once per decoding step (FillWindow, at the
+// start of the step). NextByte is the buffer byte the next FillWindow continues from; the bits
+// of the bytes before it are in the window already: held = NextByte * 8 - BitPos of them, 0 to
+// 63. FillWindow loads the 8 bytes at NextByte, places them behind the held bits and moves
+// NextByte on by as many whole bytes as fit, so that afterwards all 64 bits of the window are
+// stream bits and at least 56 of them are counted as held. The window's bits below the held
+// ones are either 0 (shifted in by SkipBits) or the very bits the next load puts there (the
+// part of a byte that did not fit), so ORing the load in is exact. A step consumes at most
+// kMaxStepBits (46) bits, and no peek in it looks further than 16 bits past what was consumed
+// before it, so every peek of a step stays inside the 64 bits filled at its start. SkipBits
+// moves BitPos and the window together, so PeekBits and PeekWindow always see the same bits.
+// RefillInput, which changes the buffer, opens the window afresh (OpenWindow).
+//
 // Refill margin: DecodeEntry refills at the start of any decoding step that finds InPos at
 // kRefillThreshold (8192 - 12) or more. One decoding step, flag byte included, consumes at most
 // kMaxStepBits bits, so InPos stays at or below 8185 within a step and a peek never reads past
@@ -25,6 +40,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decode/code_tables.h"
 #include "decode/decoder_context.h"
 
 namespace decode {
@@ -66,21 +82,60 @@ QV_DECODER_INLINE uint32_t PeekBits(const Decoder& d) {
   return (word << InBit(d)) >> (32 - kPeekBits);
 }
 
+inline constexpr uint32_t kWindowBits = 64;
+inline constexpr uint32_t kWindowLoadBytes = sizeof(uint64_t);
+// After a FillWindow at least this many of the window's bits are held (counted as taken from
+// the buffer): enough for a whole step and its last peek.
+inline constexpr uint32_t kWindowHeldAfterFill = kWindowBits - kBitsPerByte;  // 56
+static_assert(kMaxStepBits - 1 + kPeekBits <= kWindowBits,
+              "every peek of a step must lie inside the window filled at its start");
+static_assert(kMaxStepBits <= kWindowHeldAfterFill);
+// FillWindow loads 8 bytes at NextByte <= InPos + 7 with InPos below kRefillThreshold.
+static_assert(kRefillThreshold - 1 + (kWindowBits - 1) / kBitsPerByte + kWindowLoadBytes <=
+                  kInputBufferSize + kInputSpareBytes,
+              "a window load must stay inside InputBuffer and its spare bytes");
+
+// The 8 bytes at p as a big-endian number: the first byte's most significant bit on top.
+QV_DECODER_INLINE uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return __builtin_bswap64(word);
+}
+
+// Starts the window at BitPos from the buffer as it is now (after a refill, at entry start).
+QV_DECODER_INLINE void OpenWindow(Decoder& d) {
+  d.Window = LoadBigEndian64(d.Input + InPos(d)) << InBit(d);
+  d.NextByte = InPos(d) + kWindowLoadBytes - 1;  // the last loaded byte is loaded again
+}
+
+// Tops the window up at the start of a decoding step (see above).
+QV_DECODER_INLINE void FillWindow(Decoder& d) {
+  const uint32_t held = d.NextByte * kBitsPerByte - d.BitPos;
+  d.Window |= LoadBigEndian64(d.Input + d.NextByte) >> held;
+  d.NextByte += (kWindowBits - 1 - held) / kBitsPerByte;
+}
+
+// The next 16 stream bits from the window, the first in bit 15: the same value as PeekBits.
+QV_DECODER_INLINE uint32_t PeekWindow(const Decoder& d) {
+  return static_cast<uint32_t>(d.Window >> (kWindowBits - kPeekBits));
+}
+
 // Consumes n bits, 1 to 16.
 QV_DECODER_INLINE void SkipBits(Decoder& d, uint32_t n) {
   d.BitPos += n;
+  d.Window <<= n;
 }
 
-// Reads one symbol of a code: its table is indexed with the top W bits of the next 16 stream
-// bits (W from the table's size), and the length stored for the symbol found is consumed.
+// Reads one symbol of a code: its symbol table (code_tables.h) is indexed with the top W bits
+// of the next 16 stream bits (W from the table's size), and the length stored beside the
+// symbol found is consumed.
 template <uint32_t TableSize>
-QV_DECODER_INLINE uint32_t ReadSymbol(Decoder& d, const uint8_t (&table)[TableSize],
-                                      const uint8_t* lengths) {
+QV_DECODER_INLINE uint32_t ReadSymbol(Decoder& d, const uint16_t (&table)[TableSize]) {
   constexpr uint32_t width = __builtin_ctz(TableSize);
   static_assert(TableSize == (1u << width) && width <= kPeekBits);
-  const uint32_t s = table[PeekBits(d) >> (kPeekBits - width)];
-  SkipBits(d, lengths[s]);
-  return s;
+  const uint32_t entry = table[d.Window >> (kWindowBits - width)];
+  SkipBits(d, entry >> kSymbolLengthShift);
+  return entry & kSymbolByteMask;
 }
 
 QV_DECODER_INLINE uint32_t Delivered(int32_t result, int32_t count) {
@@ -89,8 +144,8 @@ QV_DECODER_INLINE uint32_t Delivered(int32_t result, int32_t count) {
 
 // First fill (first = true): asks for a whole buffer. Sliding refill: moves the 8192 - InPos
 // unconsumed bytes to the front and asks for InPos bytes behind them. Either way InPos becomes
-// 0 (also on failure) and InBit stays. Returns 0, or -1 when the read function returned -1; the
-// count it reports otherwise only feeds the overrun guard.
+// 0 (also on failure), InBit stays and the window is opened on the new contents. Returns 0, or -1
+// when the read function returned -1; the count it reports otherwise only feeds the overrun guard.
 QV_DECODER_INLINE int32_t RefillInput(Decoder& d, bool first) {
   int32_t result;
   uint32_t asked;
@@ -104,6 +159,7 @@ QV_DECODER_INLINE int32_t RefillInput(Decoder& d, bool first) {
     result = d.Read(d.Context, d.Input + (kInputBufferSize - asked), static_cast<int32_t>(asked));
   }
   d.BitPos = InBit(d);
+  OpenWindow(d);
   d.PackedDelivered += Delivered(result, static_cast<int32_t>(asked));
   return result == -1 ? -1 : 0;
 }

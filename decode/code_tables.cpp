@@ -1,6 +1,7 @@
 #include "decode/code_tables.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace decode {
@@ -158,6 +159,59 @@ static_assert(TableFits(sizeof(DecodeTables::PlaceCode3), CodeId::PlaceCode3));
 static_assert(TableFits(sizeof(DecodeTables::PlaceCode4), CodeId::PlaceCode4));
 static_assert(sizeof(DecodeTables::PlaceCode4Lengths) == kCountVectors[6].symbols);
 
+// ---- Symbol tables, built by the compiler ------------------------------------------------------
+
+using CodeListWords = std::array<uint16_t, kCodeListCapacity>;
+
+// The code list of a count vector: what BuildCodeLists writes, as a value.
+constexpr CodeListWords ExpandCountVector(const CountVector& vector) {
+  CodeListWords list{};
+  uint32_t code = 0;
+  uint32_t s = 0;
+  for (uint32_t length = 1; length <= kLongestCodeLength; ++length) {
+    code *= 2;
+    for (uint32_t n = 0; n < vector.counts[length - 1]; ++n) {
+      list[s++] = static_cast<uint16_t>((code << (kCodeWordBits - length)) | length);
+      ++code;
+    }
+  }
+  return list;
+}
+
+// Fills one symbol table from a code list the way FillLookupTable fills a lookup table, with
+// the length of the stored symbol byte beside it.
+template <size_t Entries, size_t Words>
+constexpr void FillSymbolTable(uint16_t (&table)[Entries],
+                               const std::array<uint16_t, Words>& list) {
+  constexpr uint32_t width = std::countr_zero(Entries);
+  static_assert(Entries == (size_t{1} << width));
+  for (uint32_t s = 0; list[s] != 0; ++s) {
+    const uint32_t length = list[s] & kCodeWordLengthMask;
+    const uint32_t stored = s & kSymbolByteMask;
+    const uint32_t stored_length = list[stored] & kCodeWordLengthMask;
+    const uint32_t first = list[s] >> (kCodeWordBits - width);
+    for (uint32_t i = 0; i < (1u << (width - length)); ++i)
+      table[first + i] = static_cast<uint16_t>(stored | (stored_length << kSymbolLengthShift));
+  }
+}
+
+constexpr SymbolTables MakeSymbolTables() {
+  SymbolTables t{};
+  FillSymbolTable(t.ShortCodeLow, kShortCodeLowList);
+  FillSymbolTable(t.ShortCodeHigh, kShortCodeHighList);
+  FillSymbolTable(t.ShortCodeLowAlt, kShortCodeLowAltList);
+  FillSymbolTable(t.ShortCodeHighAlt, kShortCodeHighAltList);
+  FillSymbolTable(t.UnaryCode, kUnaryCodeList);
+  FillSymbolTable(t.LengthCodeA, ExpandCountVector(kCountVectors[0]));
+  FillSymbolTable(t.LengthCodeB, ExpandCountVector(kCountVectors[1]));
+  FillSymbolTable(t.PlaceCode0, ExpandCountVector(kCountVectors[2]));
+  FillSymbolTable(t.PlaceCode1, ExpandCountVector(kCountVectors[3]));
+  FillSymbolTable(t.PlaceCode2, ExpandCountVector(kCountVectors[4]));
+  FillSymbolTable(t.PlaceCode3, ExpandCountVector(kCountVectors[5]));
+  FillSymbolTable(t.PlaceCode4, ExpandCountVector(kCountVectors[6]));
+  return t;
+}
+
 // Process-wide: the expanded canonical codes. They never change once built.
 uint16_t gCanonicalLists[kCanonicalCodeCount][kCodeListCapacity];
 
@@ -178,6 +232,8 @@ TablePlace PlaceOf(uint8_t (&table)[TableSize], uint8_t (&lengths)[Slots]) {
 }
 
 }  // namespace
+
+constexpr SymbolTables kSymbolTables = MakeSymbolTables();
 
 void BuildCodeLists() {
   for (uint32_t c = 0; c < kCanonicalCodeCount; ++c) {

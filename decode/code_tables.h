@@ -54,4 +54,38 @@ void BuildDecodeTables(DecoderWork& work);
 // The code list of a code (an explicit list, or the list BuildCodeLists made).
 const uint16_t* CodeList(CodeId code);
 
+// ---- Symbol tables ----------------------------------------------------------------------------
+//
+// The decoder's form of the twelve lookup tables: the same 2^W entries, each holding the lookup
+// table's symbol byte and, beside it, the length the decoder consumes for that byte (the
+// length-array entry of the symbol byte):
+//
+//     bit  15   12 11    8 7             0
+//         [  0   ][length ][ symbol & 0xFF ]
+//
+// so one load gives both, where the tables in DecoderWork need a second load, dependent on the
+// first, for the length. The codes are constants, so these tables are built when the program
+// is compiled; entry i of a code equals table[i] | lengths[table[i]] << 8 of its DecodeTables
+// pair. Where the two differ for the 257-symbol place codes (symbol 256 reads as symbol 0 with
+// symbol 0's length), the decoder's literal mode goes back to the length arrays.
+inline constexpr uint32_t kSymbolLengthShift = 8;
+inline constexpr uint32_t kSymbolByteMask = 0xFF;
+
+struct SymbolTables {
+  uint16_t ShortCodeLow[kShortCodeEntries];
+  uint16_t ShortCodeHigh[kShortCodeEntries];
+  uint16_t ShortCodeLowAlt[kShortCodeEntries];
+  uint16_t ShortCodeHighAlt[kShortCodeEntries];
+  uint16_t UnaryCode[kShortCodeEntries];
+  uint16_t LengthCodeA[kWideCodeEntries];
+  uint16_t LengthCodeB[kWideCodeEntries];
+  uint16_t PlaceCode0[kWideCodeEntries];
+  uint16_t PlaceCode1[kWideCodeEntries];
+  uint16_t PlaceCode2[kNarrowCodeEntries];
+  uint16_t PlaceCode3[kNarrowCodeEntries];
+  uint16_t PlaceCode4[kNarrowCodeEntries];
+};
+
+extern const SymbolTables kSymbolTables;
+
 }  // namespace decode

@@ -30,14 +30,50 @@ struct Decoder {
 
   // Bit position in the InputBuffer: InPos * 8 + InBit (see bit_input.h).
   uint32_t BitPos;
+  // The bit window (bit_input.h): the stream bits from BitPos on, the first in bit 63, and the
+  // InputBuffer byte from which the next FillWindow continues it.
+  uint64_t Window;
+  uint32_t NextByte;
   uint32_t OutPos;
   int32_t BytesRemaining;
-  uint32_t FlagByte;  // 8 bits used
-  int32_t FlagBitsLeft;
+  // The flag bits not taken yet, the next one in bit 31, followed by a single 1 bit that marks
+  // where they end (kFlagWordEmpty: none left). DecoderWork keeps them as FlagByte and
+  // FlagBitsLeft; one word takes a bit with a shift and tells "none left" with one compare.
+  uint32_t FlagWord;
   uint32_t RepeatCount;
   uint64_t PackedDelivered;
   uint64_t PackedConsumed;
 };
+
+// ---- Flag word ----------------------------------------------------------------------------------
+
+inline constexpr uint32_t kFlagWordTopBit = 0x80000000u;
+inline constexpr uint32_t kFlagWordEmpty = kFlagWordTopBit;  // only the end mark
+inline constexpr uint32_t kFlagWordByteShift = 24;
+inline constexpr int32_t kFlagBitsPerByte = 8;
+inline constexpr uint32_t kFlagWordLastBit = 31;
+
+// A fresh flag byte, all 8 bits to take.
+QV_DECODER_INLINE uint32_t FullFlagWord(uint32_t flag_byte) {
+  return (flag_byte << kFlagWordByteShift) | (kFlagWordTopBit >> kFlagBitsPerByte);
+}
+
+// From DecoderWork's form: flag_bits_left (0-8) bits on top of flag_byte.
+QV_DECODER_INLINE uint32_t FlagWordOf(uint8_t flag_byte, int32_t flag_bits_left) {
+  const int32_t left = flag_bits_left < 0                  ? 0
+                       : flag_bits_left > kFlagBitsPerByte ? kFlagBitsPerByte
+                                                           : flag_bits_left;
+  return (uint32_t{flag_byte} << kFlagWordByteShift) | (kFlagWordTopBit >> left);
+}
+
+QV_DECODER_INLINE int32_t FlagBitsLeft(const Decoder& d) {
+  return static_cast<int32_t>(kFlagWordLastBit) - __builtin_ctz(d.FlagWord);
+}
+
+// The flag bits not taken yet in DecoderWork's form: on top of a byte, the end mark removed.
+QV_DECODER_INLINE uint8_t FlagByteOf(uint32_t flag_word) {
+  return static_cast<uint8_t>((flag_word & (flag_word - 1)) >> kFlagWordByteShift);
+}
 
 QV_DECODER_INLINE Decoder OpenDecoder(DecoderWork& work, ReadPackedFn read, WriteOutputFn write,
                                       void* context) {
@@ -50,10 +86,11 @@ QV_DECODER_INLINE Decoder OpenDecoder(DecoderWork& work, ReadPackedFn read, Writ
   d.Write = write;
   d.Context = context;
   d.BitPos = work.InPos * 8 + work.InBit;
+  d.Window = 0;
+  d.NextByte = 0;
   d.OutPos = work.OutPos;
   d.BytesRemaining = work.BytesRemaining;
-  d.FlagByte = work.FlagByte;
-  d.FlagBitsLeft = work.FlagBitsLeft;
+  d.FlagWord = FlagWordOf(work.FlagByte, work.FlagBitsLeft);
   d.RepeatCount = work.RepeatCount;
   d.PackedDelivered = work.PackedDelivered;
   d.PackedConsumed = work.PackedConsumed;
@@ -65,8 +102,8 @@ QV_DECODER_INLINE void StoreDecoder(const Decoder& d, DecoderWork& work) {
   work.InBit = d.BitPos % 8;
   work.OutPos = d.OutPos;
   work.BytesRemaining = d.BytesRemaining;
-  work.FlagByte = static_cast<uint8_t>(d.FlagByte);
-  work.FlagBitsLeft = d.FlagBitsLeft;
+  work.FlagByte = FlagByteOf(d.FlagWord);
+  work.FlagBitsLeft = FlagBitsLeft(d);
   work.RepeatCount = d.RepeatCount;
   work.PackedDelivered = d.PackedDelivered;
   work.PackedConsumed = d.PackedConsumed;

@@ -4,17 +4,6 @@
 
 namespace decode {
 
-void RegroupRanks(uint16_t* ranks, uint32_t* group_start) {
-  for (uint32_t place = 0; place < kRankSlots; ++place) {
-    const uint32_t counter = kRegroupTopCounter - place / kRegroupBand;
-    ranks[place] = static_cast<uint16_t>((ranks[place] & ~kRankCounterMask) | counter);
-  }
-  std::memset(group_start, 0, kRankSlots * sizeof group_start[0]);
-  for (uint32_t counter = 0; counter < kRegroupTopCounter; ++counter) {
-    group_start[counter] = (kRegroupTopCounter - counter) * kRegroupBand;
-  }
-}
-
 void InitRanks(DecoderState& state) {
   for (uint32_t place = 0; place < kRankSlots; ++place) {
     state.LiteralRanks[place] = static_cast<uint16_t>(place << kRankValueShift);

@@ -33,15 +33,26 @@ inline constexpr uint32_t kRankPlaceMask = kRankSlots - 1;
 // Start contents of all four tables (every non-solid entry).
 void InitRanks(DecoderState& state);
 
-// Resets the counters of one ranking table (values stay) and its group starts.
-[[gnu::noinline, gnu::cold]] void RegroupRanks(uint16_t* ranks, uint32_t* group_start);
+// Resets the counters of one ranking table (values stay) and its group starts. Inline, so that
+// a decoder that keeps its state in a local (decode_entry.cpp) never hands its address out.
+QV_DECODER_INLINE void RegroupRanks(uint16_t* ranks, uint32_t* group_start) {
+  for (uint32_t place = 0; place < kRankSlots; ++place) {
+    const uint32_t counter = kRegroupTopCounter - place / kRegroupBand;
+    ranks[place] = static_cast<uint16_t>((ranks[place] & ~kRankCounterMask) | counter);
+  }
+  for (uint32_t counter = 0; counter < kRankSlots; ++counter) {
+    group_start[counter] =
+        counter < kRegroupTopCounter ? (kRegroupTopCounter - counter) * kRegroupBand : 0;
+  }
+}
 
 // Counts one use of the value at place and moves it to the front of its counter group, which
-// makes it the last member of the next higher group. The caller reads the value beforehand.
-QV_DECODER_INLINE void PromoteRank(uint16_t* ranks, uint32_t* group_start, uint32_t place,
-                                   uint32_t counter_limit) {
+// makes it the last member of the next higher group. Returns the value.
+QV_DECODER_INLINE uint32_t PromoteRank(uint16_t* ranks, uint32_t* group_start, uint32_t place,
+                                       uint32_t counter_limit) {
   uint32_t entry = ranks[place];
-  if ((entry & kRankCounterMask) + 1 > counter_limit) {
+  const uint32_t value = entry >> kRankValueShift;
+  if ((entry & kRankCounterMask) >= counter_limit) [[unlikely]] {  // one more would exceed it
     RegroupRanks(ranks, group_start);
     entry = ranks[place];
   }
@@ -52,6 +63,7 @@ QV_DECODER_INLINE void PromoteRank(uint16_t* ranks, uint32_t* group_start, uint3
   group_start[counter] = front + 1;
   ranks[place] = ranks[front];
   ranks[front] = static_cast<uint16_t>(entry + 1);
+  return value;
 }
 
 // Takes the short distance at place and moves it one place toward the front. Returns the byte

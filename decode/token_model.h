@@ -97,12 +97,13 @@ QV_DECODER_INLINE uint16_t UpdateAverage(uint32_t avg, uint32_t x, uint32_t shif
   return static_cast<uint16_t>(sum - (sum >> shift));
 }
 
+// Written without a branch: an overflow comes every few tokens of a kind, too irregularly for
+// the processor to foresee.
 QV_DECODER_INLINE void AddWeight(int32_t& weight, int32_t& other) {
-  weight += kWeightStep;
-  if (weight > kWeightLimit) {
-    weight = kWeightAfterOverflow;
-    other >>= 1;
-  }
+  const int32_t added = weight + kWeightStep;
+  const bool overflow = added > kWeightLimit;
+  weight = overflow ? kWeightAfterOverflow : added;
+  other >>= static_cast<int32_t>(overflow);
 }
 
 // Flag bits form the prefix code 1 / 01 / 00: 1 is the kind the weights favour (a long match
@@ -124,9 +125,7 @@ QV_DECODER_INLINE void RememberMatch(DecoderState& s, uint32_t distance, uint32_
 
 // The flag byte at place of FlagRanks; counts its use.
 QV_DECODER_INLINE uint32_t TakeFlagByte(DecoderState& s, uint32_t place) {
-  const uint32_t value = s.FlagRanks[place] >> kRankValueShift;
-  PromoteRank(s.FlagRanks, s.FlagGroupStart, place, kByteCounterLimit);
-  return value;
+  return PromoteRank(s.FlagRanks, s.FlagGroupStart, place, kByteCounterLimit);
 }
 
 // ---- Literals ---------------------------------------------------------------------------------
@@ -150,18 +149,24 @@ inline constexpr uint32_t kEscapeDistanceLimit = kRankSlots << kEscapeLowBits;  
 // left of the flag byte): counts it in the literal run, and starts literal mode when the run
 // was long enough and the flag byte is used up. The literal itself is still read as a place.
 QV_DECODER_INLINE void CountLiteral(DecoderState& s, int32_t flag_bits_left) {
-  if (s.LiteralRun >= kLiteralRunForMode && flag_bits_left == 0) s.LiteralMode = 1;
+  s.LiteralMode |= static_cast<uint8_t>(s.LiteralRun >= kLiteralRunForMode && flag_bits_left == 0);
   s.LiteralRun = static_cast<int32_t>(static_cast<uint32_t>(s.LiteralRun) + 1);
 }
 
 // The literal at place of LiteralRanks: updates the place average and the weights, counts the
 // value's use and returns it.
+// The scalars it changes are passed one by one, so that a decoder may keep them in registers
+// over a run of literals (decode_entry.cpp); the other form takes them from the state.
+QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint16_t& literal_place_avg,
+                                      int32_t& literal_weight, int32_t& match_weight,
+                                      uint32_t place) {
+  literal_place_avg = UpdateAverage(literal_place_avg, place, kLiteralPlaceAvgShift);
+  AddWeight(literal_weight, match_weight);
+  return static_cast<uint8_t>(
+      PromoteRank(s.LiteralRanks, s.LiteralGroupStart, place, kLiteralCounterLimit));
+}
 QV_DECODER_INLINE uint8_t TakeLiteral(DecoderState& s, uint32_t place) {
-  s.LiteralPlaceAvg = UpdateAverage(s.LiteralPlaceAvg, place, kLiteralPlaceAvgShift);
-  AddWeight(s.LiteralWeight, s.MatchWeight);
-  const auto value = static_cast<uint8_t>(s.LiteralRanks[place] >> kRankValueShift);
-  PromoteRank(s.LiteralRanks, s.LiteralGroupStart, place, kLiteralCounterLimit);
-  return value;
+  return TakeLiteral(s, s.LiteralPlaceAvg, s.LiteralWeight, s.MatchWeight, place);
 }
 
 // The literal-mode end token: the next step takes flag bits again.
@@ -197,18 +202,15 @@ QV_DECODER_INLINE void NoteLongLength(DecoderState& s, uint32_t n) {
 // value's use.
 QV_DECODER_INLINE uint32_t TakeLongDistHigh(DecoderState& s, uint32_t place) {
   s.LongDistPlaceAvg = UpdateAverage(s.LongDistPlaceAvg, place, kLongDistPlaceAvgShift);
-  const uint32_t high = s.LongDistRanks[place] >> kRankValueShift;
-  PromoteRank(s.LongDistRanks, s.LongDistGroupStart, place, kByteCounterLimit);
-  return high;
+  return PromoteRank(s.LongDistRanks, s.LongDistGroupStart, place, kByteCounterLimit);
 }
 
 // A long match's length from its length symbol n, by the threshold in force: +1 from
 // far_distance on, +8 up to a distance of 256.
 QV_DECODER_INLINE uint32_t LongMatchLength(uint32_t n, uint32_t distance, int32_t far_distance) {
-  uint32_t length = n + kLongMatchBase;
-  if (static_cast<int64_t>(distance) >= far_distance) ++length;
-  if (distance <= kShortDistanceLimit) length += kShortDistanceBonus;
-  return length;
+  const uint32_t far = static_cast<int64_t>(distance) >= far_distance ? 1 : 0;
+  const uint32_t near = distance <= kShortDistanceLimit ? kShortDistanceBonus : 0;
+  return n + kLongMatchBase + far + near;
 }
 
 // Ends a long match once its length symbol n and distance are known: the near-match counter, the
@@ -217,13 +219,14 @@ QV_DECODER_INLINE uint32_t FinishLongMatch(DecoderState& s, uint32_t n, uint32_t
                                            uint32_t old_len_avg) {
   const uint32_t old_near = s.NearMatchAvg;
   const int32_t far = s.FarDistance;
-  if (n != 1 && n != 4) {
-    if (n == 0 && static_cast<int64_t>(distance) <= far) {
-      s.NearMatchAvg = UpdateAverage(s.NearMatchAvg, 1, kNearMatchAvgShift);
-    } else if (s.NearMatchAvg > 0) {
-      --s.NearMatchAvg;
-    }
-  }
+  // Length symbols 1 and 4 leave the counter alone; a minimal near match (symbol 0 within the
+  // threshold) counts up, any other symbol counts down to 0. Chosen without branches: which
+  // case comes is up to the data.
+  const uint16_t up = UpdateAverage(old_near, 1, kNearMatchAvgShift);
+  const uint16_t down = static_cast<uint16_t>(old_near - (old_near > 0 ? 1 : 0));
+  const bool near_minimal = (n == 0) & (static_cast<int64_t>(distance) <= far);
+  const uint16_t changed = near_minimal ? up : down;
+  s.NearMatchAvg = ((n != 1) & (n != 4)) ? changed : static_cast<uint16_t>(old_near);
   const uint32_t length = LongMatchLength(n, distance, far);
   const bool far_threshold =
       old_near > kNearMatchLimit ||
@@ -273,10 +276,9 @@ QV_DECODER_INLINE void SwitchShortVariant(DecoderState& s) {
 // FarDistance gets nothing.
 QV_DECODER_INLINE uint32_t RecentMatchLength(uint32_t length_symbol, uint32_t distance,
                                              int32_t far_distance) {
-  uint32_t length = length_symbol + kRecentMatchBase;
-  if (distance > kShortDistanceLimit) ++length;
-  if (static_cast<int64_t>(distance) > far_distance) ++length;
-  return length;
+  const uint32_t beyond_short = distance > kShortDistanceLimit ? 1 : 0;
+  const uint32_t beyond_far = static_cast<int64_t>(distance) > far_distance ? 1 : 0;
+  return length_symbol + kRecentMatchBase + beyond_short + beyond_far;
 }
 
 QV_DECODER_INLINE void FinishRecentMatch(DecoderState& s, uint32_t distance, uint32_t length) {
