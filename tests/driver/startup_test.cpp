@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -47,6 +48,20 @@ BoxPlace ErrorBoxPlace(int text_width) {
   return {(82 - (text_width + 5)) / 2 - 1, (27 - 7) / 2 - 1};
 }
 
+// The folders of tests that have not reached their TearDown. A death test's child process runs
+// SetUp and then ends inside the test, so it removes its folder on its way out.
+std::vector<std::string>& UnfinishedFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+void RemoveUnfinishedFolders() {
+  for (const std::string& folder : UnfinishedFolders()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+}
+
 class StartupTest : public ui_test::HeadlessTest {
  protected:
   void SetUp() override {
@@ -54,12 +69,17 @@ class StartupTest : public ui_test::HeadlessTest {
     char pattern[] = "/tmp/qv_startup_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    UnfinishedFolders().push_back(dir_);
+    // Registered after the list exists, so that it runs before the list is destroyed.
+    static const bool registered = std::atexit(RemoveUnfinishedFolders) == 0;
+    (void)registered;
     InstallRuns() = 0;
     ui_test::PaintPattern();
     before_ = Capture();
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
+    std::erase(UnfinishedFolders(), dir_);
     // Start-up connected the missing-section box; later tests get the plain handler back.
     control::Control().missing_section = control::ReportMissingSectionAndHalt;
     driver::Standing() = driver::StandingWindows{};
