@@ -30,15 +30,15 @@ ExtendedFraction g_accumulator;
 //
 // Kept shifted left by d + e is the rounded product R = kept x 2^d shifted right by -e, taken
 // modulo 2^64: R's top bits are the whole part, and a kept part that rounded up to 2^64 leaves
-// nothing below bit 64 + d - e, so its fraction is 0 as it should be. Away from a tie, R is P
-// plus one half of 2^d with the bits below d cleared. When d > -e, that half is a multiple of
-// 2^-e, so the sum shifts right as the two terms apart: (P >> -e) + (half >> -e), with the low
-// d + e bits cleared. The shift of P does not wait for d, and the one serial step after the
-// product's high half and its width is an add and a mask. A tie needs the bits of P below
-// d - 1, among them the low -e bits, all zero; the usual step leaves every P with those bits
-// all zero (a tie or not, about one step in 2^10 at most) to GeneralStep, and so the products
-// with d = -e (an accumulator between about 1/181 and 1/90) and the smaller ones (from an
-// accumulator below about 1/181).
+// R = 2^(64 + d), which shifted right has no bit below 64 + d + e >= 64, so its fraction is 0
+// as it should be. Away from a tie, R is P plus one half of 2^d with the bits below d cleared.
+// When d > -e, that half is a multiple of 2^-e, so the sum shifts right as the two terms apart:
+// (P >> -e) + (half >> -e), with the low d + e bits cleared. The shift of P does not wait for
+// d, and the one serial step after the product's high half and its width is an add and a mask.
+// A tie needs the bits of P below d - 1, among them the low -e bits, all zero; the usual step
+// leaves every P with those bits all zero (a tie or not, about one step in 2000) to
+// GeneralStep, and so the products with d = -e (an accumulator between about 1/181 and 1/90)
+// and the smaller ones (from an accumulator below about 1/181).
 //
 // Output. Trunc(Frac(r x o x 2^f) x 2^k), with o x 2^f the output multiplier and 2^k the output
 // factor, is the k bits just below the point of the rounded product r x o: bits 64 - f - k and
