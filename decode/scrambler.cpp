@@ -26,33 +26,51 @@ ExtendedFraction g_accumulator;
 // Step product. P = bits x s, with s x 2^e the step multiplier, has d bits beyond 64; rounded
 // to 64 bits it is kept x 2^(d + e - 64), kept = P / 2^d rounded. When d >= -e, the last bit of
 // that is 2^-64 or above, so its fraction in fixed point is kept shifted left by d + e, the whole
-// part falling off the top: the accumulator stays in fixed point. Smaller products (from an
-// accumulator below about 1/181, about one step in 180) take GeneralStep.
+// part falling off the top: the accumulator stays in fixed point.
+//
+// Kept shifted left by d + e is the rounded product R = kept x 2^d shifted right by -e, taken
+// modulo 2^64: R's top bits are the whole part, and a kept part that rounded up to 2^64 leaves
+// R = 2^(64 + d), which shifted right has no bit below 64 + d + e >= 64, so its fraction is 0
+// as it should be. Away from a tie, R is P plus one half of 2^d with the bits below d cleared.
+// When d > -e, that half is a multiple of 2^-e, so the sum shifts right as the two terms apart:
+// (P >> -e) + (half >> -e), with the low d + e bits cleared. The shift of P does not wait for
+// d, and the one serial step after the product's high half and its width is an add and a mask.
+// A tie needs the bits of P below d - 1, among them the low -e bits, all zero; the usual step
+// leaves every P with those bits all zero (a tie or not, about one step in 2000) to
+// GeneralStep, and so the products with d = -e (an accumulator between about 1/181 and 1/90)
+// and the smaller ones (from an accumulator below about 1/181).
 //
 // Output. Trunc(Frac(r x o x 2^f) x 2^k), with o x 2^f the output multiplier and 2^k the output
 // factor, is the k bits just below the point of the rounded product r x o: bits 64 - f - k and
 // up of P2 = r x o, as r has 64 bits below the point. Rounding clears the bits below d2 <= 24
 // and may add 2^d2, which reaches the wanted bits only by a carry through bits 24 to
-// 64 - f - k - 1, all ones (once in about 2^36 steps; GeneralStep takes those).
+// 64 - f - k - 1, all ones (once in about 2^36 steps; GeneralStep takes those). The product is
+// taken with o shifted left so that the wanted bits start at bit 64 of it, in the high half.
 constexpr int32_t kFixedPoint = 64;
-constexpr int kLeastFastDropped = -kStepFactor.exponent;
-constexpr uint64_t kLeastFastHigh = uint64_t{1} << (kLeastFastDropped - 1);
+constexpr int kStepShift = -kStepFactor.exponent;
+constexpr uint64_t kLeastFastHigh = uint64_t{1} << kStepShift;  // d > -e
+constexpr uint64_t kTieBits = (uint64_t{1} << kStepShift) - 1;
 constexpr int kOutputFactorBits = kOutputFactorFactor.exponent + kSingleStoredBits;
 constexpr int kOutputShift = kFixedPoint - kOutputMultiplierFactor.exponent - kOutputFactorBits;
+constexpr int kOutputLift = 64 - kOutputShift;
 constexpr uint64_t kOutputMask = (uint64_t{1} << kOutputFactorBits) - 1;
 constexpr int kMostDropped = 24;  // a 64-bit by 24-bit product has at most 88 bits
-constexpr uint64_t kHalf = uint64_t{1} << 63;
 constexpr uint64_t kCarryPath =
     ((uint64_t{1} << kOutputShift) - 1) & ~((uint64_t{1} << kMostDropped) - 1);
+constexpr uint64_t kLiftedOutputMultiplier = uint64_t{kOutputMultiplierFactor.significand}
+                                             << kOutputLift;
 
-static_assert(kLeastFastDropped >= 1 && kLeastFastDropped <= kMostDropped,
-              "the fast step needs a step multiplier between 1 and 2^23");
+static_assert(kStepShift >= 1 && kStepShift < kMostDropped,
+              "the fast step needs a step multiplier between 1 and 2^22");
 static_assert(kOutputFactorFactor.significand == kSingleHiddenBit && kOutputFactorBits >= 0 &&
                   kOutputFactorBits <= 31,
               "the output factor is a power of two from 1 to 2^31, so that it only moves the point "
               "and the truncated value fits");
 static_assert(kOutputShift > kMostDropped && kOutputShift < 64,
               "the output bits lie above every dropped bit and within 64 bits of the product");
+static_assert(kOutputLift + kSingleStoredBits + 1 <= 64,
+              "the output multiplier's significand, shifted to put the wanted bits at bit 64, "
+              "fits in 64 bits");
 
 ScramblerStepResult GeneralStep(ExtendedFraction accumulator);
 
@@ -61,18 +79,15 @@ inline ScramblerStepResult Step(ExtendedFraction accumulator) {
     const Wide product = static_cast<Wide>(accumulator.bits) * kStepFactor.significand;
     const auto high = static_cast<uint64_t>(product >> 64);
     const auto low = static_cast<uint64_t>(product);
-    if (high >= kLeastFastHigh) [[likely]] {
-      const int dropped = static_cast<int>(std::bit_width(high));
-      uint64_t kept = (low >> dropped) | (high << (64 - dropped));
-      const uint64_t rest = low << (64 - dropped);
-      kept += (rest | (kept & 1)) > kHalf;  // to nearest, ties to even
-      // A kept part that rounded up to 2^64 wraps to 0, and so is its fraction.
-      const uint64_t next = kept << (dropped + kStepFactor.exponent);
-
-      const Wide product2 = static_cast<Wide>(next) * kOutputMultiplierFactor.significand;
+    if (high >= kLeastFastHigh && (low & kTieBits) != 0) [[likely]] {
+      // 2^(d - 1), one half of the last kept bit.
+      const uint64_t half = uint64_t{1} << (std::bit_width(high) - 1);
+      const uint64_t next = (static_cast<uint64_t>(product >> kStepShift) + (half >> kStepShift)) &
+                            ~((half >> (kStepShift - 1)) - 1);
+      const Wide product2 = static_cast<Wide>(next) * kLiftedOutputMultiplier;
       const auto low2 = static_cast<uint64_t>(product2);
-      if ((~low2 & kCarryPath) != 0) [[likely]] {
-        const auto value = static_cast<uint64_t>(product2 >> kOutputShift) & kOutputMask;
+      if ((~low2 & (kCarryPath << kOutputLift)) != 0) [[likely]] {
+        const auto value = static_cast<uint64_t>(product2 >> 64) & kOutputMask;
         return {{next, kFixedPoint}, static_cast<int32_t>(value)};
       }
     }

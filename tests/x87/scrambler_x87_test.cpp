@@ -216,6 +216,44 @@ bool WithDroppedBits(uint64_t& bits, uint32_t significand, uint64_t wanted_low) 
   return true;
 }
 
+// The usual step rounds the step product with a shift of the product fixed in advance and one
+// half of its last kept bit added, which is exact only away from a tie and when the product has
+// more than 17 bits beyond 64 (d); other products go the general way. At every d from 16 to 24,
+// and in fixed point: the least and the greatest accumulator with that d, and accumulators
+// whose dropped bits are a tie, one either side of it, zero, all ones, or zero in the low 17
+// bits only.
+TEST(ScramblerX87Test, StepsMatchTheUnitAtTheEdgesOfTheUsualStep) {
+  const SingleFactor step = FactorOfSingle(kStepMultiplier);
+  std::mt19937_64 random(18);
+  int ties = 0;
+  for (int dropped = 16; dropped <= 24; ++dropped) {
+    // The least accumulator whose product reaches 2^(64 + dropped - 1), and the one below it.
+    const Wide least = ((Wide{1} << (64 + dropped - 1)) + step.significand - 1) / step.significand;
+    if (least <= ~uint64_t{0}) {
+      ASSERT_NO_FATAL_FAILURE(ExpectStepMatchesTheUnit({static_cast<uint64_t>(least), 64}));
+      ASSERT_NO_FATAL_FAILURE(ExpectStepMatchesTheUnit({static_cast<uint64_t>(least) - 1, 64}));
+    }
+    const uint64_t half = uint64_t{1} << (dropped - 1);
+    for (int i = 0; i < 400; ++i) {
+      // An accumulator with this d, at random within its range.
+      const auto low_end = static_cast<uint64_t>(least);
+      const Wide high_end = ((Wide{1} << (64 + dropped)) / step.significand) - 1;
+      const uint64_t span =
+          static_cast<uint64_t>((high_end > ~uint64_t{0} ? Wide{~uint64_t{0}} : high_end) - least);
+      for (const uint64_t low :
+           {half, half - 1, half + 1, uint64_t{0}, 2 * half - 1, uint64_t{1} << 17,
+            half + (uint64_t{1} << 16), half - (uint64_t{1} << 16), uint64_t{1} << 16}) {
+        uint64_t bits = low_end + random() % (span + 1);
+        if (!WithDroppedBits(bits, step.significand, low % (2 * half))) continue;
+        ties += low == half;
+        ASSERT_NO_FATAL_FAILURE(ExpectStepMatchesTheUnit({bits, 64})) << "dropped " << dropped;
+      }
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectStepMatchesTheUnit({~uint64_t{0}, 64}));
+  EXPECT_GT(ties, 3000);
+}
+
 TEST(ScramblerX87Test, ProductsMatchTheUnitOnTiesCarriesAndRanges) {
   std::mt19937_64 random(87);
   std::uniform_real_distribution<float> exponent(-12.0f, 40.0f);
