@@ -80,6 +80,23 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
       DecodeLiteral(d);
       continue;
     }
+    // The two-bit codes in one test each when both bits are in the flag byte: below
+    // kFlagWordSecondBit the word starts 00 with the end mark further down; between it and
+    // kFlagWordEmpty it starts 01 (kFlagWordSecondBit itself is a 0 bit and the end mark).
+    if (d.FlagWord < kFlagWordSecondBit) {
+      d.FlagWord <<= 2;
+      DecodeShortMatch(d);
+      continue;
+    }
+    if ((d.FlagWord > kFlagWordSecondBit) & (d.FlagWord < kFlagWordEmpty)) {
+      d.FlagWord <<= 2;
+      if (matches_favoured) {
+        DecodeLiteral(d);
+      } else {
+        DecodeLongMatch(d);
+      }
+      continue;
+    }
     if (TakeFlagBit(d)) {
       if (matches_favoured) {
         DecodeLongMatch(d);

@@ -49,6 +49,7 @@ struct Decoder {
 
 inline constexpr uint32_t kFlagWordTopBit = 0x80000000u;
 inline constexpr uint32_t kFlagWordEmpty = kFlagWordTopBit;  // only the end mark
+inline constexpr uint32_t kFlagWordSecondBit = kFlagWordTopBit >> 1;
 inline constexpr uint32_t kFlagWordByteShift = 24;
 inline constexpr int32_t kFlagBitsPerByte = 8;
 inline constexpr uint32_t kFlagWordLastBit = 31;
