@@ -255,6 +255,12 @@ TEST_F(QpackBin, ANameWithACodePageLetterIsInstalledUnderItsUtf8Form) {
   EXPECT_NE(bytes.find("CAF\x90.TXT"), std::string::npos) << "the code page 437 form is stored";
   ASSERT_EQ(BinList(Bin(), out_, err_), 0) << err_.str();
   EXPECT_NE(out_.str().find("lead CAFÉ.TXT"), std::string::npos) << out_.str();
+  // The entry lines' columns stand where a line of a plain ASCII name has them: names are padded
+  // by the letters shown, not by their UTF-8 bytes.
+  EXPECT_NE(out_.str().find("    CAFÉ.TXT                6          6  "), std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("    ÜBER.TXT                5          5  "), std::string::npos)
+      << out_.str();
   ASSERT_EQ(BinVerify(Bin(), out_, err_), 0) << err_.str();
   ASSERT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
   EXPECT_EQ(ReadFile(dir_ / "out/CAFÉ.TXT"), "alpha\n");

@@ -59,6 +59,9 @@ const char* MethodName(uint8_t method) {
   return "packed";
 }
 
+// The width of the name column of bin list's entry lines.
+constexpr std::size_t kListNameColumns = 14;
+
 // Walks the blocks of an inner archive; calls visit for every file block. Returns "" when the
 // walk reached the end, or why it could not: not an archive, a damaged block, an entry whose
 // data runs past the end.
@@ -126,11 +129,17 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
         const std::string fault =
             WalkInnerArchive(source.source, [&](const archive::ArchiveReader& r) {
               const archive::FileBlockHeader& h = r.header;
+              // One letter shown for every stored byte: the name is padded by its bytes there,
+              // not by the longer UTF-8 form it is shown in.
+              const std::size_t shown_letters = r.entry_name.size();
+              text +=
+                  "    " + ShownName(r.entry_name) +
+                  std::string(
+                      shown_letters < kListNameColumns ? kListNameColumns - shown_letters : 0, ' ');
               char line[160];
-              std::snprintf(line, sizeof line, "    %-14s %10u %10u  %s  crc %s  v%u %-6s %5s\n",
-                            ShownName(r.entry_name).c_str(), h.unpacked_size, h.packed_size,
-                            StampText(h.stamp).c_str(), HexText(h.file_crc, 8).c_str(), h.version,
-                            MethodName(h.method),
+              std::snprintf(line, sizeof line, " %10u %10u  %s  crc %s  v%u %-6s %5s\n",
+                            h.unpacked_size, h.packed_size, StampText(h.stamp).c_str(),
+                            HexText(h.file_crc, 8).c_str(), h.version, MethodName(h.method),
                             RatioText(h.packed_size, h.unpacked_size).c_str());
               text += line;
             });
