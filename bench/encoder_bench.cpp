@@ -26,7 +26,7 @@ struct CorpusFile {
 };
 
 constexpr CorpusFile kCorpus[] = {
-    {"gpl-3.txt", 12124},     {"curses.h", 19994},  {"readme.md", 2042},
+    {"gpl-3.txt", 12124},     {"curses.h", 19994},  {"readme.md", 2044},
     {"boatmotor.wav", 43197}, {"tmux.elf", 427637},
 };
 

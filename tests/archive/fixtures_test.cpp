@@ -54,10 +54,6 @@ time_t ModifiedTime(const std::filesystem::path& path) {
   return info.st_mtime;
 }
 
-TEST(Fixtures, ExpectedFileStillMatchesItsPublishedDigest) {
-  EXPECT_EQ(Sha256Hex(FixtureBytes("readme_154.expected")), kReadme);
-}
-
 TEST(Fixtures, ExtractByteForByteWithDateAndTime) {
   for (const FixtureCase& fixture : kFixtures) {
     SCOPED_TRACE(fixture.archive);
@@ -74,12 +70,6 @@ TEST(Fixtures, ExtractByteForByteWithDateAndTime) {
     EXPECT_EQ(s.Written(), names);
     EXPECT_TRUE(s.Outside().empty());
   }
-}
-
-TEST(Fixtures, ReadmeEqualsTheExpectedFile) {
-  Scratch s;
-  ASSERT_EQ(s.Extract(FixtureBytes("readme_154_normal.rar")), kExtractOk);
-  EXPECT_EQ(ReadBytes(s.out() / "README.md"), FixtureBytes("readme_154.expected"));
 }
 
 TEST(Fixtures, TestRunPassesEveryFixtureAndWritesNothing) {

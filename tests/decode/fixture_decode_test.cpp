@@ -6,6 +6,7 @@
 
 #include "decode_harness.h"
 #include "fixture_archive.h"
+#include "tests/archive/sha256.h"
 
 namespace decode_test {
 namespace {
@@ -48,12 +49,14 @@ TEST_P(FixtureDecode, EntryDecodesToItsChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(kCases));
 
-TEST(FixtureDecode, ReadmeMatchesExpectedBytes) {
+// The README the 1990s archiver packed, by its published digest (fixtures/rar15/FIXTURES.md).
+TEST(FixtureDecode, ReadmeMatchesItsPublishedDigest) {
   const FixtureArchive archive = LoadFixtureArchive("readme_154_normal.rar");
   ASSERT_EQ(archive.entries.size(), 1u);
   DecodeHarness h;
   ASSERT_EQ(h.Decode(archive.entries[0].packed, archive.entries[0].unpacked_size), 0);
-  EXPECT_EQ(h.output, fixture_files::Require(fixture_files::Rar15("readme_154.expected")));
+  EXPECT_EQ(archive_test::Sha256Hex(h.output),
+            "f3d51f2d627fdb20b876e61f9e7772d7b8bf869ca03aeea49d8a9b3153de6eff");
 }
 
 // The two entries of solid.rar form one stream: the second continues the first's state.

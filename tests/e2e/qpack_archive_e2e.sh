@@ -14,8 +14,7 @@ cd "$work"
 fail() { echo "qpack_archive_e2e: $*" >&2; exit 1; }
 digest() { sha256sum "$1" | cut -d' ' -f1; }
 
-for f in audio_dos_names_unpack15.rar readme_154_store_solid.rar readme_154_normal.rar BIGLZ.RAR \
-         readme_154.expected; do
+for f in audio_dos_names_unpack15.rar readme_154_store_solid.rar readme_154_normal.rar BIGLZ.RAR; do
   [ -s "$fixtures/$f" ] || fail "fixture missing or empty: $fixtures/$f (the test data is part" \
     "of the repository under tests/fixtures; restore it with: git checkout -- tests/fixtures)"
 done
@@ -31,7 +30,8 @@ done
 grep -q "result 0" x.log || fail "x does not print its result"
 
 "$qpack" x "$fixtures/readme_154_store_solid.rar" out/readme > /dev/null || fail "x readme failed"
-cmp -s out/readme/README.md "$fixtures/readme_154.expected" || fail "README.md differs"
+[ "$(digest out/readme/README.md)" = f3d51f2d627fdb20b876e61f9e7772d7b8bf869ca03aeea49d8a9b3153de6eff ] \
+  || fail "README.md differs"
 
 # A version-20 entry cannot be given: x and t fail and name it; nothing is written.
 if "$qpack" x "$fixtures/BIGLZ.RAR" out/big > /dev/null 2> big.err; then fail "x BIGLZ passed"; fi
