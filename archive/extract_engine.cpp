@@ -257,7 +257,6 @@ void TellRunEnd(const ExtractRun& run) {
   end.result = run.result;
   end.damage = run.reader.damage;
   end.block_start = run.reader.block_start;
-  end.entries_met = run.entries_met;
   end.data_past_end = run.entries_met && run.reader.next_block_pos > run.reader.file_size;
   settings.run_ended(settings.report_context, end);
 }

@@ -123,7 +123,6 @@ struct RunEnd {
   int32_t result = kExtractOk;
   BlockDamage damage = BlockDamage::kNone;  // why a damaged block ended the run, if one did
   int64_t block_start = 0;                  // where the last block read starts
-  bool entries_met = false;                 // the run got past the archive's start
   bool data_past_end = false;  // the last entry read has its data run past the end of the file
 };
 

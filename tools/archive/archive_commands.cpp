@@ -215,8 +215,7 @@ int ReportRun(EntryPrinter& printer, const char* command, const std::string& arc
   std::string ended;
   if (result != archive::kExtractOk && !printer.ending.met) {
     if (printer.end.damage != archive::BlockDamage::kNone) {
-      ended = "damaged block at offset " + std::to_string(printer.end.block_start) + ": " +
-              std::string(archive::BlockDamageText(printer.end.damage));
+      ended = DamagedBlockText(printer.end.block_start, printer.end.damage);
     } else if (printer.entries > 0 && printer.end.data_past_end) {
       printer.failures.push_back(printer.last_name +
                                  ": its data runs past the end of the archive (cut short)");
@@ -306,8 +305,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;
     if (n == archive::kBlockDamaged) {
-      About(err, "l", path) << "damaged block at offset " << reader.block_start << ": "
-                            << archive::BlockDamageText(reader.damage) << "\n";
+      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
       status = kQpackFailed;
       break;
     }

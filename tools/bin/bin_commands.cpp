@@ -76,8 +76,7 @@ std::string WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) 
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;
     if (n < 0) {
-      fault = "damaged block at offset " + std::to_string(reader.block_start) + ": " +
-              std::string(archive::BlockDamageText(reader.damage));
+      fault = DamagedBlockText(reader.block_start, reader.damage);
       break;
     }
     visit(reader);

@@ -92,8 +92,7 @@ void WalkUpTo(HeaderWalk& walk, int64_t limit) {
   while (walk.reader.position <= limit) {
     const int32_t n = archive::ReadFileBlock(walk.reader);
     if (n == archive::kBlockDamaged) {
-      walk.problems.push_back("damaged block at offset " + std::to_string(walk.reader.block_start) +
-                              ": " + std::string(archive::BlockDamageText(walk.reader.damage)));
+      walk.problems.push_back(DamagedBlockText(walk.reader.block_start, walk.reader.damage));
     }
     if (n <= 0) {  // the end, or damage
       walk.done = true;

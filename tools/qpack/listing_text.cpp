@@ -25,4 +25,9 @@ std::string ShownName(const os::ShortString& name) {
   return platform::Cp437ToUtf8(name.view());
 }
 
+std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage) {
+  return "damaged block at offset " + std::to_string(block_start) + ": " +
+         std::string(archive::BlockDamageText(damage));
+}
+
 }  // namespace tools

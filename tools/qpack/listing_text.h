@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/archive_format.h"
 #include "os/file_services.h"
 #include "os/short_string.h"
 
@@ -19,5 +20,8 @@ std::string HexText(uint32_t value, int digits);
 // A name as stored in a package or archive (code page 437, the installer's character set) as
 // the author reads it: UTF-8, as the installer names the file it writes.
 std::string ShownName(const os::ShortString& name);
+
+// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start.
+std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage);
 
 }  // namespace tools
