@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "decode/keystream_marks.h"
 #include "decode/scrambler.h"
 #include "tools/qpack/keystream_ahead.h"
 #include "tools/qpack/scrambled_input.h"
@@ -77,7 +78,7 @@ TEST_F(ScrambledFile, OutputMarksPatchesAndCutsAsIfScrambledWhole) {
 }
 
 // Reads forward, back, far ahead and across pieces, from a stretch that starts inside the file,
-// with the keystream stepped along or computed ahead from kept chunk starts.
+// with the keystream stepped along or computed ahead.
 TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
   const int64_t kSize = (int64_t{7} << 20) / 2 + 333;
   const std::vector<uint8_t> plain = Pattern(static_cast<size_t>(kSize));
@@ -91,14 +92,8 @@ TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
   const int64_t kStart = 100001;  // the stretch
   decode::ScramblerState at_start = decode::ScramblerStart();
   decode::ScramblerSkip(at_start, kStart);
-  std::vector<decode::ScramblerState> chunk_starts;
-  decode::ScramblerState state = decode::ScramblerStart();
-  for (int64_t at = 0; at < kSize; at += kKeystreamChunk) {
-    chunk_starts.push_back(state);
-    decode::ScramblerSkip(state, kKeystreamChunk);
-  }
   KeystreamAhead ahead;
-  StartKeystreamAhead(ahead, chunk_starts, kSize);
+  StartKeystreamAhead(ahead, kSize);
 
   struct Read {
     int64_t position;
@@ -127,6 +122,34 @@ TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
   }
   StopKeystreamAhead(ahead);
   ::close(fd);
+}
+
+// The keystream computed ahead is the stepped one anywhere: across a chunk's end, past the last
+// keystream mark (where chunks start from states found on the way), and back again.
+TEST(KeystreamAheadTest, AnyStretchIsTheSteppedKeystream) {
+  constexpr int64_t kPastMarks = decode::kKeystreamMarkCount * kKeystreamChunk;
+  struct Stretch {
+    int64_t offset;
+    int64_t count;
+  };
+  const Stretch stretches[] = {{0, 10},
+                               {kKeystreamChunk - 5, 10},
+                               {kPastMarks - 7, 20},
+                               {kPastMarks + kKeystreamChunk + 3, 100},
+                               {kPastMarks + 2 * kKeystreamChunk - 1, 2},
+                               {kPastMarks + 5, 9},
+                               {3 * kKeystreamChunk + 11, 4000}};
+  KeystreamAhead ahead;
+  StartKeystreamAhead(ahead, kKeystreamUnbounded);
+  for (const Stretch& stretch : stretches) {
+    SCOPED_TRACE(stretch.offset);
+    std::vector<uint8_t> expected(static_cast<size_t>(stretch.count), 0);
+    decode::ScramblerState state = decode::ScramblerStateAt(stretch.offset);
+    decode::ScramblerApplyFrom(state, expected.data(), static_cast<int32_t>(stretch.count));
+    std::vector<uint8_t> got(static_cast<size_t>(stretch.count), 0);
+    ApplyKeystreamAhead(ahead, stretch.offset, got.data(), stretch.count);
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace

@@ -122,8 +122,10 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   std::vector<std::string> faults;  // why each group's inner archive is damaged, or ""
   PackageFile package;
   std::string error;
-  const bool opened =
-      OpenPackage(package_path, package, error, [&](const StreamedGroup&, GroupSource& source) {
+  KeystreamAhead keystream;
+  const bool opened = OpenPackage(
+      package_path, package, error,
+      [&](const StreamedGroup&, GroupSource& source) {
         std::string text;
         const std::string fault =
             WalkInnerArchive(source.source, [&](const archive::ArchiveReader& r) {
@@ -145,7 +147,8 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
         if (!fault.empty()) text += "    (the inner archive is damaged)\n";
         listings.push_back(std::move(text));
         faults.push_back(fault);
-      });
+      },
+      &keystream);
   if (!opened) return Refuse(error, err);
   out << package_path << ": " << package.groups.size() << " groups, " << package.size << " bytes\n";
   for (size_t i = 0; i < package.groups.size(); ++i) {
@@ -174,10 +177,13 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
   std::vector<GroupVerdict> verdicts;
   PackageFile package;
   std::string error;
-  const bool opened = OpenPackage(package_path, package, error,
-                                  [&](const StreamedGroup& streamed, GroupSource& source) {
-                                    verdicts.push_back(VerifyGroup(streamed.group, source.source));
-                                  });
+  KeystreamAhead keystream;
+  const bool opened = OpenPackage(
+      package_path, package, error,
+      [&](const StreamedGroup& streamed, GroupSource& source) {
+        verdicts.push_back(VerifyGroup(streamed.group, source.source));
+      },
+      &keystream);
   ClosePackage(package);
   if (!opened) return Refuse(error, err);
   std::optional<hlp::FormSummary> form;
@@ -250,20 +256,16 @@ struct TargetAlias {
   ~TargetAlias() { os::RemoveShortAlias(alias); }
 };
 
-struct KeystreamWorkers {
-  KeystreamAhead ahead;
-  ~KeystreamWorkers() { StopKeystreamAhead(ahead); }
-};
-
 }  // namespace
 
 int BinExtract(const std::string& package_path, const std::string& directory, std::ostream& out,
                std::ostream& err) {
-  // The first walk checks the package and keeps the keystream at every chunk, so that the
-  // second, which unpacks, has its keystream computed ahead, side by side.
+  // The walk checks every group before anything is written; the keystream for unpacking them is
+  // then computed ahead, side by side.
   PackageFile package;
   std::string error;
-  if (!OpenPackage(package_path, package, error, {}, /*keep_chunk_starts=*/true)) {
+  KeystreamAhead keystream;
+  if (!OpenPackage(package_path, package, error, {}, &keystream)) {
     return Refuse(error, err);
   }
   std::error_code ec;
@@ -285,11 +287,9 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   archive::ComponentFlags all_on;
   all_on.fill(true);
   archive::InstallOutcome outcome;
-  KeystreamWorkers workers;
-  StartKeystreamAhead(workers.ahead, std::move(package.chunk_starts), package.size);
   for (const StreamedGroup& streamed : package.groups) {
     GroupSource source;
-    OpenGroupSource(package, streamed, source, &workers.ahead);
+    OpenGroupSource(package, streamed, source, &keystream);
     outcome =
         archive::InstallGroupFrom(streamed.group, source.source, progress.target, all_on, hooks);
     if (outcome.failure != archive::InstallFailure::kNone) break;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "decode/keystream_marks.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
@@ -16,31 +17,22 @@ namespace {
 
 constexpr int64_t kLargestPackage = std::numeric_limits<int32_t>::max();
 
-// The walk's keystream: its state at offset, and the states kept at chunk starts when asked.
+// The walk's keystream: its state at offset.
 struct WalkKeystream {
   decode::ScramblerState state = decode::ScramblerStart();
   int64_t offset = 0;
-  std::vector<decode::ScramblerState>* chunk_starts = nullptr;
 };
 
-// Moves the keystream over count bytes, XOR-ing them into buffer unless it is null.
+// Moves the keystream over count bytes, XOR-ing them into buffer unless it is null (a group
+// passed over goes by the keystream marks, not byte by byte).
 void Advance(WalkKeystream& keystream, int64_t count, uint8_t* buffer) {
-  while (count > 0) {
-    int64_t step = count;
-    if (keystream.chunk_starts != nullptr) {
-      const int64_t within = keystream.offset % kKeystreamChunk;
-      if (within == 0) keystream.chunk_starts->push_back(keystream.state);
-      step = std::min(count, kKeystreamChunk - within);
-    }
-    if (buffer != nullptr) {
-      decode::ScramblerApplyFrom(keystream.state, buffer, static_cast<int32_t>(step));
-      buffer += step;
-    } else {
-      decode::ScramblerSkip(keystream.state, step);
-    }
-    keystream.offset += step;
-    count -= step;
+  if (buffer != nullptr) {
+    decode::ScramblerApplyFrom(keystream.state, buffer, static_cast<int32_t>(count));
+  } else {
+    keystream.state =
+        decode::ScramblerMoveTo(keystream.state, keystream.offset, keystream.offset + count);
   }
+  keystream.offset += count;
 }
 
 // Reads count bytes at the keystream's offset and descrambles them.
@@ -64,10 +56,9 @@ int32_t ReadGroupSource(void* context, int64_t position, uint8_t* buffer, int32_
 }  // namespace
 
 bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
-                 const GroupVisit& visit, bool keep_chunk_starts) {
+                 const GroupVisit& visit, KeystreamAhead* ahead) {
   ClosePackage(package);
   package.groups.clear();
-  package.chunk_starts.clear();
   package.path = path;
   package.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
@@ -90,7 +81,7 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
   };
 
   WalkKeystream keystream;
-  if (keep_chunk_starts && !visit) keystream.chunk_starts = &package.chunk_starts;
+  if (ahead != nullptr) StartKeystreamAhead(*ahead, package.size);
   uint8_t signature[archive::kPackageSignatureSize] = {};
   const int32_t signature_size = std::min(size, archive::kPackageSignatureSize);
   if (!ReadDescrambled(package.fd, signature, signature_size, keystream)) return cannot_read();
@@ -127,13 +118,10 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
     streamed.data_keystream = keystream.state;
     if (visit) {
       GroupSource source;
-      OpenGroupSource(package, streamed, source);
+      OpenGroupSource(package, streamed, source, ahead);
       visit(streamed, source);
-      keystream.state = ScrambledInputEndState(source.input);
-      keystream.offset += group.data_size;
-    } else {
-      Advance(keystream, group.data_size, nullptr);
     }
+    Advance(keystream, group.data_size, nullptr);
     package.groups.push_back(streamed);
     offset = group.next_offset;
   }

@@ -33,9 +33,6 @@ struct PackageFile {
   int fd = -1;
   int64_t size = 0;
   std::vector<StreamedGroup> groups;
-  // The keystream at every kKeystreamChunk bytes of the file, when the walk was asked to keep
-  // them: a second pass then has its keystream computed ahead (tools/qpack/keystream_ahead.h).
-  std::vector<decode::ScramblerState> chunk_starts;
 };
 
 // A group's inner archive as an archive source. source points into the record, which must stay
@@ -53,14 +50,14 @@ using GroupVisit = std::function<void(const StreamedGroup& group, GroupSource& s
 // message in error when it cannot be read, its signature is wrong, or a group is refused (the
 // message then names the group, as the installer would refuse it with its BadBin box); groups
 // visited before a refused one were visited all the same. The file stays open until
-// ClosePackage, which keeps the groups as read. keep_chunk_starts (without visit) fills
-// package.chunk_starts.
+// ClosePackage, which keeps the groups as read. Given ahead, the walk starts it over the
+// package, and the sources it visits take their keystream from there.
 bool OpenPackage(const std::string& path, PackageFile& package, std::string& error,
-                 const GroupVisit& visit = {}, bool keep_chunk_starts = false);
+                 const GroupVisit& visit = {}, KeystreamAhead* ahead = nullptr);
 void ClosePackage(PackageFile& package);
 
 // Sets source to the group's inner archive, from its start; its keystream from ahead when
-// given (started over the package's chunk starts).
+// given (started over the package).
 void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, GroupSource& source,
                      KeystreamAhead* ahead = nullptr);
 

@@ -6,7 +6,7 @@ namespace tools {
 namespace {
 
 int64_t ChunkCount(const KeystreamAhead& ahead) {
-  return (ahead.size + kKeystreamChunk - 1) / kKeystreamChunk;
+  return ahead.size / kKeystreamChunk + (ahead.size % kKeystreamChunk != 0 ? 1 : 0);
 }
 
 KeystreamSlot& SlotOf(KeystreamAhead& ahead, int64_t chunk) {
@@ -15,11 +15,29 @@ KeystreamSlot& SlotOf(KeystreamAhead& ahead, int64_t chunk) {
 
 // A chunk of the window that no slot holds or computes yet, or -1.
 int64_t ChunkToCompute(KeystreamAhead& ahead) {
-  const int64_t end = std::min(ahead.first_wanted + kAheadChunks, ChunkCount(ahead));
+  const int64_t end = std::min(ahead.first_wanted + ahead.reach, ChunkCount(ahead));
   for (int64_t chunk = ahead.first_wanted; chunk < end; ++chunk) {
     if (SlotOf(ahead, chunk).chunk != chunk) return chunk;
   }
   return -1;
+}
+
+// The keystream at the chunk's first byte, and where it was taken from: a mark, a start kept
+// beyond the marks, or the nearest of those stepped on. Called under the lock; the stepping is
+// left to the caller (*steps).
+decode::ScramblerState ChunkStart(KeystreamAhead& ahead, int64_t chunk, int64_t& steps) {
+  steps = 0;
+  if (chunk < decode::kKeystreamMarkCount) return decode::KeystreamMark(chunk);
+  int64_t from = decode::kKeystreamMarkCount - 1;
+  decode::ScramblerState state = decode::KeystreamMark(from);
+  auto found = ahead.found.upper_bound(chunk);
+  if (found != ahead.found.begin()) {
+    --found;
+    from = found->first;
+    state = found->second;
+  }
+  steps = (chunk - from) * kKeystreamChunk;
+  return state;
 }
 
 void Work(KeystreamAhead& ahead) {
@@ -29,15 +47,20 @@ void Work(KeystreamAhead& ahead) {
     if (ahead.stopping) return;
     const int64_t chunk = ChunkToCompute(ahead);
     KeystreamSlot& slot = SlotOf(ahead, chunk);
-    // The slot leaves its old chunk, which lies behind the window: the reader is done with it.
+    // The slot leaves its old chunk, which lies behind the window: the caller is done with it.
     slot.chunk = chunk;
     slot.ready = false;
     const int64_t length = std::min(kKeystreamChunk, ahead.size - chunk * kKeystreamChunk);
-    decode::ScramblerState state = ahead.starts[static_cast<size_t>(chunk)];
+    int64_t steps = 0;
+    decode::ScramblerState state = ChunkStart(ahead, chunk, steps);
     lock.unlock();
+    decode::ScramblerSkip(state, steps);
     std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
     decode::ScramblerApplyFrom(state, bytes.data(), static_cast<int32_t>(length));
     lock.lock();
+    if (chunk + 1 >= decode::kKeystreamMarkCount && length == kKeystreamChunk) {
+      ahead.found.emplace(chunk + 1, state);
+    }
     if (slot.chunk == chunk && !slot.ready) {
       slot.bytes.swap(bytes);
       slot.ready = true;
@@ -48,13 +71,17 @@ void Work(KeystreamAhead& ahead) {
 
 }  // namespace
 
-void StartKeystreamAhead(KeystreamAhead& ahead, std::vector<decode::ScramblerState> starts,
-                         int64_t size) {
+KeystreamAhead::~KeystreamAhead() {
+  StopKeystreamAhead(*this);
+}
+
+void StartKeystreamAhead(KeystreamAhead& ahead, int64_t size) {
   StopKeystreamAhead(ahead);
-  ahead.starts = std::move(starts);
   ahead.size = size;
   ahead.first_wanted = 0;
+  ahead.reach = 0;
   ahead.stopping = false;
+  ahead.found.clear();
   ahead.slots.assign(kAheadChunks, KeystreamSlot{});
   for (int i = 0; i < kAheadWorkers; ++i)
     ahead.workers.emplace_back(Work, std::ref(ahead));
@@ -66,11 +93,17 @@ void ApplyKeystreamAhead(KeystreamAhead& ahead, int64_t offset, uint8_t* buffer,
     const int64_t within = offset % kKeystreamChunk;
     const int64_t take = std::min(count, kKeystreamChunk - within);
     std::unique_lock<std::mutex> lock(ahead.mutex);
-    if (chunk != ahead.first_wanted) {
+    KeystreamSlot& slot = SlotOf(ahead, chunk);
+    // Moving on widens the window, up to kAheadChunks. A chunk still held behind the window (a
+    // header filled in late) is used where it lies; one not held moves the window back to it.
+    if (chunk > ahead.first_wanted || ahead.reach == 0) {
+      ahead.reach = std::min<int64_t>(ahead.reach + 1, kAheadChunks);
+      ahead.first_wanted = chunk;
+      ahead.wanted.notify_all();
+    } else if (chunk < ahead.first_wanted && !(slot.chunk == chunk && slot.ready)) {
       ahead.first_wanted = chunk;
       ahead.wanted.notify_all();
     }
-    KeystreamSlot& slot = SlotOf(ahead, chunk);
     ahead.computed.wait(lock, [&] { return slot.chunk == chunk && slot.ready; });
     const uint8_t* key = slot.bytes.data() + within;
     for (int64_t i = 0; i < take; ++i)

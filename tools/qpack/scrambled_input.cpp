@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "decode/keystream_marks.h"
+
 namespace tools {
 namespace {
 
@@ -17,19 +19,12 @@ int64_t BufferEnd(const ScrambledInput& input) {
   return input.buffer_start + static_cast<int64_t>(input.buffer.size());
 }
 
-// Empties the buffer at position, from which the keystream is then stepped.
+// Empties the buffer at position, from which the keystream is then taken.
 void RestartAt(ScrambledInput& input, int64_t position) {
-  if (input.ahead != nullptr) {
-    input.buffer_start = position;
-    input.buffer.clear();
-    return;
+  if (input.ahead == nullptr) {
+    input.keystream = decode::ScramblerMoveTo(input.keystream, input.start + BufferEnd(input),
+                                              input.start + position);
   }
-  if (position < BufferEnd(input)) {
-    input.keystream = input.at_start;
-    input.buffer_start = 0;
-    input.buffer.clear();
-  }
-  decode::ScramblerSkip(input.keystream, position - BufferEnd(input));
   input.buffer_start = position;
   input.buffer.clear();
 }
@@ -80,7 +75,6 @@ void OpenScrambledInput(ScrambledInput& input, int fd, int64_t start, int64_t si
   input.ahead = ahead;
   input.start = start;
   input.size = size;
-  input.at_start = at_start;
   input.keystream = at_start;
   input.buffer.clear();
   input.buffer.reserve(static_cast<std::size_t>(kPiece + kKeptBehind));
@@ -104,12 +98,6 @@ int32_t ReadScrambledInput(ScrambledInput& input, int64_t position, uint8_t* out
     done += take;
   }
   return done;
-}
-
-decode::ScramblerState ScrambledInputEndState(ScrambledInput& input) {
-  decode::ScramblerState state = input.keystream;
-  decode::ScramblerSkip(state, input.size - BufferEnd(input));
-  return state;
 }
 
 }  // namespace tools

@@ -4,10 +4,10 @@
 // a byte whose keystream state the caller has (decode/scrambler.h): the file's first byte, or a
 // state kept while an earlier pass went by.
 //
-// Reads may go anywhere in the stretch, but only going forward is cheap: a read behind the
-// buffer starts the keystream again from the stretch's beginning, and a jump ahead steps the
-// keystream over the bytes in between (without reading them). The buffer keeps the last 64 KiB
-// before its newest piece, which holds any block header just read.
+// Reads may go anywhere in the stretch, but going forward in pieces is cheapest: a read behind
+// the buffer or a jump ahead takes the keystream from the nearest mark (decode/keystream_marks.h)
+// or steps it on over the bytes in between, whichever is nearer. The buffer keeps the last
+// 64 KiB before its newest piece, which holds any block header just read.
 //
 // With keystream computed ahead (tools/qpack/keystream_ahead.h) reads go anywhere at no cost
 // but the reading: the keystream for any byte is there.
@@ -21,11 +21,10 @@
 namespace tools {
 
 struct ScrambledInput {
-  int fd = -1;                      // not owned
-  int64_t start = 0;                // where the stretch begins in the file
-  int64_t size = 0;                 // its length
-  decode::ScramblerState at_start;  // the keystream at its first byte
-  // Descrambled bytes of the stretch from buffer_start on; the keystream at buffer_end().
+  int fd = -1;        // not owned
+  int64_t start = 0;  // where the stretch begins in the file
+  int64_t size = 0;   // its length
+  // Descrambled bytes of the stretch from buffer_start on, and the keystream at their end.
   std::vector<uint8_t> buffer;
   int64_t buffer_start = 0;
   decode::ScramblerState keystream;
@@ -41,9 +40,5 @@ void OpenScrambledInput(ScrambledInput& input, int fd, int64_t start, int64_t si
 // Copies up to count descrambled bytes from position (within the stretch) on into out. Returns
 // the count (below count only at the stretch's end), or -1 when the file cannot be read.
 int32_t ReadScrambledInput(ScrambledInput& input, int64_t position, uint8_t* out, int32_t count);
-
-// The keystream state at the stretch's end (steps over whatever has not been read yet).
-// REQUIRES: no keystream ahead.
-decode::ScramblerState ScrambledInputEndState(ScrambledInput& input);
 
 }  // namespace tools

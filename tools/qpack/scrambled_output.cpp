@@ -45,8 +45,8 @@ void WriteOnThread(ScrambledOutput& out) {
     writer.changed.wait(lock, [&] { return writer.busy || writer.stopping; });
     if (!writer.busy) return;
     lock.unlock();
-    decode::ScramblerApplyFrom(out.keystream, writer.piece.data(),
-                               static_cast<int32_t>(writer.piece.size()));
+    ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(writer.offset), writer.piece.data(),
+                        static_cast<int64_t>(writer.piece.size()));
     int error = 0;
     if (!WriteAt(out.fd, writer.piece.data(), writer.piece.size(), writer.offset, error)) {
       lock.lock();
@@ -54,15 +54,13 @@ void WriteOnThread(ScrambledOutput& out) {
     } else {
       lock.lock();
     }
-    if (writer.mark_at_end) out.marks[writer.offset + writer.piece.size()] = out.keystream;
-    writer.mark_at_end = false;
     writer.busy = false;
     writer.changed.notify_all();
   }
 }
 
-// Waits until every piece handed over is on disk; then the keystream, the marks and the file
-// are the caller's. Returns whether all went well so far.
+// Waits until every piece handed over is on disk; then the keystream and the file are the
+// caller's. Returns whether all went well so far.
 bool WaitForWriter(ScrambledOutput& out) {
   if (out.writer) {
     std::unique_lock<std::mutex> lock(out.writer->mutex);
@@ -122,7 +120,7 @@ bool OpenScrambledOutput(const std::string& path, ScrambledOutput& out) {
     DiscardScrambledOutput(out);
     return Fail(out, ENAMETOOLONG);
   }
-  out.keystream = decode::ScramblerStart();
+  StartKeystreamAhead(out.keystream, kKeystreamUnbounded);
   out.pending.reserve(kPiece);
   out.writer = std::make_unique<ScrambledWriter>();
   out.writer->thread = std::thread(WriteOnThread, std::ref(out));
@@ -146,14 +144,9 @@ bool AppendScrambledOutput(ScrambledOutput& out, const uint8_t* data, std::size_
 }
 
 uint64_t MarkScrambledOutput(ScrambledOutput& out) {
-  if (!Flush(out)) return out.flushed;
-  std::lock_guard<std::mutex> lock(out.writer->mutex);
-  if (out.writer->busy) {
-    out.writer->mark_at_end = true;  // the writer keeps it when the piece is on disk
-  } else {
-    out.marks[out.flushed] = out.keystream;
-  }
-  return out.flushed;
+  const uint64_t mark = ScrambledOutputSize(out);
+  out.marks.insert(mark);
+  return mark;
 }
 
 bool PatchScrambledOutput(ScrambledOutput& out, uint64_t mark, const uint8_t* data,
@@ -163,13 +156,13 @@ bool PatchScrambledOutput(ScrambledOutput& out, uint64_t mark, const uint8_t* da
   if (found == out.marks.end() || mark + count > ScrambledOutputSize(out)) {
     return Fail(out, EINVAL);
   }
-  // The part already on disk goes through the keystream from the mark; the rest is pending.
+  // The part already on disk is scrambled here; the rest is still pending, plain.
   const std::size_t on_disk =
       mark < out.flushed ? static_cast<std::size_t>(std::min<uint64_t>(count, out.flushed - mark))
                          : 0;
   std::vector<uint8_t> scrambled(data, data + on_disk);
-  decode::ScramblerState keystream = found->second;
-  decode::ScramblerApplyFrom(keystream, scrambled.data(), static_cast<int32_t>(on_disk));
+  ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(mark), scrambled.data(),
+                      static_cast<int64_t>(on_disk));
   int error = 0;
   if (!WriteAt(out.fd, scrambled.data(), on_disk, mark, error)) return Fail(out, error);
   if (count > on_disk) {
@@ -189,7 +182,6 @@ bool TruncateScrambledOutput(ScrambledOutput& out, uint64_t mark) {
   } else {
     out.pending.clear();
     out.flushed = mark;
-    out.keystream = found->second;
     if (::ftruncate(out.fd, static_cast<off_t>(mark)) != 0) return Fail(out, errno);
   }
   out.marks.erase(std::next(found), out.marks.end());
@@ -200,6 +192,7 @@ bool CommitScrambledOutput(ScrambledOutput& out) {
   Flush(out);
   WaitForWriter(out);
   StopWriter(out);
+  StopKeystreamAhead(out.keystream);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (out.error == 0 && ::fchmod(out.fd, kNewFileMode & ~mask) != 0) Fail(out, errno);
@@ -221,6 +214,7 @@ bool CommitScrambledOutput(ScrambledOutput& out) {
 
 void DiscardScrambledOutput(ScrambledOutput& out) {
   StopWriter(out);
+  StopKeystreamAhead(out.keystream);
   if (out.fd >= 0) ::close(out.fd);
   out.fd = -1;
   if (!out.temporary.empty()) ::unlink(out.temporary.c_str());

@@ -7,25 +7,25 @@
 // every byte is on disk (CommitScrambledOutput), so that a failed build never leaves a cut file
 // and the path may be the input.
 //
-// Writers that fill in a header once what follows it is known take a mark first: the keystream
-// cannot be wound back, so the output keeps its state at each mark, and PatchScrambledOutput and
-// TruncateScrambledOutput work only at marks. Marks nest: a patch at a mark ends that mark and
-// every later one.
+// Writers that fill in a header once what follows it is known take a mark first, and
+// PatchScrambledOutput and TruncateScrambledOutput work only at marks. Marks nest: a patch at a
+// mark ends that mark and every later one.
 //
-// Stepping the keystream takes most of the time, so each full piece is scrambled and written on
-// a thread of its own while the caller reads and packs the next one. A mark only waits for
-// that thread when a patch or a cut needs the bytes on disk.
+// Stepping the keystream takes most of the time, so it is computed ahead on worker threads
+// (tools/qpack/keystream_ahead.h), and each full piece is scrambled and written on a thread of
+// its own while the caller reads and packs the next one. Only a patch or a cut waits for that
+// thread, when it needs the bytes on disk.
 
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "decode/scrambler.h"
+#include "tools/qpack/keystream_ahead.h"
 
 namespace tools {
 
@@ -37,7 +37,6 @@ struct ScrambledWriter {
   std::vector<uint8_t> piece;  // plain when handed over
   uint64_t offset = 0;         // where it goes
   bool busy = false;           // a piece is handed over and not yet on disk
-  bool mark_at_end = false;    // keep the keystream at the piece's end as a mark
   bool stopping = false;
   std::thread thread;
 };
@@ -47,10 +46,10 @@ struct ScrambledOutput {
   std::string temporary;  // where it is written until committed
   int note = -1;          // its note among the files in progress (platform/files_in_progress.h)
   int fd = -1;
-  uint64_t flushed = 0;              // bytes handed to the writer (on disk once it is idle)
-  decode::ScramblerState keystream;  // at flushed once the writer is idle
-  std::vector<uint8_t> pending;      // plain bytes behind flushed, not yet handed over
-  std::map<uint64_t, decode::ScramblerState> marks;
+  uint64_t flushed = 0;          // bytes handed to the writer (on disk once it is idle)
+  std::vector<uint8_t> pending;  // plain bytes behind flushed, not yet handed over
+  std::set<uint64_t> marks;
+  KeystreamAhead keystream;
   int error = 0;  // the system's error number of the first failure; 0 while all is well
   std::unique_ptr<ScrambledWriter> writer;
 
