@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
@@ -316,19 +317,17 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
     if (group.files.empty()) return fail("no file lines");
     std::string first_name = ManifestFirstName(group);
     bool lead_found = false;
+    std::unordered_set<std::string> names_so_far;  // upper case
     for (size_t f = 0; f < group.files.size(); ++f) {
       const std::string& name = group.files[f].name;
       std::string package_name;
       std::string why;
       if (!PackageFileName(name, package_name, why)) return fail(why);
-      if (Upper(name) == first_name) {
+      const std::string upper = Upper(name);
+      if (upper == first_name) {
         return fail("'" + name + "' is the name under which the group's archive is unpacked");
       }
-      for (size_t g = 0; g < f; ++g) {
-        if (Upper(group.files[g].name) == Upper(name)) {
-          return fail("two files named '" + name + "'");
-        }
-      }
+      if (!names_so_far.insert(upper).second) return fail("two files named '" + name + "'");
       if (name == group.lead) lead_found = true;
     }
     std::string lead_name;

@@ -53,9 +53,12 @@ void Work(KeystreamAhead& ahead) {
     const int64_t length = std::min(kKeystreamChunk, ahead.size - chunk * kKeystreamChunk);
     int64_t steps = 0;
     decode::ScramblerState state = ChunkStart(ahead, chunk, steps);
+    // The slot's old bytes are filled again: no new pages to fault in for every chunk.
+    std::vector<uint8_t> bytes;
+    bytes.swap(slot.bytes);
     lock.unlock();
     decode::ScramblerSkip(state, steps);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
+    bytes.assign(static_cast<size_t>(length), 0);
     decode::ScramblerApplyFrom(state, bytes.data(), static_cast<int32_t>(length));
     lock.lock();
     if (chunk + 1 >= decode::kKeystreamMarkCount && length == kKeystreamChunk) {
