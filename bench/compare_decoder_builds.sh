@@ -6,8 +6,9 @@
 # moves the median of the new binary above the old one's in every round of the script; a
 # difference of a percent or two is within what the machine's load does to the two in turn.
 # Usage: bench/compare_decoder_builds.sh OLD_BENCH NEW_BENCH [ROUNDS] [INPUT_REGEX]
-#   (ROUNDS default 4, INPUT_REGEX default audio|text; copy build/bin/decoder_bench aside
-#   before and after the change to get the two binaries.)
+#   (ROUNDS default 4, INPUT_REGEX default audio|text, random_stored for the engine's copy of a
+#   stored entry; copy build/bin/decoder_bench aside before and after the change to get the two
+#   binaries.)
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -33,7 +34,7 @@ for ((round = 0; round < rounds; ++round)); do
     # vs_zlib, zlib.
     "$bin" --benchmark_filter="Alternate/($inputs)\$" --benchmark_repetitions=4 \
       --benchmark_min_time=0.2 2>/dev/null |
-      awk -v which="$which" '$1 ~ /^Alternate\/[a-z]+$/ && $3 == "us" { print which, $1, $8 }' \
+      awk -v which="$which" '$1 ~ /^Alternate\/[a-z_]+$/ && $3 == "us" { print which, $1, $8 }' \
         >>"$results"
   done
 done

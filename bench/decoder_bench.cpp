@@ -474,7 +474,6 @@ void BM_AlternateStored(benchmark::State& state) {
     state.counters["zlib"] = bytes / zlib_seconds;
     state.counters["vs_zlib"] = zlib_seconds / ours_seconds;
   }
-  state.counters["packed"] = static_cast<double>(stored.archive.size());
 }
 #endif
 
