@@ -368,7 +368,8 @@ constexpr const char* kStoredEntryName = "RANDOM.BIN";
 int32_t ReadStoredArchive(void* context, int64_t position, uint8_t* buffer, int32_t count) {
   const Bytes& archive = *static_cast<const Bytes*>(context);
   if (position < 0 || static_cast<uint64_t>(position) > archive.size()) return -1;
-  const size_t n = std::min(static_cast<size_t>(count), archive.size() - position);
+  const size_t n =
+      std::min(static_cast<size_t>(count), archive.size() - static_cast<size_t>(position));
   std::memcpy(buffer, archive.data() + position, n);
   return static_cast<int32_t>(n);
 }
