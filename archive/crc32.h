@@ -10,7 +10,8 @@ namespace archive {
 inline constexpr uint32_t kCrc32Polynomial = 0xEDB88320;
 inline constexpr uint32_t kCrc32Start = 0xFFFFFFFF;
 
-// Runs register over count bytes, one table lookup per byte, and returns the new register.
+// Runs register over count bytes, one table lookup per byte (and four per kilobyte to join two
+// lanes, see crc32.cpp), and returns the new register.
 uint32_t Crc32Update(uint32_t reg, const uint8_t* bytes, int32_t count);
 
 }  // namespace archive

@@ -6,8 +6,9 @@
 # moves the median of the new binary above the old one's in every round of the script; a
 # difference of a percent or two is within what the machine's load does to the two in turn.
 # Usage: bench/compare_decoder_builds.sh OLD_BENCH NEW_BENCH [ROUNDS] [INPUT_REGEX]
-#   (ROUNDS default 4, INPUT_REGEX default audio|text; copy build/bin/decoder_bench aside
-#   before and after the change to get the two binaries.)
+#   (ROUNDS default 4, INPUT_REGEX default audio|text, random_stored for the engine's copy of a
+#   stored entry; copy build/bin/decoder_bench aside before and after the change to get the two
+#   binaries.)
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -33,8 +34,8 @@ for ((round = 0; round < rounds; ++round)); do
     # vs_zlib, zlib.
     "$bin" --benchmark_filter="Alternate/($inputs)\$" --benchmark_repetitions=4 \
       --benchmark_min_time=0.2 2>/dev/null |
-      awk -v which="$which" '$1 ~ /^Alternate\/[a-z]+$/ && $3 == "us" { print which, $1, $8 }' \
-        >>"$results"
+      awk -v which="$which" \
+        '$1 ~ /^Alternate\/[a-z]+(_stored)?$/ && $3 == "us" { print which, $1, $8 }' >>"$results"
   done
 done
 
@@ -45,7 +46,7 @@ sort -k1,1 -k2,2 -k3,3g "$results" |
       median = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
       q = int(n * 3 / 4) + 1
       if (q > n) q = n
-      printf "%-4s %-18s runs %3d  median %.3f  p75 %.3f  max %.3f\n", key1, key2, n, median,
+      printf "%-4s %-24s runs %3d  median %.3f  p75 %.3f  max %.3f\n", key1, key2, n, median,
              v[q], v[n]
     }
     $1 != key1 || $2 != key2 { report(); key1 = $1; key2 = $2; n = 0 }

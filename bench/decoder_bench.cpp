@@ -1,4 +1,5 @@
-// DecodeEntry output throughput, beside zlib's inflate of the same data in the same run.
+// DecodeEntry output throughput, and the extraction engine's copy of a stored entry, beside zlib's
+// inflate of the same data in the same run.
 //
 // Inputs, all of them in a fresh clone:
 //   text    the text files of the corpus (gpl-3.txt, readme.md, README.md, curses.h) one after
@@ -17,6 +18,15 @@
 // --benchmark_repetitions=5 and read the medians:
 //   build/bin/decoder_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
+// Alternate/random_stored sets random data the way the system extracts it against the same
+// zlib inflate: qpack stores an entry that packing does not make smaller, and zlib's deflate at
+// level 6 writes random data as stored blocks too. So it runs a test run of the extraction engine
+// over qpack's archive of the random input, held in memory (the engine's copy of a stored entry
+// and its CRC-32), in turn with zlib's uncompress of its level-6 stream (a copy and Adler-32),
+// and reports "ours", "zlib" and "vs_zlib" as Alternate does. One command gives every figure for
+// random data:
+//   build/bin/decoder_bench --benchmark_filter=Alternate/random --benchmark_repetitions=5
+//
 // The decoder's speed on the real fixtures (the archives other tools wrote) is Decode/readme
 // and Decode/audio_fixture: the packed data of those archives, decoded as the extraction
 // engine decodes it.
@@ -33,11 +43,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_format.h"
+#include "archive/archive_source.h"
+#include "archive/extract_engine.h"
 #include "decode/code_tables.h"
 #include "decode/decoder.h"
 #include "encode/encoder.h"
 #include "tests/decode/fixture_archive.h"
 #include "tests/fixture_files.h"
+#include "tools/archive/archive_packer.h"
 
 #if QUORVANE_HAVE_ZLIB
 #include <zlib.h>
@@ -340,6 +354,130 @@ void BM_Alternate(benchmark::State& state, const std::string& name) {
 }
 #endif
 
+// ---- Random data the way the system extracts it ----------------------------------------------
+
+// The random input as qpack packs it: an archive of one entry, which packing does not make
+// smaller and which is therefore stored.
+struct StoredInput {
+  std::string error;
+  Bytes archive;
+};
+
+constexpr const char* kStoredEntryName = "RANDOM.BIN";
+
+int32_t ReadStoredArchive(void* context, int64_t position, uint8_t* buffer, int32_t count) {
+  const Bytes& archive = *static_cast<const Bytes*>(context);
+  if (position < 0 || static_cast<uint64_t>(position) > archive.size()) return -1;
+  const size_t n =
+      std::min(static_cast<size_t>(count), archive.size() - static_cast<size_t>(position));
+  std::memcpy(buffer, archive.data() + position, n);
+  return static_cast<int32_t>(n);
+}
+
+archive::ArchiveSource StoredSource(const Bytes& archive) {
+  archive::ArchiveSource source;
+  source.context = const_cast<Bytes*>(&archive);
+  source.size = static_cast<int64_t>(archive.size());
+  source.read_at = ReadStoredArchive;
+  return source;
+}
+
+// What a test run says about its entries.
+struct TestedEntries {
+  int tested_stored = 0;  // entries copied as stored, whose checksum matched
+  int other = 0;
+};
+
+void NoteTestedEntry(void* context, const archive::EntryReport& report) {
+  auto& seen = *static_cast<TestedEntries*>(context);
+  if (report.outcome == archive::EntryOutcome::kTested &&
+      report.header->method == archive::kMethodStored) {
+    ++seen.tested_stored;
+  } else {
+    ++seen.other;
+  }
+}
+
+StoredInput MakeStoredInput() {
+  StoredInput stored;
+  const Input& random = InputNamed("random");
+  if (!random.error.empty()) {
+    stored.error = random.error;
+    return stored;
+  }
+  tools::PackSource source;
+  source.name = kStoredEntryName;
+  source.bytes = random.plain;
+  std::vector<tools::PackedEntry> entries;
+  if (!tools::PackArchiveToMemory({source}, tools::PackOptions{}, stored.archive, entries,
+                                  stored.error)) {
+    return stored;
+  }
+  if (entries.size() != 1 || entries[0].method != archive::kMethodStored) {
+    stored.error = "the archiver did not store the random data";
+    return stored;
+  }
+  // The engine must copy it as stored and find its checksum right.
+  TestedEntries seen;
+  archive::ExtractSettings& settings = archive::Extraction();
+  const archive::ExtractSettings before = settings;
+  settings.report = NoteTestedEntry;
+  settings.report_context = &seen;
+  const int32_t result = archive::TestArchiveFrom(StoredSource(stored.archive));
+  settings = before;
+  if (result != archive::kExtractOk || seen.tested_stored != 1 || seen.other != 0) {
+    stored.error = "the test run does not copy the stored entry with its checksum right";
+  }
+  return stored;
+}
+
+const StoredInput& RandomStored() {
+  static const StoredInput stored = MakeStoredInput();
+  return stored;
+}
+
+#if QUORVANE_HAVE_ZLIB
+// The random input as the system extracts it, beside zlib's inflate of zlib's own stream of it
+// (which deflate at level 6 writes as stored blocks): a test run of the extraction engine over
+// the archive in memory (copy through the engine's buffer, CRC-32), then zlib's uncompress (copy,
+// Adler-32), in turn within every iteration. Counters as for BM_Alternate.
+void BM_AlternateStored(benchmark::State& state) {
+  const StoredInput& stored = RandomStored();
+  if (!stored.error.empty()) {
+    state.SkipWithError(stored.error.c_str());
+    return;
+  }
+  const Input& in = InputNamed("random");
+  const archive::ArchiveSource source = StoredSource(stored.archive);
+  Bytes out(in.plain.size());
+  double ours_seconds = 0;
+  double zlib_seconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    if (archive::TestArchiveFrom(source) != archive::kExtractOk) {
+      state.SkipWithError("test run failed");
+      return;
+    }
+    const double middle = ThreadSeconds();
+    if (!Inflate(in.zlib, out)) {
+      state.SkipWithError("inflate failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+    const double end = ThreadSeconds();
+    ours_seconds += middle - start;
+    zlib_seconds += end - middle;
+  }
+  const double bytes =
+      static_cast<double>(state.iterations()) * static_cast<double>(in.plain.size());
+  if (ours_seconds > 0 && zlib_seconds > 0) {
+    state.counters["ours"] = bytes / ours_seconds;
+    state.counters["zlib"] = bytes / zlib_seconds;
+    state.counters["vs_zlib"] = zlib_seconds / ours_seconds;
+  }
+}
+#endif
+
 // The archives other tools wrote: their packed data as the extraction engine decodes it.
 void BM_DecodeFixture(benchmark::State& state, const char* archive_name) {
   const std::filesystem::path path = fixture_files::Rar15(archive_name);
@@ -385,6 +523,8 @@ void BM_DecodeFixture(benchmark::State& state, const char* archive_name) {
       BM_Alternate(s, name);
     })->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("Alternate/random_stored", BM_AlternateStored)
+      ->Unit(benchmark::kMicrosecond);
 #endif
   benchmark::RegisterBenchmark("Decode/readme", [](benchmark::State& s) {
     BM_DecodeFixture(s, "readme_154_normal.rar");
