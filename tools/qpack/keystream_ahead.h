@@ -56,6 +56,7 @@ struct KeystreamAhead {
 void StartKeystreamAhead(KeystreamAhead& ahead, int64_t size);
 
 // XORs buffer with the keystream bytes of the file from offset on.
+// REQUIRES: offset + count <= the file's size.
 void ApplyKeystreamAhead(KeystreamAhead& ahead, int64_t offset, uint8_t* buffer, int64_t count);
 
 // Stops and joins the workers; nothing when none run.
