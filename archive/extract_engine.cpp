@@ -9,6 +9,7 @@
 #include "archive/extract_run.h"
 #include "archive/name_match.h"
 #include "os/staged_file.h"
+#include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 
@@ -209,6 +210,9 @@ void RunEntries(ExtractRun& run) {
 void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
          const ArchiveSource* source, const os::ShortString& mask,
          const os::ShortString& destination) {
+  // The directory listing kept for name lookups (platform/directory_listing.h) is trusted only
+  // within one run: whatever happened to the target before the run is read afresh.
+  platform::ForgetDirectoryListing();
   run.archive_path = archive_path;
   run.mask = mask;
   run.destination = destination;
@@ -268,6 +272,7 @@ void ExtractRun::GiveBack() {
   reader.file = -1;
   os::DiscardStagedFile(output);
   work.reset();
+  platform::ForgetDirectoryListing();
 }
 
 ExtractSettings& Extraction() {

@@ -19,6 +19,7 @@
 #include "os/dos_time.h"
 #include "os/text_utils.h"
 #include "platform/ascii_case.h"
+#include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
 
@@ -238,6 +239,7 @@ FileHandle FileCreate(const ShortString& name, uint32_t mode) {
   int access = HostAccess(mode);
   if (access == O_RDONLY) access = O_RDWR;  // emptying a file needs write access on Linux
   const int fd = ::open(path.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  platform::ForgetDirectoryListing();  // the directory may have changed
   return fd < 0 ? -1 : fd;
 }
 
@@ -304,7 +306,9 @@ int32_t FileRead(FileHandle handle, void* buffer, int32_t count) {
 int32_t FileDelete(const ShortString& name) {
   const std::string path = platform::HostPath(name.view());
   if (path.empty()) return -1;
-  return ::unlink(path.c_str()) == 0 ? 0 : -1;
+  const int result = ::unlink(path.c_str());
+  platform::ForgetDirectoryListing();  // the directory may have changed
+  return result == 0 ? 0 : -1;
 }
 
 int32_t FindFirst(const ShortString& name, uint32_t attributes, FindRecord& record) {
@@ -352,6 +356,7 @@ void MakeDirPath(const ShortString& path) {
     if (!prefix.empty() && prefix.back() != ':') {
       const std::string host = platform::HostPath(prefix);
       (void)::mkdir(host.c_str(), 0777);  // an existing level or a bad name is not an error here
+      platform::ForgetDirectoryListing();
     }
     i = i + k + 1;
   }

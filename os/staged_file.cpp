@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/files_in_progress.h"
 
@@ -50,6 +51,12 @@ std::string RandomLetters() {
   return letters;
 }
 
+void RemoveTemporary(const std::string& temporary) {
+  const platform::DirectoryChange change = platform::BeginDirectoryChange(temporary);
+  const bool removed = ::unlink(temporary.c_str()) == 0;
+  platform::EndDirectoryChange(change, removed, {}, temporary);
+}
+
 void Clear(StagedFile& file) {
   file.handle = -1;
   file.note = -1;
@@ -69,8 +76,10 @@ FileHandle StageFile(const ShortString& name, StagedFile& file) {
     // Noted before it exists, so that no moment passes in which it exists unnoted.
     const int note = platform::NoteFileInProgress(temporary);
     if (note < 0) return -1;
+    const platform::DirectoryChange change = platform::BeginDirectoryChange(temporary);
     const int fd =
         ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    platform::EndDirectoryChange(change, fd >= 0, fd >= 0 ? temporary : std::string(), {});
     if (fd >= 0) {
       file.handle = fd;
       file.note = note;
@@ -90,8 +99,12 @@ int32_t CommitStagedFile(StagedFile& file) {
   bool sound = true;
   if (file.handle >= 0 && ::close(file.handle) != 0) sound = false;
   file.handle = -1;
-  if (sound && ::rename(file.temporary.c_str(), file.final_path.c_str()) != 0) sound = false;
-  if (!sound) ::unlink(file.temporary.c_str());
+  if (sound) {
+    const platform::DirectoryChange change = platform::BeginDirectoryChange(file.final_path);
+    sound = ::rename(file.temporary.c_str(), file.final_path.c_str()) == 0;
+    platform::EndDirectoryChange(change, sound, file.final_path, file.temporary);
+  }
+  if (!sound) RemoveTemporary(file.temporary);
   platform::ForgetFileInProgress(file.note);
   Clear(file);
   return sound ? 0 : -1;
@@ -100,7 +113,7 @@ int32_t CommitStagedFile(StagedFile& file) {
 void DiscardStagedFile(StagedFile& file) {
   if (!IsStaged(file)) return;
   if (file.handle >= 0) ::close(file.handle);
-  ::unlink(file.temporary.c_str());
+  RemoveTemporary(file.temporary);
   platform::ForgetFileInProgress(file.note);
   Clear(file);
 }

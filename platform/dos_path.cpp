@@ -8,6 +8,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/code_page_437.h"
+#include "platform/directory_listing.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -16,22 +17,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of directory that equals component without regard to ASCII case; the first in
-// byte order when several do, so the choice does not depend on the directory's order.
-bool FindEntryNoCase(const std::string& directory, const std::string& component,
-                     std::string& found) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (SameNameNoCase(entry->d_name, component)) matches.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  if (matches.empty()) return false;
-  found = *std::min_element(matches.begin(), matches.end());
-  return true;
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "platform/directory_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+
+#include "platform/ascii_case.h"
+
+namespace platform {
+namespace {
+
+struct DirectoryIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  off_t size = 0;
+};
+
+bool SameIdentity(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+         a.changed.tv_nsec == b.changed.tv_nsec && a.size == b.size;
+}
+
+bool IdentityOf(const std::string& directory, DirectoryIdentity& identity) {
+  struct stat info;
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  identity = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, info.st_size};
+  return true;
+}
+
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    c = FoldAscii(c);
+  return folded;
+}
+
+struct Listing {
+  bool kept = false;
+  std::string directory;
+  DirectoryIdentity identity;
+  std::map<std::string, std::set<std::string>> names;  // by folded name; sets in byte order
+};
+
+Listing g_listing;
+
+// "" and "." name the current directory; a trailing "/" (but the root's) is dropped.
+std::string DirectoryKey(const std::string& directory) {
+  if (directory.empty()) return ".";
+  if (directory.size() > 1 && directory.back() == '/')
+    return directory.substr(0, directory.size() - 1);
+  return directory;
+}
+
+bool ListingIsCurrent(const std::string& key, DirectoryIdentity& now) {
+  return IdentityOf(key, now) && g_listing.kept && g_listing.directory == key &&
+         SameIdentity(now, g_listing.identity);
+}
+
+// Reads the directory again; its identity is taken first, so that a change while reading
+// shows at the next lookup.
+bool ReadListing(const std::string& key, const DirectoryIdentity& identity) {
+  ForgetDirectoryListing();
+  DIR* dir = ::opendir(key.c_str());
+  if (dir == nullptr) return false;
+  g_listing.directory = key;
+  g_listing.identity = identity;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    g_listing.names[Folded(name)].insert(name);
+  }
+  ::closedir(dir);
+  g_listing.kept = true;
+  return true;
+}
+
+// The directory of a host path and the entry's name in it.
+void SplitEntryPath(const std::string& path, std::string& directory, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool FindEntryNoCase(const std::string& directory, const std::string& component,
+                     std::string& found) {
+  const std::string key = DirectoryKey(directory);
+  DirectoryIdentity now;
+  if (!ListingIsCurrent(key, now)) {
+    if (!IdentityOf(key, now) || !ReadListing(key, now)) return false;
+  }
+  const auto it = g_listing.names.find(Folded(component));
+  if (it == g_listing.names.end() || it->second.empty()) return false;
+  found = *it->second.begin();
+  return true;
+}
+
+DirectoryChange BeginDirectoryChange(const std::string& entry_path) {
+  DirectoryChange change;
+  std::string name;
+  SplitEntryPath(entry_path, change.directory, name);
+  change.directory = DirectoryKey(change.directory);
+  DirectoryIdentity now;
+  change.listing_current = ListingIsCurrent(change.directory, now);
+  return change;
+}
+
+void EndDirectoryChange(const DirectoryChange& change, bool made, const std::string& added_path,
+                        const std::string& removed_path) {
+  if (!g_listing.kept) return;
+  DirectoryIdentity now;
+  if (g_listing.directory != change.directory) {  // another directory, or the same by another path
+    ForgetDirectoryListing();
+    return;
+  }
+  if (!made || !change.listing_current || !IdentityOf(change.directory, now)) {
+    ForgetDirectoryListing();
+    return;
+  }
+  std::string removed_directory;
+  std::string removed;
+  std::string added_directory;
+  std::string added;
+  SplitEntryPath(removed_path, removed_directory, removed);
+  SplitEntryPath(added_path, added_directory, added);
+  if ((!removed.empty() && DirectoryKey(removed_directory) != change.directory) ||
+      (!added.empty() && DirectoryKey(added_directory) != change.directory)) {
+    ForgetDirectoryListing();
+    return;
+  }
+  if (!removed.empty()) {
+    const auto it = g_listing.names.find(Folded(removed));
+    if (it != g_listing.names.end()) it->second.erase(removed);
+  }
+  if (!added.empty()) g_listing.names[Folded(added)].insert(added);
+  g_listing.identity = now;
+}
+
+void ForgetDirectoryListing() {
+  g_listing = Listing{};
+}
+
+}  // namespace platform
