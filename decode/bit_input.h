@@ -108,11 +108,13 @@ QV_DECODER_INLINE void OpenWindow(Decoder& d) {
   d.NextByte = InPos(d) + kWindowLoadBytes - 1;  // the last loaded byte is loaded again
 }
 
-// Tops the window up at the start of a decoding step (see above).
+// Tops the window up at the start of a decoding step (see above). The load brings the window
+// to 64 stream bits; as many whole bytes of them as fit count as held, so the next byte is
+// (BitPos + 63) / 8 whatever NextByte was (NextByte * 8 is a whole number of bytes).
 QV_DECODER_INLINE void FillWindow(Decoder& d) {
   const uint32_t held = d.NextByte * kBitsPerByte - d.BitPos;
   d.Window |= LoadBigEndian64(d.Input + d.NextByte) >> held;
-  d.NextByte += (kWindowBits - 1 - held) / kBitsPerByte;
+  d.NextByte = (d.BitPos + kWindowBits - 1) / kBitsPerByte;
 }
 
 // The next 16 stream bits from the window, the first in bit 15: the same value as PeekBits.

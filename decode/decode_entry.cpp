@@ -53,19 +53,22 @@ QV_DECODER_INLINE int32_t DecodeSteps(Decoder& d) {
   DecoderState& s = *d.State;
   int32_t check_at = OutputCheckAt(d);
   for (;;) {
+    // Both checks in one test: either is due only every few thousand steps.
     const bool check_output = d.BytesRemaining <= check_at;
-    if (check_output && d.BytesRemaining < 0) [[unlikely]]
-      break;
-    if (d.BitPos >= kRefillThreshold * kBitsPerByte) [[unlikely]] {
-      if (RefillInput(d, false) == -1) return -1;
-      // Damaged data running on past the packed data it was given ends like a failed read.
-      if (PackedDataOverrun(d)) return -1;
+    const bool refill = d.BitPos >= kRefillThreshold * kBitsPerByte;
+    if (check_output | refill) [[unlikely]] {
+      if (check_output && d.BytesRemaining < 0) break;
+      if (refill) {
+        if (RefillInput(d, false) == -1) return -1;
+        // Damaged data running on past the packed data it was given ends like a failed read.
+        if (PackedDataOverrun(d)) return -1;
+      }
+      if (check_output) {
+        if (FlushNeeded(d) && FlushOutput(d) == -1) return -1;
+        check_at = OutputCheckAt(d);
+      }
     }
     FillWindow(d);
-    if (check_output) [[unlikely]] {
-      if (FlushNeeded(d) && FlushOutput(d) == -1) return -1;
-      check_at = OutputCheckAt(d);
-    }
     if (s.LiteralMode != 0) {
       if (DecodeLiteralModeRun(d, check_at) == 0) DecodeLiteral(d);
       continue;
