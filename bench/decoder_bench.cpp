@@ -311,27 +311,21 @@ void BM_Inflate(benchmark::State& state, const std::string& name) {
   }
 }
 
-// Both decoders in turn within every iteration, each one's processor time summed on its own:
-// whatever the shared machine does to one, it does to the other within microseconds, so the
-// ratio holds still where Decode and Inflate, measured a second apart, drift. Counters: "ours"
-// and "zlib" in bytes of output per second, "vs_zlib" their ratio.
-void BM_Alternate(benchmark::State& state, const std::string& name) {
-  const Input& in = InputNamed(name);
-  if (!in.error.empty()) {
-    state.SkipWithError(in.error.c_str());
-    return;
-  }
-  decode::DecoderWork& work = Work();
-  DecodeIoState io{&in.ours, 0, nullptr, 0};
+// Ours and zlib's inflate of in's zlib stream in turn within every iteration, each one's processor
+// time summed on its own: whatever the shared machine does to one, it does to the other within
+// microseconds, so the ratio holds still where two benchmarks, measured a second apart, drift.
+// ours() returns false when it fails. Counters: "ours" and "zlib" in bytes of output per
+// second, "vs_zlib" their ratio.
+template <typename Ours>
+void AlternateWithInflate(benchmark::State& state, const Input& in, Ours ours,
+                          const char* ours_failed) {
   Bytes out(in.plain.size());
   double ours_seconds = 0;
   double zlib_seconds = 0;
   for (auto _ : state) {
     const double start = ThreadSeconds();
-    io.pos = 0;
-    work.BytesRemaining = static_cast<int32_t>(in.plain.size());
-    if (decode::DecodeEntry(work, &DecodeRead, &DecodeWrite, &io, 0) != 0) {
-      state.SkipWithError("decode failed");
+    if (!ours()) {
+      state.SkipWithError(ours_failed);
       return;
     }
     const double middle = ThreadSeconds();
@@ -351,6 +345,25 @@ void BM_Alternate(benchmark::State& state, const std::string& name) {
     state.counters["zlib"] = bytes / zlib_seconds;
     state.counters["vs_zlib"] = zlib_seconds / ours_seconds;
   }
+}
+
+// Both decoders in turn (AlternateWithInflate).
+void BM_Alternate(benchmark::State& state, const std::string& name) {
+  const Input& in = InputNamed(name);
+  if (!in.error.empty()) {
+    state.SkipWithError(in.error.c_str());
+    return;
+  }
+  decode::DecoderWork& work = Work();
+  DecodeIoState io{&in.ours, 0, nullptr, 0};
+  AlternateWithInflate(
+      state, in,
+      [&] {
+        io.pos = 0;
+        work.BytesRemaining = static_cast<int32_t>(in.plain.size());
+        return decode::DecodeEntry(work, &DecodeRead, &DecodeWrite, &io, 0) == 0;
+      },
+      "decode failed");
 }
 #endif
 
@@ -440,41 +453,17 @@ const StoredInput& RandomStored() {
 // The random input as the system extracts it, beside zlib's inflate of zlib's own stream of it
 // (which deflate at level 6 writes as stored blocks): a test run of the extraction engine over
 // the archive in memory (copy through the engine's buffer, CRC-32), then zlib's uncompress (copy,
-// Adler-32), in turn within every iteration. Counters as for BM_Alternate.
+// Adler-32), in turn within every iteration (AlternateWithInflate).
 void BM_AlternateStored(benchmark::State& state) {
   const StoredInput& stored = RandomStored();
   if (!stored.error.empty()) {
     state.SkipWithError(stored.error.c_str());
     return;
   }
-  const Input& in = InputNamed("random");
   const archive::ArchiveSource source = StoredSource(stored.archive);
-  Bytes out(in.plain.size());
-  double ours_seconds = 0;
-  double zlib_seconds = 0;
-  for (auto _ : state) {
-    const double start = ThreadSeconds();
-    if (archive::TestArchiveFrom(source) != archive::kExtractOk) {
-      state.SkipWithError("test run failed");
-      return;
-    }
-    const double middle = ThreadSeconds();
-    if (!Inflate(in.zlib, out)) {
-      state.SkipWithError("inflate failed");
-      return;
-    }
-    benchmark::DoNotOptimize(out.data());
-    const double end = ThreadSeconds();
-    ours_seconds += middle - start;
-    zlib_seconds += end - middle;
-  }
-  const double bytes =
-      static_cast<double>(state.iterations()) * static_cast<double>(in.plain.size());
-  if (ours_seconds > 0 && zlib_seconds > 0) {
-    state.counters["ours"] = bytes / ours_seconds;
-    state.counters["zlib"] = bytes / zlib_seconds;
-    state.counters["vs_zlib"] = zlib_seconds / ours_seconds;
-  }
+  AlternateWithInflate(
+      state, InputNamed("random"),
+      [&] { return archive::TestArchiveFrom(source) == archive::kExtractOk; }, "test run failed");
 }
 #endif
 

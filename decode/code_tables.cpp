@@ -1,5 +1,6 @@
 #include "decode/code_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -237,18 +238,8 @@ constexpr SymbolTables kSymbolTables = MakeSymbolTables();
 
 void BuildCodeLists() {
   for (uint32_t c = 0; c < kCanonicalCodeCount; ++c) {
-    const CountVector& vector = kCountVectors[c];
-    uint16_t* list = gCanonicalLists[c];
-    uint32_t code = 0;
-    uint32_t s = 0;
-    for (uint32_t length = 1; length <= kLongestCodeLength; ++length) {
-      code *= 2;
-      for (uint32_t n = 0; n < vector.counts[length - 1]; ++n) {
-        list[s++] = static_cast<uint16_t>((code << (kCodeWordBits - length)) | length);
-        ++code;
-      }
-    }
-    list[s] = 0;
+    const CodeListWords list = ExpandCountVector(kCountVectors[c]);  // ends in 0 words
+    std::copy(list.begin(), list.end(), gCanonicalLists[c]);
   }
 }
 

@@ -56,9 +56,8 @@ std::string DirectoryKey(const std::string& directory) {
   return directory;
 }
 
-bool ListingIsCurrent(const std::string& key, DirectoryIdentity& now) {
-  return IdentityOf(key, now) && g_listing.kept && g_listing.directory == key &&
-         SameIdentity(now, g_listing.identity);
+bool ListingIsOf(const std::string& key, const DirectoryIdentity& now) {
+  return g_listing.kept && g_listing.directory == key && SameIdentity(now, g_listing.identity);
 }
 
 // Reads the directory again; its identity is taken first, so that a change while reading
@@ -91,9 +90,8 @@ bool FindEntryNoCase(const std::string& directory, const std::string& component,
                      std::string& found) {
   const std::string key = DirectoryKey(directory);
   DirectoryIdentity now;
-  if (!ListingIsCurrent(key, now)) {
-    if (!IdentityOf(key, now) || !ReadListing(key, now)) return false;
-  }
+  if (!IdentityOf(key, now)) return false;
+  if (!ListingIsOf(key, now) && !ReadListing(key, now)) return false;
   const auto it = g_listing.names.find(Folded(component));
   if (it == g_listing.names.end() || it->second.empty()) return false;
   found = *it->second.begin();
@@ -106,7 +104,7 @@ DirectoryChange BeginDirectoryChange(const std::string& entry_path) {
   SplitEntryPath(entry_path, change.directory, name);
   change.directory = DirectoryKey(change.directory);
   DirectoryIdentity now;
-  change.listing_current = ListingIsCurrent(change.directory, now);
+  change.listing_current = IdentityOf(change.directory, now) && ListingIsOf(change.directory, now);
   return change;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "archive/sha256.h"
+#include "tests/tools/host_file_bytes.h"
 #include "tools/bin/bin_commands.h"
 #include "tools/bin/package_builder.h"
 #include "tools/bin/package_manifest.h"
@@ -21,15 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tools_test::ReadFile;
+using tools_test::WriteFile;
 
 // Bytes that packing does not make smaller, the same on every machine.
 std::string Noise(size_t size, uint32_t seed) {

@@ -19,6 +19,7 @@
 
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
+#include "tests/tools/host_file_bytes.h"
 #include "tools/archive/rar_writer.h"
 #include "tools/bin/package_builder.h"
 
@@ -27,15 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tools_test::ReadFile;
+using tools_test::WriteFile;
 
 class QpackBin : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "os/short_alias.h"
 #include "platform/files_in_progress.h"
 #include "platform/runtime.h"
+#include "tests/tools/host_file_bytes.h"
 #include "tools/archive/rar_writer.h"
 #include "tools/bin/bin_commands.h"
 #include "tools/bin/package_builder.h"
@@ -38,15 +39,8 @@ constexpr uint32_t kTwoGiBAndMore = 0x80000010;  // a packed size the 32-bit ser
 constexpr size_t kInnerStart = 7 + 13;           // marker and main header of qpack's archives
 constexpr size_t kPackedSizeField = 7;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tools_test::ReadFile;
+using tools_test::WriteFile;
 
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/code_page_437.h"
+#include "tests/tools/host_file_bytes.h"
 #include "tools/bin/package_builder.h"
 #include "tools/bin/package_manifest.h"
 #include "tools/hlp/control_source.h"
@@ -38,14 +39,8 @@ const std::vector<std::string> kDemoScreens = {
     "form-toggled", "NoPth",         "no-help", "abort",  "InCan",  "form-directory", "run-start",
     "DoX",          "run-half",      "run-end", "CrErr",  "WrErr",  "UnpErr",         "Done"};
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tools_test::ReadFile;
+using tools_test::WriteFile;
 
 std::string Scrambled(std::string bytes) {
   std::vector<uint8_t> image(bytes.begin(), bytes.end());
