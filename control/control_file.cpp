@@ -56,10 +56,17 @@ int32_t LoadScrambledHostFile(const std::string& host_path, uint8_t*& block) {
   return DescrambleLoaded(os::LoadWholeHostFile(host_path, block), block);
 }
 
-ControlLoadResult LoadControlFile(const std::string& host_path) {
-  ReleaseFile(Control().file);
-  uint8_t* block = nullptr;
-  const int32_t size = LoadScrambledHostFile(host_path, block);
+int32_t LoadScrambledHostPart(const std::string& host_path, int64_t offset, int32_t length,
+                              uint8_t*& block) {
+  block = nullptr;
+  return DescrambleLoaded(os::LoadHostFilePart(host_path, offset, length, block), block);
+}
+
+namespace {
+
+// Takes the loaded, descrambled block (size -1: none) as the control file when its first line
+// is the version line.
+ControlLoadResult AcceptControlFile(uint8_t* block, int32_t size) {
   if (size < 0) return ControlLoadResult::kCannotRead;
   int32_t remaining = size;  // a copy: the file keeps its full extent
   if (ReadBufferLine(block, remaining) != kControlVersion) {
@@ -68,6 +75,23 @@ ControlLoadResult LoadControlFile(const std::string& host_path) {
   }
   Control().file = ControlFile{block, size};
   return ControlLoadResult::kLoaded;
+}
+
+}  // namespace
+
+ControlLoadResult LoadControlFile(const std::string& host_path) {
+  ReleaseFile(Control().file);
+  uint8_t* block = nullptr;
+  const int32_t size = LoadScrambledHostFile(host_path, block);
+  return AcceptControlFile(block, size);
+}
+
+ControlLoadResult LoadControlFilePart(const std::string& host_path, int64_t offset,
+                                      int32_t length) {
+  ReleaseFile(Control().file);
+  uint8_t* block = nullptr;
+  const int32_t size = LoadScrambledHostPart(host_path, offset, length, block);
+  return AcceptControlFile(block, size);
 }
 
 void AdoptControlFile(uint8_t* block, int32_t size) {

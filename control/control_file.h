@@ -60,6 +60,12 @@ int32_t LoadScrambledHostFile(const std::string& host_path, uint8_t*& block);
 // empty.
 ControlLoadResult LoadControlFile(const std::string& host_path);
 
+// LoadScrambledHostFile and LoadControlFile for length bytes at offset of the file at host_path:
+// the companions inside a one-file installer (archive/one_file_layout.h).
+int32_t LoadScrambledHostPart(const std::string& host_path, int64_t offset, int32_t length,
+                              uint8_t*& block);
+ControlLoadResult LoadControlFilePart(const std::string& host_path, int64_t offset, int32_t length);
+
 // Makes block (from os::MemAlloc, size bytes, already descrambled) the control file, giving back
 // the previous one. For tests and tools that have the bytes at hand.
 void AdoptControlFile(uint8_t* block, int32_t size);

@@ -72,6 +72,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.mode = CommandMode::kVersion;
       return line;
     }
+    if (arg == "--check" || arg == "--list") {
+      line.mode = arg == "--check" ? CommandMode::kCheck : CommandMode::kList;
+      return line;
+    }
     if (arg == "--accept-licence") {
       line.accept_licence = true;
       continue;
@@ -115,9 +119,12 @@ std::string UsageText() {
          "       qinstall --target DIR --accept-licence [--components LIST]\n"
          "                                    installs without a terminal\n"
          "       qinstall --target DIR        prints the licence and installs nothing\n"
+         "       qinstall --check                   checks the package, installs nothing\n"
+         "       qinstall --list                    lists the components and the files\n"
          "       qinstall --help | --version\n"
          "\n"
-         "Installs the package beside qinstall (qinstall.HLP and qinstall.BIN) into DIR, a\n"
+         "Installs the package inside qinstall (a one-file installer made by qpack sfx) or\n"
+         "beside it (qinstall.HLP and qinstall.BIN) into DIR, a\n"
          "host path, created as needed. Without --components, the components are those the\n"
          "form starts with. LIST is a comma-separated list of component numbers (1 to 5, 7):\n"
          "N or +N switches component N on, -N switches it off; e.g. --components 2,-3.\n"
@@ -127,7 +134,8 @@ std::string UsageText() {
          "  0  installed\n"
          "  2  usage: an unknown option, a missing value, a bad LIST\n"
          "  3  the control file (qinstall.HLP) is missing or damaged\n"
-         "  4  the package archive (qinstall.BIN) is missing or damaged\n"
+         "  4  the package archive (qinstall.BIN) is missing or damaged, or the one-file\n"
+         "     installer is cut short or changed (nothing is written then)\n"
          "  5  a file cannot be created or written (a read-only target, a full disk)\n"
          "  6  a group cannot be unpacked\n"
          "  7  the licence was not accepted (no --accept-licence)\n"

@@ -1,6 +1,7 @@
 #pragma once
 // qinstall's command line. Without arguments it is the full-screen installer. With them it is
-// one of: --help, --version, or an unattended installation (driver/unattended_install.h):
+// one of: --help, --version, --check, --list (driver/package_listing.h), or an unattended
+// installation (driver/unattended_install.h):
 //
 //   qinstall --target DIR --accept-licence [--components LIST]
 //
@@ -32,6 +33,8 @@ enum class CommandMode {
   kVersion,
   kUnattended,
   kUsageError,  // error holds the one line that says why
+  kCheck,       // --check: checks the control file and the package, installs nothing
+  kList,        // --list: the components and the files of each group
 };
 
 // One entry of LIST.

@@ -1,5 +1,7 @@
 #include "driver/companion_files.h"
 
+#include "archive/one_file_layout.h"
+
 namespace driver {
 
 std::string CompanionPath(std::string_view executable, std::string_view extension) {
@@ -11,6 +13,36 @@ std::string CompanionPath(std::string_view executable, std::string_view extensio
   std::string path(executable.substr(0, end));
   path += extension;
   return path;
+}
+
+CompanionPlace FindCompanion(const std::string& executable, std::string_view extension) {
+  CompanionPlace place;
+  const archive::OneFile found = archive::FindOneFile(executable);
+  if (found.state != archive::OneFileState::kSound) {
+    place.path = CompanionPath(executable, extension);
+    place.shown = place.path;
+    return place;
+  }
+  const bool control = extension == kControlExtension;
+  place.path = executable;
+  place.shown = executable;
+  place.inside = true;
+  place.offset = control ? found.layout.control_offset : found.layout.package_offset;
+  place.length = control ? found.layout.control_length : found.layout.package_length;
+  return place;
+}
+
+control::ControlLoadResult LoadControlCompanion(const std::string& executable) {
+  const CompanionPlace place = FindCompanion(executable, kControlExtension);
+  if (!place.inside) return control::LoadControlFile(place.path);
+  return control::LoadControlFilePart(place.path, place.offset, static_cast<int32_t>(place.length));
+}
+
+int32_t LoadPackageCompanion(const std::string& executable, uint8_t*& block) {
+  const CompanionPlace place = FindCompanion(executable, kPackageExtension);
+  if (!place.inside) return control::LoadScrambledHostFile(place.path, block);
+  return control::LoadScrambledHostPart(place.path, place.offset,
+                                        static_cast<int32_t>(place.length), block);
 }
 
 }  // namespace driver

@@ -36,9 +36,8 @@ void ShowLogo() {
 // Loads, descrambles and checks the package archive; ends the run with NoBin or BadBin.
 void LoadPackage() {
   InstallState& state = Install();
-  const std::string name = CompanionPath(
-      state.executable_path.empty() ? platform::ExecutablePath() : state.executable_path,
-      kPackageExtension);
+  const std::string executable =
+      state.executable_path.empty() ? platform::ExecutablePath() : state.executable_path;
   if (state.package != nullptr) {  // a sequence run again in the same process (tests)
     os::MemFree(state.package);
     state.package = nullptr;
@@ -48,7 +47,7 @@ void LoadPackage() {
   // that says so (RdBin) and the logo meanwhile, not a screen still empty.
   platform::VideoFlush();
   uint8_t* block = nullptr;
-  const int32_t size = Storage().load_package(name, block);
+  const int32_t size = Storage().load_package(executable, block);
   if (size < 0) FailWithBox("NoBin");
   state.package = block;
   state.package_size = size;

@@ -10,17 +10,18 @@
 #include "archive/package_install.h"
 #include "control/control_file.h"
 #include "control/document_file.h"
+#include "driver/companion_files.h"
 #include "os/short_string.h"
 
 namespace driver {
 
 struct InstallStorage {
-  // Loads and checks the control file beside the executable (start-up).
-  control::ControlLoadResult (*load_control_file)(const std::string& host_path) =
-      control::LoadControlFile;
-  // Loads and descrambles the package archive beside the executable; -1 when it cannot be read.
-  int32_t (*load_package)(const std::string& host_path,
-                          uint8_t*& block) = control::LoadScrambledHostFile;
+  // Loads and checks the control file of the executable at executable (a host path): inside it
+  // or beside it (driver/companion_files.h). Start-up.
+  control::ControlLoadResult (*load_control_file)(const std::string& executable) =
+      LoadControlCompanion;
+  // Loads and descrambles the package archive of the executable; -1 when it cannot be read.
+  int32_t (*load_package)(const std::string& executable, uint8_t*& block) = LoadPackageCompanion;
   // Installs the package groups (the installation run).
   archive::InstallOutcome (*install_groups)(
       const uint8_t* image, int32_t size, int32_t offset, const os::ShortString& target,

@@ -1,6 +1,7 @@
 // qinstall: the installer's program entry. Without arguments it is the full-screen installer on
-// a real terminal; with them it answers --help or --version, or installs without a terminal
-// (driver/command_line.h), never touching the screen.
+// a real terminal; with them it answers --help, --version, --check or --list, or installs
+// without a terminal (driver/command_line.h), never touching the screen. A one-file installer
+// (archive/one_file_layout.h) is checked whole first (driver/one_file_start.h).
 
 #include <cstdio>
 #include <iostream>
@@ -9,6 +10,8 @@
 
 #include "driver/command_line.h"
 #include "driver/exit_handler.h"
+#include "driver/one_file_start.h"
+#include "driver/package_listing.h"
 #include "driver/startup.h"
 #include "driver/unattended_install.h"
 #include "platform/ending_signals.h"
@@ -22,7 +25,8 @@ namespace {
 constexpr int kNoTerminalExitCode = 1;
 
 // Everything but the full-screen installer. Never returns.
-[[noreturn]] void RunWithoutScreen(const driver::CommandLine& command) {
+[[noreturn]] void RunWithoutScreen(const driver::CommandLine& command,
+                                   const std::string& executable, const archive::OneFile& found) {
   switch (command.mode) {
     case driver::CommandMode::kHelp:
       std::cout << driver::UsageText() << std::flush;
@@ -33,13 +37,17 @@ constexpr int kNoTerminalExitCode = 1;
     case driver::CommandMode::kUsageError:
       std::cerr << "qinstall: " << command.error << "\n" << driver::UsageText() << std::flush;
       platform::Halt(driver::kExitUsage);
+    case driver::CommandMode::kCheck:
+      platform::Halt(driver::RunCheck(executable, found, std::cout, std::cerr));
+    case driver::CommandMode::kList:
+      platform::Halt(driver::RunList(executable, std::cout, std::cerr));
     default:
       break;
   }
   platform::RemoveFilesOnEndingSignals();
   // A fatal runtime error is reported on standard error (no screen is open) and keeps its number.
   driver::InstallExitHandler();
-  const int code = driver::RunUnattended(command, platform::ExecutablePath(), std::cout, std::cerr);
+  const int code = driver::RunUnattended(command, executable, std::cout, std::cerr);
   std::cout.flush();
   platform::Halt(code);
 }
@@ -50,7 +58,16 @@ int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   const driver::CommandLine command =
       driver::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  if (command.mode != driver::CommandMode::kInteractive) RunWithoutScreen(command);
+  const bool reads_package = command.mode != driver::CommandMode::kHelp &&
+                             command.mode != driver::CommandMode::kVersion &&
+                             command.mode != driver::CommandMode::kUsageError;
+  const std::string executable = platform::ExecutablePath();
+  // A one-file installer cut short or changed is refused before anything is written.
+  archive::OneFile found;
+  if (reads_package) found = driver::CheckOwnFile(executable, std::cerr);
+  if (driver::OneFileRefused(found)) platform::Halt(driver::kExitPackage);
+  if (command.mode != driver::CommandMode::kInteractive)
+    RunWithoutScreen(command, executable, found);
   if (!platform::VideoOpen(platform::VideoBackend::kTerminal)) {
     std::fprintf(stderr, "qinstall: %s\n", platform::TerminalProblem().c_str());
     return kNoTerminalExitCode;

@@ -53,7 +53,7 @@ void StartUp(const std::string& executable_path, void (*install_sequence)()) {
   windows.status_line = ui::OpenWindow(kStatusRect, ui::kStylePlainLine, ui::kSchemeStatusLine);
   windows.body = ui::OpenWindow(kBodyRect, ui::kStylePlain, ui::kSchemeBody);
 
-  switch (Storage().load_control_file(CompanionPath(executable_path, kControlExtension))) {
+  switch (Storage().load_control_file(executable_path)) {
     case control::ControlLoadResult::kCannotRead:
       ShowStartupError(kCannotReadText);
       return;

@@ -243,7 +243,7 @@ bool PrepareTarget(const std::string& directory, Target& target, std::ostream& e
 
 int Unattended(const CommandLine& command, const std::string& executable_path, std::ostream& out,
                std::ostream& err) {
-  switch (control::LoadControlFile(Run().control_path)) {
+  switch (LoadControlCompanion(executable_path)) {
     case control::ControlLoadResult::kCannotRead:
       err << "qinstall: " << Run().control_path << ": " << kCannotReadText << "\n";
       return Fail(out, kExitControlFile, "no control file");
@@ -264,9 +264,9 @@ int Unattended(const CommandLine& command, const std::string& executable_path, s
     form.flags[static_cast<std::size_t>(choice.number)] = choice.on;
   }
 
-  const std::string package_path = CompanionPath(executable_path, kPackageExtension);
+  const std::string package_path = FindCompanion(executable_path, kPackageExtension).shown;
   uint8_t* image = nullptr;
-  const int32_t size = control::LoadScrambledHostFile(package_path, image);
+  const int32_t size = LoadPackageCompanion(executable_path, image);
   if (size < 0) {
     ReportBox(err, "NoBin", package_path);
     return Fail(out, kExitPackage, "no package archive");
@@ -305,7 +305,7 @@ int RunUnattended(const CommandLine& command, const std::string& executable_path
                   std::ostream& err) {
   UnattendedRun& run = Run();
   run.err = &err;
-  run.control_path = CompanionPath(executable_path, kControlExtension);
+  run.control_path = FindCompanion(executable_path, kControlExtension).shown;
   platform::RuntimeState& runtime = platform::Runtime();
   run.kept_exit_proc = runtime.exit_proc;
   runtime.exit_proc = UnattendedExitProc;

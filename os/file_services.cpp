@@ -371,4 +371,46 @@ int32_t LoadWholeHostFile(const std::string& host_path, uint8_t*& block) {
                       block);
 }
 
+FileHandle OpenHostFileAt(const std::string& host_path) {
+  return OpenHostFile(host_path, kOpenReadShared);
+}
+
+int64_t HostFileLength(FileHandle handle) {
+  struct stat info;
+  if (handle < 0 || ::fstat(handle, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool ReadHostFileAt(FileHandle handle, int64_t offset, void* buffer, int32_t count) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(handle, bytes + got, static_cast<std::size_t>(count - got),
+                              static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<int32_t>(n);
+  }
+  return true;
+}
+
+int32_t LoadHostFilePart(const std::string& host_path, int64_t offset, int32_t length,
+                         uint8_t*& block) {
+  block = nullptr;
+  if (offset < 0 || length < 0) return -1;
+  const FileHandle handle = OpenHostFileAt(host_path);
+  if (handle < 0) return -1;
+  void* memory = nullptr;
+  MemAlloc(memory, static_cast<uint32_t>(length));
+  AdviseFilledWhole(memory, static_cast<uint32_t>(length));
+  const bool read = ReadHostFileAt(handle, offset, memory, length);
+  ::close(handle);
+  if (!read) {
+    MemFree(memory);
+    return -1;
+  }
+  block = static_cast<uint8_t*>(memory);
+  return length;
+}
+
 }  // namespace os

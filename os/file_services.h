@@ -92,4 +92,18 @@ int32_t LoadWholeFile(const ShortString& name, uint8_t*& block);
 // last component that does not exist as written is found without regard to ASCII letter case.
 int32_t LoadWholeHostFile(const std::string& host_path, uint8_t*& block);
 
+// A host file read at positions of any size (a one-file installer is a program with its package
+// appended, and may be larger than 2 GiB). OpenHostFileAt returns -1 when path is no file that can
+// be read; HostFileLength the size in bytes, or -1; ReadHostFileAt reads count bytes at offset,
+// all of them or false.
+FileHandle OpenHostFileAt(const std::string& host_path);
+int64_t HostFileLength(FileHandle handle);
+bool ReadHostFileAt(FileHandle handle, int64_t offset, void* buffer, int32_t count);
+
+// Loads length bytes at offset of the file at host_path (exactly that path) into a new block.
+// Returns length, or -1 (and no block) when the file cannot be opened or those bytes cannot be
+// read.
+int32_t LoadHostFilePart(const std::string& host_path, int64_t offset, int32_t length,
+                         uint8_t*& block);
+
 }  // namespace os

@@ -11,6 +11,7 @@
 #include "tools/preview/preview_command.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/scramble/scramble_command.h"
+#include "tools/sfx/sfx_command.h"
 
 namespace tools {
 namespace {
@@ -76,6 +77,18 @@ constexpr std::array kCommands = {
         "  --list         the names of the screens and what each shows, one per line\n"
         "  --plain        the characters only, without colours\n",
         RunPreviewCommand},
+    QpackCommand{
+        "sfx", "make a one-file installer: qinstall with its control file and package inside",
+        "usage: qpack sfx [--stub FILE] CONTROL.HLP PACKAGE.BIN OUTPUT\n"
+        "  Writes OUTPUT, one executable: a copy of the static qinstall (the one beside\n"
+        "  qpack, or FILE) with CONTROL.HLP and PACKAGE.BIN appended and a trailer that\n"
+        "  gives their offsets, lengths and SHA-256 digests. Started, OUTPUT needs nothing\n"
+        "  beside it; it checks every digest before it writes anything and refuses a file\n"
+        "  cut short or changed (exit code 4). OUTPUT --check checks it, OUTPUT --list\n"
+        "  lists its components and files. The control file and the package are checked\n"
+        "  as the installer loads them; a stub that carries a package already is refused,\n"
+        "  a dynamically linked one warned of. OUTPUT gets mode 0755 less the umask.\n",
+        RunSfxCommand},
     QpackCommand{"a", "write one inner archive from files, packed at a level",
                  "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n"
                  "  Each FILE becomes one entry named by its base name, packed at the level\n"

@@ -1,0 +1,267 @@
+#include "driver/package_listing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/archive_source.h"
+#include "archive/package_check.h"
+#include "archive/package_format.h"
+#include "archive/package_install.h"
+#include "control/control_file.h"
+#include "control/sections.h"
+#include "driver/command_line.h"
+#include "driver/companion_files.h"
+#include "driver/path_form.h"
+#include "driver/plain_text.h"
+#include "os/file_services.h"
+#include "platform/code_page_437.h"
+#include "platform/runtime.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int kDirectoryField = 6;  // the form's directory field: no component to switch
+
+// The package archive loaded and found sound, given back when the listing ends.
+struct LoadedPackage {
+  uint8_t* image = nullptr;
+  int32_t size = -1;
+  ~LoadedPackage() {
+    if (image != nullptr) os::MemFree(image);
+  }
+};
+
+// A section the control file lacks ends the run from inside, as in the installation.
+struct MissingSectionReport {
+  std::ostream* err = nullptr;
+  std::string file;
+};
+MissingSectionReport& MissingReport() {
+  static MissingSectionReport report;
+  return report;
+}
+[[noreturn]] void ReportMissingSection(const os::ShortString& name) {
+  *MissingReport().err << "qinstall: " << MissingReport().file
+                       << ": Controlfile is corrupt: it has no section {"
+                       << platform::Cp437ToUtf8(name.view()) << "}\n";
+  platform::Halt(kExitControlFile);
+}
+
+// Loads the control file and the package archive; false with one line on err.
+bool LoadCompanions(const std::string& executable, LoadedPackage& package, std::ostream& err,
+                    int& code) {
+  const CompanionPlace control_place = FindCompanion(executable, kControlExtension);
+  switch (LoadControlCompanion(executable)) {
+    case control::ControlLoadResult::kCannotRead:
+      err << "qinstall: " << control_place.shown << ": Can't read helpfile.\n";
+      code = kExitControlFile;
+      return false;
+    case control::ControlLoadResult::kWrongVersion:
+      err << "qinstall: " << control_place.shown << ": Illegal version of helpfile.\n";
+      code = kExitControlFile;
+      return false;
+    case control::ControlLoadResult::kLoaded:
+      break;
+  }
+  MissingReport() = MissingSectionReport{&err, control_place.shown};
+  control::Control().missing_section = ReportMissingSection;
+
+  const CompanionPlace package_place = FindCompanion(executable, kPackageExtension);
+  package.size = LoadPackageCompanion(executable, package.image);
+  if (package.size < 0) {
+    err << "qinstall: " << package_place.shown << ": cannot read the package archive\n";
+    code = kExitPackage;
+    return false;
+  }
+  if (!archive::HasPackageSignature(package.image, package.size)) {
+    err << "qinstall: " << package_place.shown
+        << ": not a package archive (its signature is wrong)\n";
+    code = kExitPackage;
+    return false;
+  }
+  const archive::PackageCheck check = archive::CheckPackageGroups(package.image, package.size);
+  if (check.fault != archive::PackageFault::kNone) {
+    err << "qinstall: " << package_place.shown
+        << ": the package archive is damaged: " << archive::DescribePackageFault(check.fault)
+        << "\n";
+    code = kExitPackage;
+    return false;
+  }
+  return true;
+}
+
+// An inner archive in memory, as an archive source.
+struct MemorySource {
+  const uint8_t* bytes = nullptr;
+  int64_t size = 0;
+  static int32_t ReadAt(void* context, int64_t position, uint8_t* buffer, int32_t count) {
+    const auto* self = static_cast<const MemorySource*>(context);
+    if (position < 0 || position > self->size) return -1;
+    const int64_t n = std::min<int64_t>(count, self->size - position);
+    std::memcpy(buffer, self->bytes + position, static_cast<std::size_t>(n));
+    return static_cast<int32_t>(n);
+  }
+};
+
+// Calls visit for each group with its code; for each of its entries, entry. Returns "" or why
+// an inner archive cannot be walked (naming the group).
+using EntryVisit = std::function<void(const archive::ArchiveReader& reader)>;
+using GroupVisit = std::function<void(int number, const archive::PackageGroup& group)>;
+std::string WalkGroups(const LoadedPackage& package, const GroupVisit& group_visit,
+                       const EntryVisit& entry_visit) {
+  int32_t offset = archive::kPackageSignatureSize;
+  int number = 0;
+  while (offset < package.size) {
+    archive::PackageGroup group;
+    if (!archive::ReadPackageGroup(package.image, package.size, offset, group)) break;
+    ++number;
+    group_visit(number, group);
+    MemorySource memory{group.data, group.data_size};
+    const archive::ArchiveSource source{&memory, group.data_size, MemorySource::ReadAt};
+    archive::ArchiveReader reader;
+    reader.source = &source;
+    reader.file_size = source.size;
+    const std::string label = "group " + std::to_string(number) + " (" +
+                              platform::Cp437ToUtf8(group.first_name.view()) + ")";
+    if (!archive::ReadArchiveStart(reader)) return label + " holds no archive";
+    while (true) {
+      const int32_t n = archive::ReadFileBlock(reader);
+      if (n == archive::kArchiveEnd) break;
+      if (n < 0) {
+        return label + ": a block at offset " + std::to_string(reader.block_start) +
+               " is damaged: " + std::string(archive::BlockDamageText(reader.damage));
+      }
+      if (reader.next_block_pos > reader.file_size) {
+        return label + ": " + platform::Cp437ToUtf8(reader.entry_name.view()) +
+               ": its data runs past the end of the inner archive";
+      }
+      entry_visit(reader);
+      reader.position = reader.next_block_pos;
+    }
+    offset = group.next_offset;
+  }
+  return {};
+}
+
+// A form label without the dots and colon that lead the eye to its switch on the screen.
+std::string LabelText(const os::ShortString& label) {
+  std::string text = PlainText(label);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == ':'))
+    text.pop_back();
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+struct ComponentSwitch {
+  int number = 0;
+  bool on = false;
+  std::string label;
+};
+
+std::vector<ComponentSwitch> ReadComponentSwitches() {
+  std::vector<ComponentSwitch> fields;
+  control::SectionCursor cursor = control::FindSection("IPath");
+  control::NextToken(cursor);   // status text
+  control::NextNumber(cursor);  // width
+  control::NextNumber(cursor);  // height
+  const int count = std::clamp<int32_t>(control::NextNumber(cursor), 0, kMaxFormFields);
+  control::NextToken(cursor);  // title
+  for (int i = 1; i <= count; ++i) {
+    control::NextNumber(cursor);  // column
+    control::NextNumber(cursor);  // row
+    control::NextNumber(cursor);  // high number
+    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
+    const os::ShortString label = control::NextToken(cursor);
+    control::NextToken(cursor);  // help topic
+    if (i != kDirectoryField)
+      fields.push_back(ComponentSwitch{i, (low & 1) != 0, LabelText(label)});
+  }
+  return fields;
+}
+
+std::string DirectoryText(uint16_t code) {
+  const auto sub = static_cast<std::size_t>(archive::GroupSubDirectory(code));
+  std::string name = archive::kGroupSubDirNames[sub];
+  if (name.empty()) return "the target directory";
+  name.back() = '/';
+  return name;
+}
+
+}  // namespace
+
+int RunCheck(const std::string& executable, const archive::OneFile& found, std::ostream& out,
+             std::ostream& err) {
+  if (found.state == archive::OneFileState::kSound) {
+    const archive::OneFileLayout& l = found.layout;
+    out << executable << ": a one-file installer of " << l.file_length
+        << " bytes; every SHA-256 matches\n"
+        << "  program        " << l.control_offset << " bytes  sha256 "
+        << os::Sha256Text(l.head_digest) << "\n"
+        << "  control file   " << l.control_length << " bytes  sha256 "
+        << os::Sha256Text(l.control_digest) << "\n"
+        << "  package        " << l.package_length << " bytes  sha256 "
+        << os::Sha256Text(l.package_digest) << "\n";
+  }
+  LoadedPackage package;
+  int code = kExitInstalled;
+  if (!LoadCompanions(executable, package, err, code)) return code;
+  out << "control file: " << control::kControlVersion << "\n";
+  int groups = 0;
+  int files = 0;
+  const std::string fault = WalkGroups(
+      package, [&](int, const archive::PackageGroup&) { ++groups; },
+      [&](const archive::ArchiveReader& reader) {
+        if ((reader.header.attributes & os::kAttrDirectory) == 0) ++files;
+      });
+  if (!fault.empty()) {
+    err << "qinstall: " << FindCompanion(executable, kPackageExtension).shown
+        << ": the package archive is damaged: " << fault << "\n";
+    return kExitPackage;
+  }
+  out << "package archive: " << groups << " groups, " << files << " files, " << package.size
+      << " bytes\n"
+      << "sound; nothing was installed\n";
+  return kExitInstalled;
+}
+
+int RunList(const std::string& executable, std::ostream& out, std::ostream& err) {
+  LoadedPackage package;
+  int code = kExitInstalled;
+  if (!LoadCompanions(executable, package, err, code)) return code;
+  out << "components (--components N switches one on, -N off):\n"
+      << "  0       always installed\n";
+  for (const ComponentSwitch& field : ReadComponentSwitches()) {
+    out << "  " << field.number << (field.on ? "  on   " : "  off  ") << field.label << "\n";
+  }
+  std::string text;
+  const std::string fault = WalkGroups(
+      package,
+      [&](int number, const archive::PackageGroup& group) {
+        const uint16_t code = archive::GroupCode(group.first_name);
+        text += "group " + std::to_string(number) + ": component " +
+                std::to_string(archive::GroupComponent(code)) + ", into " + DirectoryText(code) +
+                (archive::GroupIsDocumentation(code) ? ", documentation " : ", lead ") +
+                platform::Cp437ToUtf8(group.second_name.view()) + "\n";
+      },
+      [&](const archive::ArchiveReader& reader) {
+        std::string name = platform::Cp437ToUtf8(reader.entry_name.view());
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const bool directory = (reader.header.attributes & os::kAttrDirectory) != 0;
+        text +=
+            "    " + name +
+            (directory ? "/\n" : "  " + std::to_string(reader.header.unpacked_size) + " bytes\n");
+      });
+  out << text;
+  if (!fault.empty()) {
+    err << "qinstall: " << FindCompanion(executable, kPackageExtension).shown
+        << ": the package archive is damaged: " << fault << "\n";
+    return kExitPackage;
+  }
+  return kExitInstalled;
+}
+
+}  // namespace driver
