@@ -24,6 +24,8 @@ TEST(CommandLineTest, ModesAndUsageErrors) {
       {{}, CommandMode::kInteractive, ""},
       {{"--help"}, CommandMode::kHelp, ""},
       {{"--version"}, CommandMode::kVersion, ""},
+      {{"--check"}, CommandMode::kCheck, ""},
+      {{"--list"}, CommandMode::kList, ""},
       {{"--target", "/t", "--help"}, CommandMode::kHelp, ""},
       {{"--target", "/t"}, CommandMode::kUnattended, ""},
       {{"--target=/t", "--accept-licence"}, CommandMode::kUnattended, ""},

@@ -1,0 +1,106 @@
+// The installer started from a one-file installer (qinstall with its control file and package
+// inside, archive/one_file_layout.h), run in-process: the companions come from inside with
+// nothing beside it, --check and --list tell the same package, and a broken file is refused
+// before anything is read from it.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "archive/one_file_fixture.h"
+#include "control/control_file.h"
+#include "driver/command_line.h"
+#include "driver/one_file_start.h"
+#include "driver/package_listing.h"
+#include "driver/unattended_install.h"
+#include "install_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using install_test::ReadFile;
+using install_test::WriteFile;
+
+class OneFileRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv_one_file_run_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    control_ =
+        install_test::ControlFileBytes(ReadFile(install_test::kDemoDir + "/qinstall.hlp.txt"));
+    package_ = install_test::Scrambled(
+        install_test::PackageFromManifest(install_test::kDemoDir + "/package.manifest"));
+    setup_ = (dir_ / "setup.run").string();
+    WriteFile(setup_, one_file_test::OneFileOf(one_file_test::TinyElf(), control_, package_));
+  }
+  void TearDown() override {
+    control::Control().missing_section = nullptr;
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  std::string control_, package_, setup_;
+};
+
+TEST_F(OneFileRunTest, InstallsFromInsideWithNothingBesideIt) {
+  const driver::CommandLine line = driver::ParseCommandLine(
+      {"--target", (dir_ / "target").string(), "--accept-licence", "--components", "3"});
+  std::ostringstream out, err;
+  EXPECT_EQ(driver::RunUnattended(line, setup_, out, err), driver::kExitInstalled) << err.str();
+  EXPECT_TRUE(fs::exists(dir_ / "target" / "QUORVANE.CMD"));
+  EXPECT_TRUE(fs::exists(dir_ / "target" / "REGISTER" / "ORDER.FRM"));
+  EXPECT_TRUE(fs::exists(dir_ / "target" / "DOCUMENT" / "QUORVANE.DOC"));
+  EXPECT_FALSE(fs::exists(dir_ / "setup.HLP"));
+}
+
+TEST_F(OneFileRunTest, CheckAndListTellThePackageInside) {
+  std::ostringstream err;
+  const archive::OneFile found = driver::CheckOwnFile(setup_, err);
+  ASSERT_EQ(found.state, archive::OneFileState::kSound);
+  std::ostringstream check;
+  EXPECT_EQ(driver::RunCheck(setup_, found, check, err), driver::kExitInstalled) << err.str();
+  EXPECT_NE(check.str().find("every SHA-256 matches"), std::string::npos) << check.str();
+  EXPECT_NE(check.str().find("6 groups, 13 files"), std::string::npos) << check.str();
+  std::ostringstream list;
+  EXPECT_EQ(driver::RunList(setup_, list, err), driver::kExitInstalled) << err.str();
+  for (const char* words :
+       {"  3  off  Registration forms\n", "  1  on   Request tools\n",
+        "group 3: component 2, into TEMPLATE/, lead REQUEST.TPL\n", "    NOTFOUND.TPL  "}) {
+    EXPECT_NE(list.str().find(words), std::string::npos) << words << " in\n" << list.str();
+  }
+  EXPECT_EQ(err.str(), "");
+}
+
+// The companions beside a plain program are read as before, and --check tells them sound.
+TEST_F(OneFileRunTest, APlainProgramReadsItsCompanionsBesideIt) {
+  const std::string program = (dir_ / "qinstall").string();
+  WriteFile(program, one_file_test::TinyElf());
+  WriteFile(dir_ / "qinstall.HLP", control_);
+  WriteFile(dir_ / "qinstall.BIN", package_);
+  std::ostringstream out, err;
+  const archive::OneFile found = driver::CheckOwnFile(program, err);
+  EXPECT_EQ(found.state, archive::OneFileState::kPlainProgram);
+  EXPECT_EQ(driver::RunCheck(program, found, out, err), driver::kExitInstalled) << err.str();
+  EXPECT_EQ(out.str().find("one-file"), std::string::npos);
+  WriteFile(dir_ / "qinstall.BIN", "");
+  EXPECT_EQ(driver::RunCheck(program, found, out, err), driver::kExitPackage);
+}
+
+TEST_F(OneFileRunTest, ABrokenOneFileIsRefusedWithOneLine) {
+  const std::string whole = ReadFile(setup_);
+  WriteFile(setup_, whole.substr(0, whole.size() - 1));
+  std::ostringstream err;
+  EXPECT_TRUE(driver::OneFileRefused(driver::CheckOwnFile(setup_, err)));
+  EXPECT_EQ(err.str(), "qinstall: " + setup_ + ": this one-file installer is cut short (" +
+                           std::to_string(whole.size() - 1) + " of " +
+                           std::to_string(whole.size()) + " bytes): download it again\n");
+  // A program file that cannot be read at all is run, looking beside itself.
+  std::ostringstream none;
+  EXPECT_FALSE(driver::OneFileRefused(driver::CheckOwnFile((dir_ / "absent").string(), none)));
+  EXPECT_EQ(none.str(), "");
+}
+
+}  // namespace
