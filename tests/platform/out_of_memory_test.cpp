@@ -32,11 +32,14 @@ void Uncaught(void (*body)()) noexcept {
   body();
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator reports such a request itself instead of failing it.
 [[gnu::noinline]] void FailAllocation() {
   // More than any machine gives: the request fails at once instead of using up memory.
   std::string text;
   text.reserve(std::size_t{1} << 60);
 }
+#endif
 
 [[gnu::noinline]] void CallTheNewHandler() {
   std::get_new_handler()();  // what new does when the allocator gives nothing
