@@ -19,8 +19,13 @@ namespace {
 
 constexpr uint32_t kArchiveOpenMode = os::kOpenReadShared;
 
+// A work block that cannot be had is its own fatal error (203), not the general end for memory
+// that runs out (216), which a new-handler would take before new (std::nothrow) hands back null.
 decode::DecoderWork* ObtainWorkFromHeap() {
-  return new (std::nothrow) decode::DecoderWork;
+  const std::new_handler kept = std::set_new_handler(nullptr);
+  decode::DecoderWork* work = new (std::nothrow) decode::DecoderWork;
+  std::set_new_handler(kept);
+  return work;
 }
 
 // Closing at the regular end of a run or an entry: a system error is fatal.

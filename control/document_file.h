@@ -24,15 +24,38 @@ inline constexpr char kDocumentExtension[] = ".DOC";
 // target, "DOCUMENT\", the source's base name and ".DOC".
 os::ShortString DocumentOutputName(const os::ShortString& target, const os::ShortString& source);
 
-// The .DOC text for the descrambled bytes of a documentation source.
+// The .DOC text for the descrambled bytes of a documentation source, all in memory: for sources
+// at hand (tests, tools). The installer converts with ConvertDocument, whose output is the same.
 std::string DocumentText(const uint8_t* source, int32_t size);
 
+struct DocumentConversion {
+  int64_t source_size = -1;  // the source's size in bytes; -1 when it gives no bytes
+  bool written = false;      // the whole .DOC text went to the output
+};
+
+// Reads the scrambled documentation source through source_fd with pread from offset 0 (the
+// handle's position is neither used nor moved), descrambles it as it goes and writes the
+// .DOC text to output_fd in bounded pieces. source_size -1 when the source gives no bytes.
+//
+// Memory stays the same whatever the source's size: one buffer of a piece and a line's look
+// ahead for the source, one of a piece and a line for the text. A source of any size is read,
+// also one beyond 2 GiB. When the output takes less than it was given (a full disk), writing
+// stops and written is false; nothing is closed, stamped or removed, that is the caller's.
+DocumentConversion ConvertDocument(int source_fd, int output_fd);
+
+// The bytes read from the source at a time and the text gathered before it is written.
+inline constexpr int32_t kDocumentPieceBytes = 1 << 20;
+
+// ConvertDocument with pieces of piece_bytes (1 or more) instead: tests shrink them so that
+// lines and their line ends fall across the edges of reads and writes.
+DocumentConversion ConvertDocumentInPieces(int source_fd, int output_fd, int32_t piece_bytes);
+
 struct DocumentWrite {
-  int32_t source_size = -1;  // the source's size in bytes; -1 when it gives no bytes
+  int32_t source_size = -1;  // the source's size in bytes (at most INT32_MAX); -1: no bytes
   bool written = false;      // output is complete under its name, with the source's stamp
 };
 
-// Loads the source whole and descrambles it; when that gives no bytes, nothing is written.
+// Converts the source (ConvertDocument); when it gives no bytes, nothing is written.
 // Otherwise writes the .DOC text under a temporary name beside output, gives it the source's
 // last-write date and time and puts it in place of output (os/staged_file.h: whatever stood
 // there, a link included, is replaced, never written through). When it cannot be created or

@@ -16,6 +16,7 @@
 #include "driver/unattended_install.h"
 #include "platform/ending_signals.h"
 #include "platform/executable_path.h"
+#include "platform/out_of_memory.h"
 #include "platform/runtime.h"
 #include "platform/terminal_problem.h"
 #include "platform/video.h"
@@ -56,6 +57,8 @@ constexpr int kNoTerminalExitCode = 1;
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
+  // Memory that runs out in either mode ends with runtime error 216 and its clean-up.
+  platform::EndRunWhenMemoryRunsOut();
   const driver::CommandLine command =
       driver::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   const bool reads_package = command.mode != driver::CommandMode::kHelp &&

@@ -303,6 +303,29 @@ int32_t FileRead(FileHandle handle, void* buffer, int32_t count) {
   return total;
 }
 
+int32_t FileReadAt(FileHandle handle, int64_t offset, void* buffer, int32_t count) {
+  if (count < 0 || offset < 0) return -1;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t total = 0;
+  while (total < count) {
+    const ssize_t n = ::pread(handle, bytes + total, static_cast<std::size_t>(count - total),
+                              static_cast<off_t>(offset + total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;  // end of file
+    total += static_cast<int32_t>(n);
+  }
+  return total;
+}
+
+int64_t FileLength(FileHandle handle) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 int32_t FileDelete(const ShortString& name) {
   const std::string path = platform::HostPath(name.view());
   if (path.empty()) return -1;

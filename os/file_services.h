@@ -65,6 +65,11 @@ void FileSetStamp(FileHandle handle, DosStamp stamp);
 int32_t FileWrite(FileHandle handle, const void* buffer, int32_t count);
 // Returns the number of bytes read (below count at the end of the file), or -1.
 int32_t FileRead(FileHandle handle, void* buffer, int32_t count);
+// Reads from offset bytes after the file's start, without using or moving the handle's
+// position. Returns the number of bytes read (below count at the end of the file), or -1.
+int32_t FileReadAt(FileHandle handle, int64_t offset, void* buffer, int32_t count);
+// The file's size in bytes, a file beyond 2 GiB included; -1 when it cannot be told.
+int64_t FileLength(FileHandle handle);
 // Returns 0, or -1 (also when the file does not exist).
 int32_t FileDelete(const ShortString& name);
 

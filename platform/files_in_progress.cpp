@@ -52,19 +52,24 @@ void ForgetFileInProgress(int note) {
 void RemoveFilesInProgress() {
   // A handler must leave errno as the interrupted code had it.
   const int kept_errno = errno;
-  bool directories = false;
-  for (Slot& slot : g_slots) {
-    if (slot.used == 0) continue;
-    if (::unlink(slot.path) != 0 && errno == EISDIR) {
-      directories = true;  // removed below, once the files in it are gone
-      continue;
-    }
-    slot.used = 0;
-  }
-  if (directories) {
-    for (Slot& slot : g_slots) {
-      if (slot.used == 0) continue;
-      ::rmdir(slot.path);
+  // Newest first: a file noted through a short alias (a link noted before the file) is removed
+  // while the link still leads to it. Directories go last, once the files in them are gone.
+  bool is_directory[kFilesInProgressSlots] = {};
+  for (bool directories : {false, true}) {
+    for (;;) {
+      int newest = -1;
+      for (int i = 0; i < kFilesInProgressSlots; ++i) {
+        if (g_slots[i].used == 0 || is_directory[i] != directories) continue;
+        if (newest < 0 || g_slots[i].note > g_slots[newest].note) newest = i;
+      }
+      if (newest < 0) break;
+      Slot& slot = g_slots[newest];
+      if (directories) {
+        ::rmdir(slot.path);
+      } else if (::unlink(slot.path) != 0 && errno == EISDIR) {
+        is_directory[newest] = true;
+        continue;
+      }
       slot.used = 0;
     }
   }

@@ -29,7 +29,9 @@ int NoteFileInProgress(std::string_view host_path);
 // The noted file is done (kept under its name, or removed by the caller). A note whose file was
 // already removed (and whose slot may hold another file by now), and -1, are ignored.
 void ForgetFileInProgress(int note);
-// Removes every noted file and forgets them all. Safe inside a signal handler.
+// Removes every noted file and forgets them all, the most recently noted first (so that a file
+// noted by a path through a link noted before it is reached through that link), every noted
+// directory after the files. Safe inside a signal handler.
 void RemoveFilesInProgress();
 // The number of files noted now.
 int FilesInProgress();

@@ -1,15 +1,20 @@
 // Documentation sources turned into .DOC text and files: headings, the X and EOF marks,
-// numbered headings, body lines, the line rules, the output name and the source's stamp.
+// numbered headings, body lines, the line rules, the output name and the source's stamp; the
+// conversion in pieces held against the text made in memory.
 
 #include "control/document_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "decode/scrambler.h"
 #include "file_size_limit.h"
@@ -70,6 +75,178 @@ TEST(DocumentText, LinesEndingAtThe255ByteEdgeKeepTheirLineEnds) {
     const std::string line(static_cast<std::size_t>(length), 'a');
     EXPECT_EQ(Doc("x\r\n" + line + "\r\n indented\r\n"), "  " + line + "\r\n   indented\r\n");
   }
+}
+
+// ---- ConvertDocument: the same text as DocumentText, read and written in pieces ------------
+
+// A file in memory holding bytes, scrambled as a documentation source lies on disk.
+int ScrambledSource(std::string plain) {
+  decode::ScramblerSeed();
+  decode::ScramblerApply(reinterpret_cast<uint8_t*>(plain.data()),
+                         static_cast<int32_t>(plain.size()));
+  const int fd = ::memfd_create("source", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::write(fd, plain.data(), plain.size()) != static_cast<ssize_t>(plain.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string Contents(int fd) {
+  std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+  if (::pread(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return "?";
+  return text;
+}
+
+struct Converted {
+  DocumentConversion conversion;
+  std::string text;
+};
+
+Converted Convert(const std::string& plain, int32_t piece) {
+  Converted result;
+  const int source = ScrambledSource(plain);
+  const int output = ::memfd_create("output", MFD_CLOEXEC);
+  if (source < 0 || output < 0) {
+    ADD_FAILURE() << "no memory file";
+    return result;
+  }
+  result.conversion = ConvertDocumentInPieces(source, output, piece);
+  result.text = Contents(output);
+  ::close(source);
+  ::close(output);
+  return result;
+}
+
+// Read pieces that cut lines, line ends and the 255-byte window in every place, and the real one.
+const std::vector<int32_t> kPieces = {
+    1, 2, 3, 7, 254, 255, 256, 257, 258, 4096, kDocumentPieceBytes};
+
+void ExpectSameAsDocumentText(const std::string& what, const std::string& plain) {
+  const std::string expected = Doc(plain);
+  for (int32_t piece : kPieces) {
+    const Converted got = Convert(plain, piece);
+    EXPECT_EQ(got.text, expected) << what << ", pieces of " << piece;
+    EXPECT_EQ(got.conversion.source_size, static_cast<int64_t>(plain.size()))
+        << what << ", pieces of " << piece;
+    EXPECT_TRUE(got.conversion.written) << what << ", pieces of " << piece;
+  }
+}
+
+TEST(ConvertDocument, GivesDocumentTextForTrickySourcesWhateverThePieceSize) {
+  const std::string l254(254, 'a');
+  const std::string l255(255, 'b');
+  const std::string l256(256, 'c');
+  const std::string l257(257, 'd');
+  const std::string blanks(300, ' ');
+  struct Case {
+    const char* what;
+    std::string source;
+  };
+  const std::vector<Case> cases = {
+      {"only the first line", "first line\r\n"},
+      {"first line without line end", "first line"},
+      {"a first line longer than 255 bytes", std::string(300, 'f') + "\r\nbody\r\n"},
+      {"headings and body", "x\r\n{Intro} What it is\r\n{2} Setup\r\n~{10}~ Index\r\nbody\r\n"},
+      {"X and EOF marks", "x\r\n{X}\r\n{x}\r\nbefore\r\n{eOf}\r\nafter\r\n{1} more\r\n"},
+      {"EOF as the very last line without a line end", "x\r\nbody\r\n{EOF}"},
+      {"trailing blanks, TABs and semicolons", "x\r\ntext ; ;\t\r\n;;;\r\n \t \r\n"},
+      {"the last line without a line end", "x\r\nbody\r\nlast line"},
+      {"the last line ends in a lone CR", "x\r\nbody\r"},
+      {"lone CR and lone LF line ends", "x\nbody\n{3} three\rmore\r\r\n\n"},
+      {"a lone LF before a CR is part of the line", "x\r\na\nb\rc\r\n"},
+      {"empty lines", "x\r\n\r\n\r\n\r\n\r\n"},
+      {"lines of 254 to 257 bytes with CR LF",
+       "x\r\n" + l254 + "\r\n" + l255 + "\r\n" + l256 + "\r\n" + l257 + "\r\nend\r\n"},
+      {"255 bytes, then CR alone, then LF alone", "x\r\n" + l255 + "\r" + l255 + "\nnext\r\n"},
+      {"255 bytes and CR CR LF", "x\r\n" + l255 + "\r\r\nnext\r\n"},
+      {"255 bytes at the very end, CR LF behind", "x\r\n" + l255 + "\r\n"},
+      {"255 bytes at the very end, no line end", "x\r\n" + l255},
+      {"256 bytes at the very end, no line end", "x\r\n" + l256},
+      {"a 510-byte line in two reads", "x\r\n" + l255 + l255 + "\r\n{1} after\r\n"},
+      {"a 255-byte heading", "x\r\n{" + std::string(254, '9') + "\r\n{" + l254 + "\r\n"},
+      {"a line of blanks longer than the window", "x\r\n" + blanks + "\r\nend\r\n"},
+      {"NUL, 0x1A and bytes above 0x7F", std::string("x\r\n\0\x1A\x7F\xED\xFF~\r\n", 11)},
+      {"a CR LF pair split after every length", "x\r\n" + std::string(1000, 'z') + "\r\n"},
+  };
+  for (const Case& c : cases)
+    ExpectSameAsDocumentText(c.what, c.source);
+}
+
+TEST(ConvertDocument, GivesDocumentTextForAGeneratedSource) {
+  // Lines of every length up to two windows, built mostly from the bytes that the rules look at.
+  std::mt19937 random(20261217);
+  const std::string alphabet =
+      "ab {}~;\t\r\n\x7F\xED"
+      "0123456789xXeofEOF";
+  std::string plain;
+  while (plain.size() < 3 * (std::size_t{1} << 20)) {
+    const auto length = static_cast<std::size_t>(random() % 520);
+    for (std::size_t i = 0; i < length; ++i)
+      plain += alphabet[random() % alphabet.size()];
+    static constexpr const char* kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", ""};
+    plain += kEnds[random() % 6];
+  }
+  const std::string expected = Doc(plain);
+  ASSERT_GT(expected.size(), plain.size() / 2) << "no EOF mark early in the generated source";
+  for (int32_t piece : {7, 256, 65536, kDocumentPieceBytes}) {
+    const Converted got = Convert(plain, piece);
+    EXPECT_TRUE(got.text == expected)
+        << "pieces of " << piece << ": " << got.text.size() << " bytes against " << expected.size();
+    EXPECT_EQ(got.conversion.source_size, static_cast<int64_t>(plain.size()));
+  }
+}
+
+TEST(ConvertDocument, AnEmptySourceGivesNoBytesAndWritesNothing) {
+  for (int32_t piece : {1, kDocumentPieceBytes}) {
+    const Converted got = Convert("", piece);
+    EXPECT_EQ(got.conversion.source_size, -1);
+    EXPECT_FALSE(got.conversion.written);
+    EXPECT_EQ(got.text, "");
+  }
+}
+
+TEST(ConvertDocument, ReadsFromTheStartWithoutMovingTheSourcesPosition) {
+  const int source = ScrambledSource("ignored\r\nbody\r\n");
+  const int output = ::memfd_create("output", MFD_CLOEXEC);
+  ASSERT_GE(source, 0);
+  ::lseek(source, 3, SEEK_SET);
+  const DocumentConversion conversion = ConvertDocument(source, output);
+  EXPECT_EQ(::lseek(source, 0, SEEK_CUR), 3);
+  EXPECT_EQ(conversion.source_size, 15);
+  EXPECT_EQ(Contents(output), "  body\r\n");
+  ::close(source);
+  ::close(output);
+}
+
+TEST(ConvertDocument, AnOutputThatTakesNothingIsNotWrittenAndTheSourceSizeIsWhole) {
+  // Stopped by the output (a closed handle) or by the EOF mark, the size is the source's own.
+  std::string plain = "ignored\r\nbody\r\n{EOF}\r\n" + std::string(5000, 'z');
+  const int source = ScrambledSource(plain);
+  ASSERT_GE(source, 0);
+  for (int32_t piece : {7, kDocumentPieceBytes}) {
+    const DocumentConversion conversion = ConvertDocumentInPieces(source, -1, piece);
+    EXPECT_FALSE(conversion.written);
+    EXPECT_EQ(conversion.source_size, static_cast<int64_t>(plain.size()));
+  }
+  ::close(source);
+}
+
+// A source beyond 2 GiB (sparse, so that the test stays small) is read like any other; the
+// EOF mark at its start ends the text, and its size is told in full.
+TEST(ConvertDocument, ASourceBeyondTwoGibibytesIsReadAndSized) {
+  const int source = ScrambledSource("ignored\r\nbody\r\n{EOF}\r\n");
+  const int output = ::memfd_create("output", MFD_CLOEXEC);
+  ASSERT_GE(source, 0);
+  const off_t size = off_t{3} << 30;
+  ASSERT_EQ(::ftruncate(source, size), 0);
+  const DocumentConversion conversion = ConvertDocument(source, output);
+  EXPECT_TRUE(conversion.written);
+  EXPECT_EQ(conversion.source_size, static_cast<int64_t>(size));
+  EXPECT_EQ(Contents(output), "  body\r\n");
+  ::close(source);
+  ::close(output);
 }
 
 TEST(DocumentOutputName, TargetDocumentBaseNameDoc) {
@@ -154,6 +331,16 @@ TEST_F(DocumentFile, AShortWriteLeavesNoFileCutShortAndSaysSo) {
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "the earlier export");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "DOCUMENT"), fs::directory_iterator()), 1)
       << "no temporary file stays";
+}
+
+// Regression: a source beyond 2 GiB could not be loaded whole and was taken for a missing one.
+TEST_F(DocumentFile, ASourceBeyondTwoGibibytesIsExportedNotTakenForMissing) {
+  WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n{EOF}\r\n");
+  fs::resize_file(dir_ / "GUIDE.SRC", std::uintmax_t{3} << 30);  // sparse: stays small on disk
+  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+  EXPECT_EQ(write.source_size, INT32_MAX);
+  EXPECT_TRUE(write.written);
+  EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "  body\r\n");
 }
 
 // Regression: a symbolic link planted at the .DOC name was written through.

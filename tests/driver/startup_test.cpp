@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "control/control_file.h"
@@ -16,6 +17,7 @@
 #include "driver/exit_handler.h"
 #include "driver/startup.h"
 #include "driver/title_banner.h"
+#include "platform/out_of_memory.h"
 #include "platform/runtime.h"
 #include "tests/control/control_test_util.h"
 #include "tests/ui/ui_test_support.h"
@@ -296,6 +298,24 @@ TEST_F(StartupEndTest, FatalRuntimeErrorShowsItsBoxAndEndsWithItsNumber) {
               ::testing::ExitedWithCode(216),
               "Runtime error 216 at Addr 0012ABCD(.|\n)*number-attr=4F(.|\n)*restored=1 code=216 "
               "pending=0");
+}
+
+// What main sets up, then a request for more memory than there is, in the middle of the run.
+void RunOutOfMemory() {
+  platform::EndRunWhenMemoryRunsOut();
+#if defined(__SANITIZE_ADDRESS__)
+  std::get_new_handler()();  // the sanitizer's allocator reports a failed request itself
+#else
+  std::string text;
+  text.reserve(std::size_t{1} << 60);
+#endif
+}
+
+// Regression: the std::bad_alloc of a failed request was never caught: the run aborted with the
+// screen left as the installer drew it and its files in progress behind.
+TEST_F(StartupEndTest, MemoryThatRunsOutShowsTheFatalErrorBoxAndGivesTheScreenBack) {
+  EXPECT_EXIT(StartInChild(RunOutOfMemory, {{ui::kKeyEnter}}), ::testing::ExitedWithCode(216),
+              "Runtime error 216 at Addr(.|\n)*restored=1 code=216 pending=0");
 }
 
 void AskForAMissingSection() {

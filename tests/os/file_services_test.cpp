@@ -67,6 +67,24 @@ TEST_F(FileServicesTest, CreateWriteReadRoundTripsAndCreateEmptiesAnExistingFile
   EXPECT_EQ(os::FileClose(in), -1);
 }
 
+TEST_F(FileServicesTest, ReadAtReadsAnywhereAndLeavesThePositionAlone) {
+  WriteHostFile("DATA.BIN", "0123456789");
+  const os::FileHandle in = os::FileOpenRead(Dos("DATA.BIN"), os::kOpenReadShared);
+  ASSERT_NE(in, -1);
+  EXPECT_EQ(os::FileSeek(in, 2), 2);
+  char buffer[16] = {};
+  EXPECT_EQ(os::FileReadAt(in, 6, buffer, 16), 4);  // end of file gives a smaller count
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(os::FileReadAt(in, 10, buffer, 1), 0);
+  EXPECT_EQ(os::FileReadAt(in, -1, buffer, 1), -1);
+  EXPECT_EQ(os::FileRead(in, buffer, 1), 1);
+  EXPECT_EQ(buffer[0], '2') << "the position stayed where FileSeek put it";
+  EXPECT_EQ(os::FileLength(in), 10);
+  EXPECT_EQ(os::FileClose(in), 0);
+  EXPECT_EQ(os::FileReadAt(in, 0, buffer, 1), -1);
+  EXPECT_EQ(os::FileLength(in), -1);
+}
+
 TEST_F(FileServicesTest, MissingFilesAndDirectoriesGiveMinusOne) {
   EXPECT_EQ(os::FileOpenRead(Dos("NOPE.TXT"), os::kOpenReadShared), -1);
   EXPECT_EQ(os::FileDelete(Dos("NOPE.TXT")), -1);

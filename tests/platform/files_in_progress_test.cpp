@@ -133,6 +133,21 @@ TEST_F(InProgressFiles, ANotedDirectoryGoesAfterTheFilesInIt) {
   }
 }
 
+// Regression: a file noted by its path through a short alias (a link noted before it, in an
+// earlier slot) stayed behind, since the link was removed first and the path led nowhere.
+TEST_F(InProgressFiles, AFileNotedThroughAnAliasGoesBeforeTheAlias) {
+  const fs::path alias = dir_ / "alias";
+  fs::create_directory(alias);
+  fs::create_directory_symlink(dir_, alias / "a");
+  ASSERT_GE(NoteFileInProgress(alias.string()), 0);
+  ASSERT_GE(NoteFileInProgress((alias / "a").string()), 0);
+  ASSERT_GE(NoteFileInProgress((alias / "a" / "cut").string()), 0);
+  RemoveFilesInProgress();
+  EXPECT_FALSE(fs::exists(alias));
+  EXPECT_EQ(Left(), (std::vector<std::string>{"archive", "done"}));
+  EXPECT_EQ(FilesInProgress(), 0);
+}
+
 TEST_F(InProgressFiles, RefusesWhatItCouldNotRemove) {
   EXPECT_EQ(NoteFileInProgress(""), -1);
   EXPECT_EQ(NoteFileInProgress(std::string(kFileInProgressPathBytes, 'x')), -1);

@@ -22,6 +22,7 @@
 #include "archive/package_format.h"
 #include "os/short_alias.h"
 #include "platform/files_in_progress.h"
+#include "platform/out_of_memory.h"
 #include "platform/runtime.h"
 #include "tests/tools/host_file_bytes.h"
 #include "tools/archive/rar_writer.h"
@@ -197,6 +198,28 @@ TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
   }
   EXPECT_EQ(FatalErrorLine("l", "", platform::kErrorOutOfMemory),
             "qpack: l: out of memory (runtime error 216)");
+}
+
+// Regression: memory that ran out threw std::bad_alloc past every handler: qpack aborted (exit
+// 134) with its temporary files and aliases left. Now it is the one line of runtime error 216.
+TEST_F(QpackEnds, MemoryThatRunsOutIsOneLineAndLeavesNothing) {
+  const fs::path temporary = tmpdir_ / "qpackTEMP";
+  auto run = [&] {
+    InstallFatalReport(std::cerr);
+    platform::EndRunWhenMemoryRunsOut();
+    const FatalScope fatal("doc build", "manual.txt");
+    WriteFile(temporary, "scrambled");
+    platform::NoteFileInProgress(temporary.string());
+#if defined(__SANITIZE_ADDRESS__)
+    std::get_new_handler()();  // the sanitizer's allocator reports a failed request itself
+#else
+    std::string text;
+    text.reserve(std::size_t{1} << 60);  // more than any machine gives
+#endif
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(kQpackFailed),
+              "^qpack: doc build: 'manual\\.txt': out of memory \\(runtime error 216\\)\n$");
+  EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
 }
 
 // Regression: Ctrl+C or kill while qpack writes a package left its temporary file beside the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ending_signals.h"
+#include "platform/out_of_memory.h"
 #include "platform/runtime.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   // a fatal error says what went wrong with which file.
   platform::RemoveFilesOnEndingSignals();
   tools::InstallFatalReport(std::cerr);
+  // Memory that runs out ends the same way: "qpack: ...: out of memory (runtime error 216)".
+  platform::EndRunWhenMemoryRunsOut();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = tools::QpackMain(args, std::cout, std::cerr);
   std::cout.flush();
