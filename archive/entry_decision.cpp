@@ -1,5 +1,7 @@
 #include "archive/entry_decision.h"
 
+#include "os/shown_text.h"
+
 namespace archive {
 
 namespace {
@@ -48,6 +50,14 @@ EntryDecision NotWritten(const EntryFacts& facts, EntryOutcome why, bool not_fol
 }
 
 }  // namespace
+
+bool IsWritableComponent(std::string_view component) {
+  if (component.empty() || component == "." || component == "..") return false;
+  for (const char c : component) {
+    if (os::IsControlByte(static_cast<uint8_t>(c))) return false;
+  }
+  return true;
+}
 
 EntryDecision DecideEntry(const EntryFacts& facts) {
   // 1. No next volume can be reached, and a solid stream cannot go on past a gap in it or

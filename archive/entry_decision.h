@@ -19,12 +19,13 @@
 //   5. A selected entry of another version or encrypted cannot be given (not followed):
 //      passed over, or stream only in a solid archive. Another version is named first.
 //   6. A test run decodes every other entry without writing and checks it; names do not matter.
-//   7. A name that is empty, ".", ".." or holds NUL is never written; a destination name
+//   7. A name that is empty, ".", ".." or holds a control byte is never written; a destination name
 //      beyond 80 characters ends the run (result 2); a name that reaches the archive being read
 //      is not followed. Each is passed over, or stream only in a solid archive.
 //   8. Every other entry is decoded and written.
 
 #include <cstdint>
+#include <string_view>
 
 #include "archive/extract_engine.h"
 
@@ -72,6 +73,13 @@ struct EntryDecision {
   // kStop: the run's result. Otherwise what the entry makes of the run's result (RunResultAfter).
   int32_t result = kExtractOk;
 };
+
+// Whether the last component of an entry's name can be written as a file of its own in the
+// destination directory. Never: an empty name, "." or ".." (the directory itself, its parent),
+// and a name holding a control byte (below 0x20, or DEL): NUL would end the system's copy of
+// it, and the others would make a file whose name, listed, moves or recolours the terminal or
+// breaks the listing's lines.
+bool IsWritableComponent(std::string_view component);
 
 // The one place where an entry's fate is decided (the rules above).
 EntryDecision DecideEntry(const EntryFacts& facts);

@@ -75,13 +75,6 @@ std::string_view FileNameOf(std::string_view path) {
   return end == std::string_view::npos ? path : path.substr(end + 1);
 }
 
-// A component that names no file of its own in the destination directory (the directory
-// itself, its parent) or that the system would read differently (a NUL byte ends its copy).
-bool IsWritableComponent(std::string_view component) {
-  if (component.empty() || component == "." || component == "..") return false;
-  return component.find('\0') == std::string_view::npos;
-}
-
 // The facts DecideEntry needs about the entry ReadFileBlock has just read. Sets
 // run.destination_name for an entry whose file could be written.
 EntryFacts GatherFacts(ExtractRun& run) {

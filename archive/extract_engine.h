@@ -91,7 +91,8 @@ enum class EntryOutcome : uint8_t {
   kEncrypted,         // passed over: encrypted
   kContinued,         // passed over: continued from a previous volume
   kDirectory,         // passed over: a directory entry (directories are never made)
-  kBadName,           // never written: last name component empty, ".", ".." or holds NUL
+  kBadName,           // never written: last name component empty, ".", ".." or holds a
+                      // control byte (IsWritableComponent)
   kOverArchive,       // never written: its name reaches the archive file being read (result 2)
   kCannotCreate,      // passed over: the output file cannot be created (result 5)
   kFailed,            // the run ended during this entry; the run's result says why

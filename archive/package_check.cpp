@@ -1,10 +1,10 @@
 #include "archive/package_check.h"
 
+#include "os/shown_text.h"
+
 namespace archive {
 
 namespace {
-
-constexpr uint8_t kFirstPrintable = 0x20;
 
 // The name fields as they stand in the header, read without the length check of
 // ReadPackageGroup, so that a refused group can still be named in a message.
@@ -24,7 +24,7 @@ bool IsSafeGroupName(const os::ShortString& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name.view()) {
     if (c == '\\' || c == '/' || c == ':') return false;
-    if (static_cast<uint8_t>(c) < kFirstPrintable) return false;
+    if (os::IsControlByte(static_cast<uint8_t>(c))) return false;
   }
   return true;
 }

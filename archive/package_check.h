@@ -5,7 +5,8 @@
 //   - a group header or its data runs past the end of the image, a data size is negative, or a
 //     name's length byte does not fit its 12-character field (ReadPackageGroup);
 //   - a first or second name is empty, ".", "..", holds a path separator ("\" or "/"), a drive
-//     (":"), or a control byte below 0x20 (a NUL would cut the name the system sees).
+//     (":"), or a control byte, below 0x20 or DEL (a NUL would cut the name the system sees; the
+//     others would steer the terminal of whoever lists the directory), as entry names do not.
 // Such names would write outside the group directory or name another file than the one shown.
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "driver/plain_text.h"
 
 #include "os/markup_bytes.h"
-#include "platform/code_page_437.h"
+#include "os/shown_text.h"
 
 namespace driver {
 
@@ -21,14 +21,14 @@ std::string Convert(const os::ShortString& text, char line_break) {
     const auto byte = static_cast<uint8_t>(c);
     if (IsDropped(byte)) continue;
     if (os::MarkupOf(byte).kind == os::MarkupKind::kLineFeed) {
-      plain += platform::Cp437ToUtf8(run);
+      plain += os::ShownText(run, os::TextCode::kCp437);
       plain += line_break;
       run.clear();
       continue;
     }
     run += c;
   }
-  return plain + platform::Cp437ToUtf8(run);
+  return plain + os::ShownText(run, os::TextCode::kCp437);
 }
 
 }  // namespace

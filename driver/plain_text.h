@@ -1,7 +1,8 @@
 #pragma once
 // Control-file texts for a run without the screen: the markup bytes that colour and align text
 // on the screen are dropped, a line feed starts a new line (the carriage return that goes with
-// it is dropped), and the code page 437 bytes become UTF-8.
+// it is dropped), and the code page 437 bytes become UTF-8, every other control byte shown as an
+// escape (os/shown_text.h), so that no text of the control file can steer the terminal.
 
 #include <string>
 

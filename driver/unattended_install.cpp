@@ -15,7 +15,7 @@
 #include "driver/plain_text.h"
 #include "os/file_services.h"
 #include "os/short_alias.h"
-#include "platform/code_page_437.h"
+#include "os/shown_text.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 
@@ -51,10 +51,15 @@ void UnattendedExitProc() {
   RemoveTargetAlias();
 }
 
+// A name or text of the package or the control file as it may go to the terminal or a log: no
+// byte of it can steer the terminal (os/shown_text.h).
+std::string Shown(const os::ShortString& name) {
+  return os::ShownText(name.view(), os::TextCode::kCp437);
+}
+
 [[noreturn]] void ReportMissingSection(const os::ShortString& name) {
   *Run().err << "qinstall: " << Run().control_path
-             << ": Controlfile is corrupt: it has no section {"
-             << platform::Cp437ToUtf8(name.view()) << "}\n";
+             << ": Controlfile is corrupt: it has no section {" << Shown(name) << "}\n";
   platform::Halt(kExitControlFile);
 }
 
@@ -119,11 +124,11 @@ struct Target {
   os::ShortString engine;  // the alias, ending with "/"
   std::string host;        // DIR, ending with "/"
 
-  // A name below engine as the user's host path.
+  // A name below engine as the user's host path; the part below DIR comes from the package.
   std::string Shown(const os::ShortString& name) const {
     std::string rest(name.view().substr(std::min(engine.size(), name.size())));
     std::replace(rest.begin(), rest.end(), '\\', '/');
-    return host + platform::Cp437ToUtf8(rest);
+    return os::ShownText(host, os::TextCode::kUtf8) + os::ShownText(rest, os::TextCode::kCp437);
   }
 };
 
@@ -155,15 +160,14 @@ struct WalkReport {
       const uint16_t code = archive::GroupCode(group.first_name);
       std::ostream& out = *report->out;
       if (report->installed) {
-        out << "installed " << platform::Cp437ToUtf8(group.second_name.view()) << " ("
-            << platform::Cp437ToUtf8(group.first_name.view()) << ") into "
+        out << "installed " << Shown(group.second_name) << " (" << Shown(group.first_name)
+            << ") into "
             << report->target->Shown(archive::GroupDirectory(report->target->engine, code));
         if (!report->exported.empty()) out << ", documentation " << report->exported;
         out << "\n";
       } else {
-        out << "skipped " << platform::Cp437ToUtf8(group.second_name.view()) << " ("
-            << platform::Cp437ToUtf8(group.first_name.view()) << "): component "
-            << static_cast<int>(archive::GroupComponent(code)) << " is off\n";
+        out << "skipped " << Shown(group.second_name) << " (" << Shown(group.first_name)
+            << "): component " << static_cast<int>(archive::GroupComponent(code)) << " is off\n";
       }
     }
     report->offset = next;
@@ -191,16 +195,15 @@ int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
   const archive::InstallOutcome outcome = archive::InstallPackageGroups(
       image, size, archive::kPackageSignatureSize, target.engine, flags, hooks);
   if (outcome.failure == archive::InstallFailure::kNone) {
-    out << "installed into " << target.host << "\n";
+    out << "installed into " << os::ShownText(target.host, os::TextCode::kUtf8) << "\n";
     return kExitInstalled;
   }
   const archive::PackageGroup& group = outcome.group;
   const os::ShortString directory =
       archive::GroupDirectory(target.engine, archive::GroupCode(group.first_name));
   const std::string archive_file = target.Shown(directory + group.first_name.view());
-  const std::string stopped = "the installation stopped at " +
-                              platform::Cp437ToUtf8(group.second_name.view()) + " (" +
-                              platform::Cp437ToUtf8(group.first_name.view()) + ")";
+  const std::string stopped = "the installation stopped at " + Shown(group.second_name) + " (" +
+                              Shown(group.first_name) + ")";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
       ReportBox(err, "CrErr", archive_file);

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "archive/extract_engine.h"
+#include "archive/name_match.h"
+#include "platform/dos_path.h"
 #include "platform/files_in_progress.h"
 
 namespace {
@@ -57,18 +59,20 @@ void CheckResult(const char* run, int32_t result) {
   }
 }
 
-// The last components of the entries the run wrote: an entry may itself be named like a
-// temporary file, and then it stands in the destination by right.
+// The files the run wrote, by their host names: an entry may itself be named like a temporary
+// file, and then it stands in the destination by right.
 std::set<std::string>& WrittenNames() {
   static std::set<std::string> names;
   return names;
 }
 
+// The engine writes an entry under the last component of its name (behind its last "\" or
+// ":"), which reaches the system in its host form: code page 437 bytes become UTF-8.
 void NoteWritten(void* /*context*/, const archive::EntryReport& report) {
   if (!report.written || report.name == nullptr) return;
   const std::string_view name = report.name->view();
-  const std::size_t cut = name.find_last_of("\\/");
-  WrittenNames().emplace(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  const std::string_view last = name.substr(archive::SplitFileName(name).directory.size());
+  WrittenNames().insert(platform::HostComponent(last));
 }
 
 // Only the archive and the destination may be in the scratch root, and only plain files in the

@@ -292,5 +292,38 @@ TEST(RunResultAtStop, NotFollowedStaysWhateverEndsTheRun) {
   EXPECT_EQ(UndecodableData(facts).reason, EntryOutcome::kFailed);
 }
 
+// Regression: names holding ESC sequences, a line feed or DEL were written as they stand, so
+// that listing the directory recoloured or moved the terminal.
+TEST(IsWritableComponent, NoEmptyDotOrControlByteName) {
+  struct Case {
+    std::string component;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"README.TXT", true},
+      {"README", true},
+      {".PROFILE", true},
+      {"...", true},
+      {"CAF\x90.TXT", true},    // code page 437 letters
+      {"\x80\xff~ !{}", true},  // every byte from 0x80, and the printable edges
+      {"", false},
+      {".", false},
+      {"..", false},
+      {std::string("A\0B", 3), false},
+      {"CTL\x1b[31mRED.TXT", false},
+      {"NL\nX.TXT", false},
+      {"CR\rX.TXT", false},
+      {"TAB\tX.TXT", false},
+      {"BEL\x07", false},
+      {"\x01", false},
+      {"US\x1f", false},
+      {"DEL\x7f.TXT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWritableComponent(c.component), c.writable)
+        << ::testing::PrintToString(c.component);
+  }
+}
+
 }  // namespace
 }  // namespace archive

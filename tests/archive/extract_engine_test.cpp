@@ -521,6 +521,34 @@ TEST(ExtractArchive, NoNameWritesOutsideTheDestination) {
   EXPECT_TRUE(s.Outside().empty());
 }
 
+// Regression: entry names holding ESC sequences, a line feed or DEL were created as they
+// stand. Such an entry is refused for its name like an empty one (decoded for the stream only
+// in a solid archive); control bytes in the directory part, which is dropped, do not matter.
+TEST(ExtractArchive, NamesWithControlBytesAreNeverWritten) {
+  const std::vector<std::string> refused = {"CTL\x1b[31mRED.TXT", "NL\nX.TXT", "DEL\x7f.TXT",
+                                            "\x1b]0;TITLE\x07", "DIR\\TAB\t.TXT"};
+  for (uint16_t main_flags : {uint16_t{0}, kMainFlagSolid}) {
+    SCOPED_TRACE(main_flags);
+    std::vector<TestBlock> blocks;
+    for (const std::string& name : refused)
+      blocks.push_back(Stored(name, "control"));
+    blocks.push_back(Stored("\x1b[2J\\GOOD.TXT", "good"));
+    Scratch s;
+    Recorder recorder;
+    EXPECT_EQ(s.Extract(BuildArchive(blocks, main_flags)), kExtractOk);
+    EXPECT_EQ(s.Written(), Names{"GOOD.TXT"});
+    ASSERT_EQ(recorder.details.size(), blocks.size());
+    for (size_t i = 0; i < refused.size(); ++i) {
+      EXPECT_EQ(recorder.details[i].outcome,
+                main_flags ? EntryOutcome::kStreamOnly : EntryOutcome::kBadName)
+          << i;
+      EXPECT_EQ(recorder.details[i].reason, EntryOutcome::kBadName) << i;
+      EXPECT_FALSE(recorder.details[i].not_followed) << i;
+    }
+    EXPECT_EQ(recorder.details.back().outcome, EntryOutcome::kWritten);
+  }
+}
+
 TEST(ExtractArchive, NamesBeyondEightyCharactersAreResult2NotCut) {
   Scratch s;
   const std::string destination = s.destination();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/byte_order.h"
+#include "archive/package_check.h"
 #include "archive/package_format.h"
 #include "archive_builder.h"
 
@@ -116,6 +117,17 @@ TEST(GroupCode, FromTheBaseNameOfTheFirstName) {
   EXPECT_TRUE(GroupIsDocumentation(code));
   EXPECT_EQ(GroupSubDirectory(GroupCode("$300")), GroupSubDir::kRegister);
   EXPECT_FALSE(GroupIsDocumentation(GroupCode("$7FFF")));
+}
+
+// Regression: a group name holding DEL was taken, though every other control byte is refused:
+// group names follow the rule of the entry names.
+TEST(IsSafeGroupName, RefusesEveryControlByteAndDel) {
+  for (int byte = 0; byte < 0x100; ++byte) {
+    const std::string name = "A" + std::string(1, static_cast<char>(byte)) + ".PAK";
+    const bool control = byte < 0x20 || byte == 0x7F;
+    const bool path = byte == '\\' || byte == '/' || byte == ':';
+    EXPECT_EQ(IsSafeGroupName(os::ShortString(name)), !control && !path) << byte;
+  }
 }
 
 }  // namespace

@@ -161,6 +161,27 @@ TEST_F(UnattendedTest, WithoutAcceptanceThePlainLicenceIsPrintedAndNothingWritte
   EXPECT_FALSE(fs::exists(target_));
 }
 
+// Regression: control bytes in the control file's texts (an ESC sequence, BEL, a tab) reached
+// standard output as they stand, so that a licence could clear the screen of whoever ran the
+// installer in a script. They are shown as escapes; the markup is still dropped.
+TEST_F(UnattendedTest, ControlBytesOfTheLicenceArePrintedAsEscapes) {
+  std::string source = ReadFile(install_test::kDemoDir + "/qinstall.hlp.txt");
+  const std::string line = "[ ~Quorvane v2.11~ ─ licence for the demo package]";
+  const std::size_t at = source.find(line);
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, line.size(), "[ ~Quorvane v2.11~ ^[[2J^[]0;X^G─^Ilicence]");
+  WriteFile(dir_ / "qinstall.HLP", install_test::ControlFileBytes(source));
+  const Outcome run = Run({"--target", target_.string()});
+  EXPECT_EQ(run.code, driver::kExitLicenceRefused);
+  EXPECT_NE(run.out.find("\n Quorvane v2.11 \\x1b[2J\\x1b]0;X\\x07─\\tlicence\n"),
+            std::string::npos)
+      << run.out;
+  for (const char c : run.out + run.err) {
+    EXPECT_FALSE((static_cast<uint8_t>(c) < 0x20 && c != '\n') || c == '\x7F')
+        << static_cast<int>(c);
+  }
+}
+
 TEST_F(UnattendedTest, AComponentWithoutASwitchOnTheFormIsAUsageError) {
   const Outcome run = Install("7");  // the demo form has six fields
   EXPECT_EQ(run.code, driver::kExitUsage);

@@ -161,7 +161,19 @@ TEST(PackageManifest, NamesWithCodePageLettersAreTakenAndOthersRefusedSayingWhy)
       {"A─B.TXT", "'A─B.TXT' is not an 8.3 file name: the character '─' cannot stand in it"},
       {"A+B.TXT", "'A+B.TXT' is not an 8.3 file name: the character '+' cannot stand in it"},
       {"A.B.C", "'A.B.C' is not an 8.3 file name: it holds more than one dot"},
-      {"\xC4.TXT", "'\xC4.TXT' is not UTF-8 text"},
+      // Bytes that are no text, and control characters, are shown as escapes, never as they
+      // stand: a terminal would take them as commands. (Regression: printed raw.)
+      {"\xC4.TXT", "'\\xc4.TXT' is not UTF-8 text"},
+      {"A\x1b[8mB.TXT",
+       "'A\\x1b[8mB.TXT': the control character \\x1b cannot stand in a name (the installer "
+       "never writes such a name)"},
+      {"DEL\x7f.TXT",
+       "'DEL\\x7f.TXT': the control character \\x7f cannot stand in a name (the installer never "
+       "writes such a name)"},
+      {"A\xc2\x9b"
+       "2J.TXT",
+       "'A\\xc2\\x9b2J.TXT': the control character \\xc2\\x9b cannot stand in a name (the "
+       "installer never writes such a name)"},
   };
   for (const auto& [typed, message] : refused) {
     PackageManifest m;

@@ -11,8 +11,10 @@
 
 #include "archive/byte_order.h"
 #include "tests/fixture_files.h"
+#include "tools/archive/add_command.h"
 #include "tools/archive/archive_commands.h"
 #include "tools/archive/archive_packer.h"
+#include "tools/archive/rar_writer.h"
 
 namespace tools {
 namespace {
@@ -78,6 +80,64 @@ CommandRun Call(Command command, std::vector<std::string> args) {
   std::ostringstream err;
   int code = command(args, out, err);
   return {code, out.str(), err.str()};
+}
+
+// Whether text holds a byte that steers a terminal; the line feeds that end its lines are none.
+bool HoldsControlByte(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// Regression: entry names holding ESC sequences, BEL, a line feed or DEL were written as they
+// stand by x. l, x and t show them with escapes (the whole name on one line), and x writes
+// only the entry whose last component holds none.
+TEST(ArchiveCommands, NamesWithControlBytesAreShownAsEscapesAndNeverWritten) {
+  TempDir dir;
+  const std::vector<uint8_t> data = {'d', 'a', 't', 'a'};
+  WriteFile(dir.root() / "c.rar", WriteStoredArchive({{"CTL\x1b[31mRED.TXT", data, 0},
+                                                      {"\x1b]0;X\x07\\NL\nX.TXT", data, 0},
+                                                      {"\x1b[2J\\GOOD.TXT", data, 0},
+                                                      {"DEL\x7f.TXT", data, 0}}));
+  const std::string archive = (dir.root() / "c.rar").string();
+  const std::string out = (dir.root() / "out").string();
+  const std::vector<std::string> shown = {"CTL\\x1b[31mRED.TXT", "\\x1b]0;X\\x07\\NL\\nX.TXT",
+                                          "\\x1b[2J\\GOOD.TXT", "DEL\\x7f.TXT"};
+  const CommandRun runs[] = {Call(RunListCommand, {archive}), Call(RunTestCommand, {archive}),
+                             Call(RunExtractCommand, {archive, out})};
+  for (const CommandRun& run : runs) {
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_FALSE(HoldsControlByte(run.out + run.err)) << run.out << run.err;
+    for (const std::string& name : shown)
+      EXPECT_NE(run.out.find(name), std::string::npos) << name << "\n" << run.out;
+  }
+  EXPECT_NE(runs[2].out.find("CTL\\x1b[31mRED.TXT: skipped: unusable name"), std::string::npos)
+      << runs[2].out;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"c.rar", "out", "out/GOOD.TXT"}));
+}
+
+// Regression: qpack a stored names with control bytes as they stand. It refuses them, naming
+// them with escapes, and writes nothing.
+TEST(RunAddCommand, RefusesNamesWithControlBytes) {
+  TempDir dir;
+  const std::pair<std::string, std::string> names[] = {
+      {"CTL\x1b[31mRED.TXT", "'CTL\\x1b[31mRED.TXT'"},
+      {"NL\nX.TXT", "'NL\\nX.TXT'"},
+      {"DEL\x7f.TXT", "'DEL\\x7f.TXT'"},
+  };
+  for (const auto& [name, shown] : names) {
+    WriteFile(dir.root() / name, {'x'});
+    const CommandRun run = Call(RunAddCommand, {"a.rar", name});
+    EXPECT_EQ(run.code, 1) << name;
+    EXPECT_FALSE(HoldsControlByte(run.out + run.err)) << run.err;
+    EXPECT_NE(run.err.find("the entry name " + shown +
+                           " holds a control byte, which no name the installer writes may hold"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir.root() / "a.rar"));
+  }
 }
 
 TEST(RunListCommand, ShowsEveryHeaderField) {

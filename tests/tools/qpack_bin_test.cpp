@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
 #include "tests/tools/host_file_bytes.h"
@@ -220,6 +222,82 @@ TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
   err_.str("");
   EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
   EXPECT_NE(err_.str().find("not a package archive"), std::string::npos) << err_.str();
+}
+
+// Whether text holds a byte that steers a terminal; the line feeds that end its lines are none.
+bool HoldsControlByte(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// Regression: group names were printed as they stand, so that a name "ESC[2J ESC]0;X BEL"
+// cleared the screen and set the window title through bin list, verify and extract (and ESC[8m
+// could hide the refusal itself). Such a package is refused, its names shown with escapes.
+TEST_F(QpackBin, RefusedGroupNamesWithControlBytesAreShownAsEscapes) {
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> image = Image();
+  const auto put_name = [&image](int32_t field, const std::string& name) {
+    image[4 + field] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), image.begin() + 4 + field + 1);
+  };
+  put_name(archive::kGroupFirstNameOffset, "\x1b[2J\x1b]0;X\x07");
+  put_name(archive::kGroupSecondNameOffset, "\x1b[8mA\nB\x7f");
+  SetImage(image);
+  for (int command = 0; command < 3; ++command) {
+    SCOPED_TRACE(command);
+    out_.str("");
+    err_.str("");
+    const int code = command == 0   ? BinList(Bin(), out_, err_)
+                     : command == 1 ? BinVerify(Bin(), out_, err_)
+                                    : BinExtract(Bin(), (dir_ / "x").string(), out_, err_);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(HoldsControlByte(out_.str() + err_.str())) << err_.str();
+    EXPECT_NE(err_.str().find("group 1 (\\x1b[2J\\x1b]0;X\\x07, lead \\x1b[8mA\\nB\\x7f) at "
+                              "offset 4 is refused: its archive file name"),
+              std::string::npos)
+        << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+// Regression: entry names holding ESC sequences, BEL or a line feed were created as they stand
+// by bin extract (and by the installer), and verify called the package sound. list and extract
+// show them with escapes, verify names the entry the installer leaves out, and extract writes
+// every other file.
+TEST_F(QpackBin, EntryNamesWithControlBytesAreShownAsEscapesAndNeverWritten) {
+  WriteFile(dir_ / "c.txt", "gamma\n");
+  WriteManifest("group 0 .\n  lead A.TXT\n  file A.TXT a.txt\n  file ABCDEFGH.TXT c.txt\n");
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> image = Image();
+  const std::string stored = "ABCDEFGH.TXT";
+  const std::string control = "\x1b[2J\x1b]0;X\x07\nZ";  // as many bytes
+  ASSERT_EQ(control.size(), stored.size());
+  const auto at = std::search(image.begin(), image.end(), stored.begin(), stored.end());
+  ASSERT_NE(at, image.end());
+  std::copy(control.begin(), control.end(), at);
+  const size_t block = static_cast<size_t>(at - image.begin()) - archive::kFileBlockFixedSize;
+  const auto header_size = static_cast<uint32_t>(archive::kFileBlockFixedSize + stored.size());
+  archive::StoreLe16(image.data() + block, RarHeaderChecksum(image.data() + block, header_size));
+  SetImage(image);
+  const std::string shown = "\\x1b[2J\\x1b]0;X\\x07\\nZ";
+
+  EXPECT_EQ(BinList(Bin(), out_, err_), 0) << err_.str();
+  EXPECT_NE(out_.str().find("    " + shown + " "), std::string::npos) << out_.str();
+  out_.str("");
+  EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
+  EXPECT_NE(
+      err_.str().find("group 1 (0.PAK, lead A.TXT): " + shown + ": the installer never writes it"),
+      std::string::npos)
+      << err_.str();
+  EXPECT_EQ(BinExtract(Bin(), (dir_ / "out").string(), out_, err_), 0) << err_.str();
+  EXPECT_FALSE(HoldsControlByte(out_.str() + err_.str())) << out_.str() << err_.str();
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+    written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"A.TXT"});
 }
 
 TEST_F(QpackBin, ExtractInstallsEveryGroupAndExportsTheDocumentation) {

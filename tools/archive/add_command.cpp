@@ -7,6 +7,7 @@
 
 #include "archive/archive_format.h"
 #include "os/dos_time.h"
+#include "os/shown_text.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/command_table.h"
@@ -48,7 +49,8 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
     source.name = std::filesystem::path(args[i]).filename().string();
     struct stat info;
     if (::stat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      err << "qpack: a: " << source.path << " is not a file that can be read\n";
+      err << "qpack: a: " << os::ShownText(source.path, os::TextCode::kUtf8)
+          << " is not a file that can be read\n";
       return kQpackFailed;
     }
     source.stamp = os::StampFromTime(info.st_mtime);
@@ -70,7 +72,8 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
   uint64_t packed = 0;
   for (const PackedEntry& e : entries) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %-14s %10llu %10llu %5s  %s\n", e.name.c_str(),
+    std::snprintf(line, sizeof line, "  %-14s %10llu %10llu %5s  %s\n",
+                  os::ShownText(e.name, os::TextCode::kUtf8).c_str(),
                   static_cast<unsigned long long>(e.unpacked),
                   static_cast<unsigned long long>(e.packed),
                   RatioText(e.packed, e.unpacked).c_str(),

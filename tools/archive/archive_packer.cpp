@@ -13,6 +13,9 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
+#include "archive/entry_decision.h"
+#include "os/shown_text.h"
+#include "os/text_utils.h"
 #include "platform/files_in_progress.h"
 #include "tools/archive/rar_writer.h"
 
@@ -180,7 +183,29 @@ std::vector<uint8_t> FileHeader(const PackSource& source) {
 }
 
 std::string Describe(const PackSource& source) {
-  return source.name + (source.path.empty() ? "" : " (" + source.path + ")");
+  return os::ShownText(source.name, os::TextCode::kUtf8) +
+         (source.path.empty() ? "" : " (" + os::ShownText(source.path, os::TextCode::kUtf8) + ")");
+}
+
+// Why name cannot be an entry's name, or "". A control byte anywhere in it would reach the
+// terminal of whoever lists the archive; a last component the installer never writes would make
+// an entry that is silently left out.
+std::string EntryNameFault(const std::string& name) {
+  const std::string shown = "the entry name '" + os::ShownText(name, os::TextCode::kUtf8) + "'";
+  if (name.empty() || name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
+    return shown + " cannot be stored";
+  }
+  for (const char c : name) {
+    if (os::IsControlByte(static_cast<uint8_t>(c))) {
+      return shown + " holds a control byte, which no name the installer writes may hold";
+    }
+  }
+  const std::string_view last =
+      std::string_view(name).substr(os::SplitFileName(name).directory.size());
+  if (!archive::IsWritableComponent(last)) {
+    return shown + " ends in a name the installer never writes (empty, \".\" or \"..\")";
+  }
+  return "";
 }
 
 // Copies the source as it is behind the header. Returns false with error.
@@ -205,6 +230,10 @@ bool CopyStored(SourceReader& reader, Output& out, std::string& error) {
 template <typename Output>
 bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& options, Output& out,
                  std::vector<PackedEntry>& entries, std::string& error) {
+  for (const PackSource& source : sources) {
+    error = EntryNameFault(source.name);
+    if (!error.empty()) return false;
+  }
   std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);
   std::memcpy(start.data(), archive::kMarkerBlock.data(), archive::kMarkerSize);
   uint8_t* main = start.data() + archive::kMarkerSize;
@@ -235,10 +264,6 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
   entries.clear();
   for (const PackSource* entry : order) {
     const PackSource& source = *entry;
-    if (source.name.empty() || source.name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
-      error = "the entry name '" + source.name + "' cannot be stored";
-      return false;
-    }
     std::vector<uint8_t> header = FileHeader(source);
     const uint64_t header_pos = out.Mark();
     if (!out.Append(header.data(), header.size())) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "archive/package_install.h"
 #include "control/document_file.h"
 #include "os/short_alias.h"
+#include "os/shown_text.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/bin/group_verify.h"
 #include "tools/bin/package_builder.h"
@@ -61,6 +63,12 @@ const char* MethodName(uint8_t method) {
 
 // The width of the name column of bin list's entry lines.
 constexpr std::size_t kListNameColumns = 14;
+
+// The characters of a UTF-8 text: its bytes but the continuation bytes.
+std::size_t LettersOf(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
 
 // Walks the blocks of an inner archive; calls visit for every file block. Returns "" when the
 // walk reached the end, or why it could not: not an archive, a damaged block, an entry whose
@@ -130,11 +138,11 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
         const std::string fault =
             WalkInnerArchive(source.source, [&](const archive::ArchiveReader& r) {
               const archive::FileBlockHeader& h = r.header;
-              // One letter shown for every stored byte: the name is padded by its bytes there,
-              // not by the longer UTF-8 form it is shown in.
-              const std::size_t shown_letters = r.entry_name.size();
+              // The name is padded by the letters shown, not by the bytes of their UTF-8 form.
+              const std::string name = ShownName(r.entry_name);
+              const std::size_t shown_letters = LettersOf(name);
               text +=
-                  "    " + ShownName(r.entry_name) +
+                  "    " + name +
                   std::string(
                       shown_letters < kListNameColumns ? kListNameColumns - shown_letters : 0, ' ');
               char line[160];
@@ -153,7 +161,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   out << package_path << ": " << package.groups.size() << " groups, " << package.size << " bytes\n";
   for (size_t i = 0; i < package.groups.size(); ++i) {
     const archive::PackageGroup& group = package.groups[i].group;
-    out << "group " << i + 1 << " at " << group.offset << ": " << group.first_name.str()
+    out << "group " << i + 1 << " at " << group.offset << ": " << ShownName(group.first_name)
         << "  lead " << ShownName(group.second_name) << "  ("
         << CodeText(archive::GroupCode(group.first_name)) << ")  " << group.data_size << " bytes\n"
         << listings[i];
@@ -225,17 +233,20 @@ namespace {
 struct ExtractProgress {
   std::ostream* out;
   os::ShortString target;  // the alias, with a separator at its end
-  std::string shown;       // the directory as given, with a separator at its end
-  // A name below target as the author knows it.
+  std::string shown;       // the directory as given, shown, with a separator at its end
+  // A name below target as the author knows it; the part below it comes from the package.
   std::string Shown(const os::ShortString& name) const {
     std::string_view text = name.view();
-    if (text.substr(0, target.size()) != target.view()) return std::string(text);
-    return shown + std::string(text.substr(target.size()));
+    if (text.substr(0, target.size()) != target.view()) {
+      return os::ShownText(text, os::TextCode::kCp437);
+    }
+    return shown + os::ShownText(text.substr(target.size()), os::TextCode::kCp437);
   }
   static void Started(void* self, const archive::PackageGroup& group, uint16_t code) {
     auto* p = static_cast<ExtractProgress*>(self);
-    *p->out << "installing " << group.first_name.str() << " (lead " << ShownName(group.second_name)
-            << ") into " << p->Shown(archive::GroupDirectory(p->target, code)) << "\n";
+    *p->out << "installing " << ShownName(group.first_name) << " (lead "
+            << ShownName(group.second_name) << ") into "
+            << p->Shown(archive::GroupDirectory(p->target, code)) << "\n";
   }
   static bool Export(void* self, const os::ShortString& lead_path) {
     auto* p = static_cast<ExtractProgress*>(self);
@@ -277,7 +288,7 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
     err << "qpack: cannot create the directory " << directory << "\n";
     return kQpackFailed;
   }
-  std::string shown = directory;
+  std::string shown = os::ShownText(directory, os::TextCode::kUtf8);
   if (!shown.empty() && shown.back() != '/') shown += '/';
   ExtractProgress progress{&out, target.alias.name + "/", shown};
   archive::InstallHooks hooks;
@@ -299,14 +310,15 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   const archive::PackageGroup& g = outcome.group;
   const os::ShortString where =
       archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name));
-  err << "qpack: " << package_path << ": " << g.first_name.str() << " (lead "
-      << ShownName(g.second_name) << "): ";
+  const std::string archive_file = ShownName(g.first_name);
+  err << "qpack: " << package_path << ": " << archive_file << " (lead " << ShownName(g.second_name)
+      << "): ";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
-      err << "cannot create " << progress.Shown(where) << g.first_name.str() << "\n";
+      err << "cannot create " << progress.Shown(where) << archive_file << "\n";
       break;
     case archive::InstallFailure::kWrite:
-      err << "cannot write " << progress.Shown(where) << g.first_name.str() << " completely\n";
+      err << "cannot write " << progress.Shown(where) << archive_file << " completely\n";
       break;
     case archive::InstallFailure::kExport:
       err << "cannot write the documentation "

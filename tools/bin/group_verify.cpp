@@ -5,6 +5,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
+#include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "platform/dos_path.h"
 #include "tools/archive/rar_writer.h"
@@ -63,9 +64,16 @@ void CheckFileBlock(HeaderWalk& walk) {
   const size_t directory_end = name.find_last_of("\\:");
   if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
   if (name == group.second_name.view()) walk.lead_found = true;
+  // A test run does not look at names, so the one the installer would refuse is named here.
+  if ((reader.header.attributes & archive::kAttrDirectoryEntry) == 0 &&
+      !archive::IsWritableComponent(name)) {
+    walk.problems.push_back(ShownName(reader.entry_name) +
+                            ": the installer never writes it: its name is empty, \".\", \"..\" "
+                            "or holds a control byte");
+  }
   if (platform::SameNameNoCase(name, group.first_name.view())) {
     walk.problems.push_back(ShownName(reader.entry_name) +
-                            ": named like the group's archive file " + group.first_name.str() +
+                            ": named like the group's archive file " + ShownName(group.first_name) +
                             ", which the installer unpacks it from");
   }
   const int64_t start = reader.block_start;

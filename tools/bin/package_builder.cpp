@@ -9,6 +9,7 @@
 #include "archive/byte_order.h"
 #include "decode/scrambler.h"
 #include "os/dos_time.h"
+#include "os/shown_text.h"
 #include "tools/bin/document_source.h"
 #include "tools/qpack/host_files.h"
 #include "tools/qpack/scrambled_output.h"
@@ -24,6 +25,11 @@ bool StatSource(const std::string& path, os::DosStamp& stamp) {
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   stamp = os::StampFromTime(status.st_mtime);
   return true;
+}
+
+// A path or name of the manifest (UTF-8) in a message.
+std::string Shown(const std::string& text) {
+  return os::ShownText(text, os::TextCode::kUtf8);
 }
 
 void PutName(uint8_t* field, const std::string& name) {
@@ -64,8 +70,8 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       PackSource source;
       source.name = PackageFileName(file.name);  // in code page 437, as the installer reads it
       if (!StatSource(file.source, source.stamp)) {
-        error = DescribeGroup(manifest, g) + ": cannot read " + file.source + " (for " + file.name +
-                ", line " + std::to_string(file.line) + ")";
+        error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source) + " (for " +
+                Shown(file.name) + ", line " + std::to_string(file.line) + ")";
         return false;
       }
       if (manifest.has_date) source.stamp = manifest.date;
@@ -73,11 +79,12 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
         std::string bytes;
         std::string why;
         if (ReadHostFile(file.source, bytes) != 0) {
-          error = DescribeGroup(manifest, g) + ": cannot read " + file.source;
+          error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source);
           return false;
         }
         if (!MakeDocumentSource(bytes, source.bytes, why)) {
-          error = DescribeGroup(manifest, g) + ": documentation source " + file.source + ", " + why;
+          error = DescribeGroup(manifest, g) + ": documentation source " + Shown(file.source) +
+                  ", " + why;
           return false;
         }
       } else {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "os/shown_text.h"
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
 #include "tools/archive/archive_packer.h"
@@ -105,7 +106,17 @@ bool IsDosNameChar(char c) {
 
 // One code page 437 character of a name, as the author typed it.
 std::string ShownChar(char c) {
-  return platform::Cp437ToUtf8(std::string_view(&c, 1));
+  return os::ShownText(std::string_view(&c, 1), os::TextCode::kCp437);
+}
+
+// Text of the manifest (UTF-8) in a message.
+std::string Shown(const std::string& text) {
+  return os::ShownText(text, os::TextCode::kUtf8);
+}
+
+// A character that no name may hold: a C0 or C1 control, or DEL.
+bool IsControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 std::string SubDirWord(archive::GroupSubDir sub_dir) {
@@ -161,11 +172,17 @@ bool PackageFileName(const std::string& typed, std::string& name, std::string& w
     const char32_t c = platform::NextUtf8(typed, position);
     const int byte = c == platform::kInvalidCodePoint ? -1 : platform::Cp437FromUnicode(c);
     if (c == platform::kInvalidCodePoint) {
-      why = "'" + typed + "' is not UTF-8 text";
+      why = "'" + Shown(typed) + "' is not UTF-8 text";
+      return false;
+    }
+    if (IsControlCharacter(c)) {
+      why = "'" + Shown(typed) + "': the control character " +
+            Shown(typed.substr(start, position - start)) +
+            " cannot stand in a name (the installer never writes such a name)";
       return false;
     }
     if (byte < 0) {
-      why = "'" + typed + "': the character '" + typed.substr(start, position - start) +
+      why = "'" + Shown(typed) + "': the character '" + typed.substr(start, position - start) +
             "' has no code page 437 form, the character set of the installer's names";
       return false;
     }
@@ -173,7 +190,7 @@ bool PackageFileName(const std::string& typed, std::string& name, std::string& w
   }
   const std::string fault = DosNameFault(name);
   if (!fault.empty()) {
-    why = "'" + typed + "' is not an 8.3 file name: " + fault;
+    why = "'" + Shown(typed) + "' is not an 8.3 file name: " + fault;
     return false;
   }
   return true;
@@ -202,7 +219,7 @@ std::string DescribeGroup(const PackageManifest& manifest, size_t index) {
                      std::to_string(index + 1) + " (component " + std::to_string(group.component) +
                      ", " + SubDirWord(group.sub_dir);
   if (group.documentation) text += ", documentation";
-  if (!group.lead.empty()) text += ", lead " + group.lead;
+  if (!group.lead.empty()) text += ", lead " + Shown(group.lead);
   return text + ")";
 }
 
@@ -239,19 +256,19 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
       if (component.empty() || component.size() > 3 ||
           component.find_first_not_of("0123456789") != std::string::npos) {
         return fail("the component must be a number from 0 to " +
-                    std::to_string(kManifestMaxComponent) + ", not '" + component + "'");
+                    std::to_string(kManifestMaxComponent) + ", not '" + Shown(component) + "'");
       }
       group.component = std::stoi(component);
       if (!ParseSubDir(words[2], group.sub_dir)) {
-        return fail("the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not '" + words[2] +
-                    "'");
+        return fail("the directory must be ., DOCUMENT, TEMPLATE or REGISTER, not '" +
+                    Shown(words[2]) + "'");
       }
       for (size_t w = 3; w < words.size(); ++w) {
         bool& option = words[w] == "doc" ? group.documentation : group.solid;
         if (words[w] != "doc" && words[w] != "solid") {
-          return fail("unknown group option '" + words[w] + "'");
+          return fail("unknown group option '" + Shown(words[w]) + "'");
         }
-        if (option) return fail("the group option '" + words[w] + "' is given twice");
+        if (option) return fail("the group option '" + Shown(words[w]) + "' is given twice");
         option = true;
       }
       manifest.groups.push_back(group);
@@ -269,7 +286,8 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
       has_level = true;
       (manifest.groups.empty() ? manifest.level : manifest.groups.back().level) = level;
     } else if (keyword == "lead" || keyword == "file") {
-      if (manifest.groups.empty()) return fail("'" + keyword + "' before the first group line");
+      if (manifest.groups.empty())
+        return fail("'" + Shown(keyword) + "' before the first group line");
       ManifestGroup& group = manifest.groups.back();
       if (keyword == "lead") {
         if (words.size() != 2) return fail("expected: lead NAME");
@@ -282,7 +300,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
         group.files.push_back({words[1], source, number});
       }
     } else {
-      return fail("unknown keyword '" + keyword + "'");
+      return fail("unknown keyword '" + Shown(keyword) + "'");
     }
   }
   if (manifest.groups.empty()) {
@@ -325,15 +343,16 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
       if (!PackageFileName(name, package_name, why)) return fail(why);
       const std::string upper = Upper(name);
       if (upper == first_name) {
-        return fail("'" + name + "' is the name under which the group's archive is unpacked");
+        return fail("'" + Shown(name) +
+                    "' is the name under which the group's archive is unpacked");
       }
-      if (!names_so_far.insert(upper).second) return fail("two files named '" + name + "'");
+      if (!names_so_far.insert(upper).second) return fail("two files named '" + Shown(name) + "'");
       if (name == group.lead) lead_found = true;
     }
     std::string lead_name;
     std::string why;
     if (!PackageFileName(group.lead, lead_name, why)) return fail("the lead " + why);
-    if (!lead_found) return fail("the lead file " + group.lead + " is not among its files");
+    if (!lead_found) return fail("the lead file " + Shown(group.lead) + " is not among its files");
   }
   return true;
 }

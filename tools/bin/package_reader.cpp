@@ -143,7 +143,7 @@ void OpenGroupSource(const PackageFile& package, const StreamedGroup& group, Gro
 }
 
 std::string GroupLabel(int number, const archive::PackageGroup& group) {
-  return "group " + std::to_string(number) + " (" + group.first_name.str() + ", lead " +
+  return "group " + std::to_string(number) + " (" + ShownName(group.first_name) + ", lead " +
          ShownName(group.second_name) + ")";
 }
 

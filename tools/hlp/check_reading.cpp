@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "control/byte_buffer.h"
+#include "os/shown_text.h"
 #include "os/text_utils.h"
-#include "platform/code_page_437.h"
 
 namespace tools::hlp {
 namespace {
@@ -14,7 +14,6 @@ constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kComment = ';';
-constexpr uint8_t kControlLetterBase = 0x40;  // ^C is 0x03: the letter less 0x40
 constexpr std::size_t kShownCharacters = 40;
 
 int32_t Size(const CheckContext& context) {
@@ -92,23 +91,8 @@ std::string Plural(int32_t count, const std::string& item) {
 }
 
 std::string Shown(std::string_view bytes) {
-  std::string text;
-  std::size_t shown = 0;
-  for (const char c : bytes) {
-    if (shown == kShownCharacters) {
-      text += "...";
-      break;
-    }
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < kBlank) {
-      text += '^';
-      text += static_cast<char>(byte + kControlLetterBase);
-    } else {
-      platform::AppendUtf8(text, platform::Cp437ToUnicode(byte));
-    }
-    ++shown;
-  }
-  return text;
+  if (bytes.size() <= kShownCharacters) return os::ShownText(bytes, os::TextCode::kCp437Caret);
+  return os::ShownText(bytes.substr(0, kShownCharacters), os::TextCode::kCp437Caret) + "...";
 }
 
 Section OpenSection(CheckContext& context, std::string_view name) {

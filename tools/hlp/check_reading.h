@@ -51,8 +51,8 @@ const ReadRange* TextAround(const CheckContext& context, int32_t offset);
 // "1 field", "2 fields": a count and its item for a message.
 std::string Plural(int32_t count, const std::string& item);
 
-// A text for a message: code page 437 as UTF-8, control bytes as ^ and a letter, cut after 40
-// characters.
+// A text for a message, as a control-file source writes it: code page 437 as UTF-8, control
+// bytes as ^ and a letter (os::ShownText, kCp437Caret), cut after 40 characters.
 std::string Shown(std::string_view bytes);
 
 struct Section {

@@ -6,6 +6,7 @@
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
+#include "os/shown_text.h"
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
 
@@ -67,7 +68,8 @@ bool HlpSourceToControl(std::string_view source, std::string& control, std::stri
       std::string glyph;
       platform::AppendUtf8(glyph, c);
       error = std::to_string(line) + ":" + std::to_string(column) + ": character " +
-              CodePointText(c) + " '" + glyph + "' has no code page 437 equivalent";
+              CodePointText(c) + " '" + os::ShownText(glyph, os::TextCode::kUtf8) +
+              "' has no code page 437 equivalent";
       return false;
     }
     control += static_cast<char>(byte);

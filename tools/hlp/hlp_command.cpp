@@ -5,7 +5,7 @@
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
-#include "platform/code_page_437.h"
+#include "os/shown_text.h"
 #include "tools/hlp/control_source.h"
 #include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack/command_table.h"
@@ -62,7 +62,7 @@ int HlpSections(const std::string& path, std::ostream& out, std::ostream& err) {
   for (const HlpSection& section : ListHlpSections(bytes)) {
     char offset[16];
     std::snprintf(offset, sizeof offset, "%8d", static_cast<int>(section.offset));
-    out << offset << "  " << platform::Cp437ToUtf8(section.name);
+    out << offset << "  " << os::ShownText(section.name, os::TextCode::kCp437Caret);
     if (section.hidden_by >= 0) out << "  (hidden by the one at " << section.hidden_by << ")";
     out << "\n";
   }

@@ -1,6 +1,7 @@
 #include "tools/preview/preview_plan.h"
 
 #include "archive/package_format.h"
+#include "os/shown_text.h"
 #include "tools/preview/headless_screen.h"
 #include "ui/key_codes.h"
 
@@ -120,11 +121,12 @@ PreviewRun MainRun(const PreviewInputs& inputs, bool directory, PreviewPlan& pla
       pending = HelpName(i);
       keys = {ui::kKeyEsc};
     } else {
-      plan.not_shown.emplace_back(HelpName(i),
-                                  form.topic[field].empty()
-                                      ? "field " + std::to_string(i) + " names no help topic"
-                                      : "no help section {" + form.topic[field] +
-                                            "}: F1 shows the one-second help-missing box");
+      plan.not_shown.emplace_back(
+          HelpName(i), form.topic[field].empty()
+                           ? "field " + std::to_string(i) + " names no help topic"
+                           : "no help section {" +
+                                 os::ShownText(form.topic[field], os::TextCode::kCp437Caret) +
+                                 "}: F1 shows the one-second help-missing box");
     }
   }
   if (form.fields >= 1) {  // field 1 is always a toggle

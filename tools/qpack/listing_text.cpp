@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/code_page_437.h"
+#include "os/shown_text.h"
 
 namespace tools {
 
@@ -22,7 +22,7 @@ std::string HexText(uint32_t value, int digits) {
 }
 
 std::string ShownName(const os::ShortString& name) {
-  return platform::Cp437ToUtf8(name.view());
+  return os::ShownText(name.view(), os::TextCode::kCp437);
 }
 
 std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage) {

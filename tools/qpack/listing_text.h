@@ -18,7 +18,9 @@ std::string StampText(os::DosStamp stamp);
 std::string HexText(uint32_t value, int digits);
 
 // A name as stored in a package or archive (code page 437, the installer's character set) as
-// the author reads it: UTF-8, as the installer names the file it writes.
+// the author reads it: UTF-8, as the installer names the file it writes, with every control byte
+// shown as an escape (os/shown_text.h). Every name and text qpack prints from a package,
+// archive, manifest or control file goes through os::ShownText, this for short strings.
 std::string ShownName(const os::ShortString& name);
 
 // "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start.
