@@ -14,6 +14,12 @@ bool IsSwitchable(int number) {
   return (number >= 1 && number <= 5) || number == 7;
 }
 
+// A separate argument that cannot be a directory given after --target: an option, or "-" and
+// other names that begin like one (the form --target=-x takes them as written).
+bool IsOptionLike(const std::string& value) {
+  return value.starts_with("-");
+}
+
 CommandLine UsageError(std::string error) {
   CommandLine line;
   line.mode = CommandMode::kUsageError;
@@ -96,6 +102,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!has_value) {
       if (i + 1 == args.size()) return UsageError(name + " needs a value");
       value = args[++i];
+      // An option where the value belongs means the value was left out: taken as the value,
+      // "--target --accept-licence" would install into ./--accept-licence without accepting.
+      if (name == "--target" && IsOptionLike(value)) {
+        return UsageError("--target needs a directory, and \"" + value +
+                          "\" looks like an option (for a directory of that name, write ./" +
+                          value + ")");
+      }
+      if (name == "--components" && value.starts_with("--")) {
+        return UsageError("--components needs a list, and \"" + value + "\" is an option");
+      }
     }
     if (name == "--target") {
       if (target_given) return UsageError("--target is given twice");
@@ -104,6 +120,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.target = value;
     } else {
       if (components_given) return UsageError("--components is given twice");
+      if (value.empty()) return UsageError("--components needs a list");
       components_given = true;
       std::string error;
       if (!ParseComponentList(value, line.components, error)) return UsageError(error);

@@ -8,6 +8,9 @@
 // LIST is a comma-separated list of component numbers that the form switches (1 to 5 and 7):
 // "N" or "+N" switches component N on, "-N" switches it off; components not named keep the
 // form's default from the control file. "2,-3" is: templates on, registration forms off.
+// A value follows its option as the next argument or after "=". As the next argument, a DIR that
+// begins with "-" and a LIST that begins with "--" are taken for a forgotten value (a usage
+// error): "--target --accept-licence" must not install into ./--accept-licence.
 //
 // The exit codes of an unattended run are listed here, so that the usage text, the manual page
 // and the program agree. They stay clear of the fatal runtime error numbers (100 to 103, 203,

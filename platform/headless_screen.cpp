@@ -7,6 +7,9 @@
 
 #include "platform/code_page_437.h"
 #include "platform/screen_state.h"
+#include "platform/terminal_keys.h"
+#include "platform/typed_input.h"
+#include "platform/utf8.h"
 #include "platform/video_backend.h"
 
 namespace platform {
@@ -169,6 +172,13 @@ void HeadlessPushText(std::string_view text) {
 
 void HeadlessPushInterrupt() {
   QueueInterrupt();
+}
+
+void HeadlessPushTerminalRead(std::string_view bytes) {
+  std::vector<TerminalInput> units;
+  for (std::size_t position = 0; position < bytes.size();)
+    units.push_back({TerminalInput::Kind::kCharacter, NextUtf8(bytes, position), {}});
+  DeliverTypedInput(DecodeTerminalInput(units), {});
 }
 
 std::size_t HeadlessPendingKeys() {

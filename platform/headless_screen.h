@@ -47,6 +47,10 @@ void HeadlessPushKeys(std::initializer_list<uint16_t> key_codes);  // KeyCodes: 
 void HeadlessPushText(std::string_view text);                      // each byte as a typed character
 // Appends an interruption (Ctrl+C) to the script: it is raised when the keyboard reaches it.
 void HeadlessPushInterrupt();
+// What a terminal sends in one read (UTF-8 text with its escape sequences and control bytes),
+// taken as the terminal back end takes it: its keystrokes join the script, and a Ctrl+C in it
+// interrupts at the next look, whatever keys stand before it.
+void HeadlessPushTerminalRead(std::string_view bytes);
 // Keystrokes still in the script (or decoded from the terminal and not yet taken).
 std::size_t HeadlessPendingKeys();
 // Raises an interruption at the start of the n-th video call from now (1: the next one), as a

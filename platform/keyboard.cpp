@@ -4,7 +4,9 @@
 // sends into it, the headless back end is given a script (headless_screen.h). Waiting, sleeping
 // and beeping are the back end's (video_backend.h).
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <deque>
 
 #include "platform/keyboard.h"
@@ -24,6 +26,9 @@ struct KeyboardState {
   KeyWaitIdle idle;
   InterruptHandler interrupt_handler = nullptr;
   bool handler_running = false;
+  // The pending interruption was typed after this many entries of the queue, which belong to
+  // the work it interrupts (RaiseTypedInterrupt); 0 for one that came as a signal.
+  std::size_t typed_after = 0;
 };
 
 KeyboardState& Keyboard() {
@@ -87,6 +92,7 @@ void ResetKeyboardState() {
   keyboard.queue.clear();
   keyboard.idle = KeyWaitIdle{};
   keyboard.handler_running = false;
+  keyboard.typed_after = 0;
   g_interrupt_pending = 0;
 }
 
@@ -121,7 +127,9 @@ uint16_t KbdCharIn(KeyInfo& key, uint16_t wait, uint16_t /*handle*/) {
 
 uint16_t KbdFlushBuffer(uint16_t /*handle*/) {
   Backend().read_input();
-  std::erase_if(Keyboard().queue, [](const QueueEntry& entry) { return !entry.interrupt; });
+  KeyboardState& keyboard = Keyboard();
+  std::erase_if(keyboard.queue, [](const QueueEntry& entry) { return !entry.interrupt; });
+  keyboard.typed_after = 0;  // the keys typed before a pending Ctrl+C are gone with the rest
   return 0;
 }
 
@@ -149,16 +157,33 @@ void RaiseInterrupt() {
   g_interrupt_pending = 1;
 }
 
+void RaiseTypedInterrupt() {
+  KeyboardState& keyboard = Keyboard();
+  if (keyboard.handler_running) return;  // the question that is open answers it
+  if (g_interrupt_pending == 0) keyboard.typed_after = keyboard.queue.size();
+  g_interrupt_pending = 1;
+}
+
 void PollInterrupt() {
   KeyboardState& keyboard = Keyboard();
   if (g_interrupt_pending == 0 || keyboard.handler_running) return;
   g_interrupt_pending = 0;
+  // Keys typed before the Ctrl+C are the interrupted work's: the question must neither take
+  // them as its answer nor flush them, so they wait aside until it is answered.
+  const std::size_t typed_after = std::min(keyboard.typed_after, keyboard.queue.size());
+  keyboard.typed_after = 0;
   if (keyboard.interrupt_handler == nullptr) return;
+  std::deque<QueueEntry> earlier(keyboard.queue.begin(),
+                                 keyboard.queue.begin() + static_cast<std::ptrdiff_t>(typed_after));
+  keyboard.queue.erase(keyboard.queue.begin(),
+                       keyboard.queue.begin() + static_cast<std::ptrdiff_t>(typed_after));
   keyboard.handler_running = true;
   keyboard.interrupt_handler();
   keyboard.handler_running = false;
+  keyboard.queue.insert(keyboard.queue.begin(), earlier.begin(), earlier.end());
   // Ctrl+C pressed again while the question was open is answered by that same question.
   g_interrupt_pending = 0;
+  keyboard.typed_after = 0;
 }
 
 void CheckInterrupt() {

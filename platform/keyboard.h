@@ -9,7 +9,9 @@
 // volatile sig_atomic_t, the only thing the signal handler touches). The keyboard look, the
 // sleep and every video call then call the interrupt handler that a higher layer set (never
 // re-entered while it runs; an interruption raised while it runs is dropped, since the user is
-// answering the question it asks).
+// answering the question it asks). Keys typed before a Ctrl+C and not yet taken belong to the
+// work it interrupts: they wait aside while the handler runs, and keys typed after it are the
+// handler's.
 
 #include <cstdint>
 

@@ -28,6 +28,10 @@ ScreenState& Screen();
 void QueueKeystroke(KeyInfo key);
 // An interruption in the key script: raised when the keyboard reaches it in the queue.
 void QueueInterrupt();
+// A Ctrl+C read from the terminal after the keystrokes queued so far: the interruption is raised
+// at once (unpacking must not wait for those keys to be taken), and while the question it asks
+// is open those earlier keystrokes wait aside, for the work that was interrupted.
+void RaiseTypedInterrupt();
 // Keystrokes in the queue (scripted interruptions not counted).
 std::size_t QueuedKeystrokes();
 // A video call ran: the program is drawing, not waiting for a key.

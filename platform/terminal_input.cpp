@@ -13,6 +13,7 @@
 #include "platform/terminal_session.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_size_notice.h"
+#include "platform/typed_input.h"
 
 namespace platform::terminal {
 namespace {
@@ -58,19 +59,8 @@ void ReadUnits(const TerminalSession& session) {
     }
   }
   ForgetInputFinding(g_watch);
-  for (const DecodedInput& decoded : DecodeTerminalInput(units)) {
-    switch (decoded.kind) {
-      case DecodedInput::Kind::kKeystroke:
-        if (!TooSmall()) QueueKeystroke(decoded.key);  // typed blind: dropped
-        break;
-      case DecodedInput::Kind::kInterrupt:
-        RaiseInterrupt();
-        break;
-      case DecodedInput::Kind::kResize:
-        HandleResize();
-        break;
-    }
-  }
+  // Keys typed blind, while the size notice shows, are dropped.
+  DeliverTypedInput(DecodeTerminalInput(units), {.resize = HandleResize, .keys_dropped = TooSmall});
 }
 
 }  // namespace

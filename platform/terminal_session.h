@@ -18,6 +18,8 @@
 //   terminal_size_notice.h   the notice on a terminal smaller than 80 x 25
 //   terminal_input.h         keys, resizes and interruptions read from the terminal; sleeps
 //   terminal_input_watch.h   one poll per key look
+//   typed_input.h            one read's keys and Ctrl+C handed to the keyboard in typed order
+//                            (shared with the headless back end's scripted terminal reads)
 //   terminal_backend.cpp     these as the verbs of the video back end (video_backend.h)
 
 #ifndef NCURSES_NOMACROS

@@ -188,7 +188,10 @@ void PrepareSignalRestore(int fd, std::string_view leave, const termios& user_mo
 }
 
 void EndAsHangUp() {
-  // What the hang-up handler does first; the writes fail harmlessly on a terminal that is gone.
+  // What the hang-up handler does, in its order: the files in progress go first, since the
+  // default action below ends the process before anything else could remove them; then the
+  // terminal is given back (the writes fail harmlessly on a terminal that is gone).
+  RemoveFilesInProgress();
   if (g_prepared) {
     WriteAll(g_restore.fd, g_restore.leave);
     ::tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.user_modes);

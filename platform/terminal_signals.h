@@ -37,8 +37,9 @@ void PrepareSignalRestore(int fd, std::string_view leave, const termios& user_mo
                           std::string_view enter, const termios& program_modes);
 // True once after a signal handler gave the terminal back and the program went on.
 bool TakeRetakenFlag();
-// The terminal has gone away: ends the process as SIGHUP's default action does, also when
-// SIGHUP is ignored (as nohup leaves it), since no key wait could ever end.
+// The terminal has gone away: removes the files in progress, gives the terminal back and ends
+// the process as SIGHUP's default action does, also when SIGHUP is ignored (as nohup leaves
+// it), since no key wait could ever end.
 void EndAsHangUp();
 
 }  // namespace platform::terminal

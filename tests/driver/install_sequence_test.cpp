@@ -190,6 +190,28 @@ TEST_F(InstallSequence, AnyKeyButF2AtTheLicenceEndsTheRunWithoutABox) {
   }
 }
 
+// Regression: the x came in the same read as the Ctrl+C, and the abort question took it, so after
+// No the licence went on waiting although any key but F2 ends the run.
+TEST_F(InstallSequence, AKeyTypedWithCtrlCAtTheLicenceEndsTheRunAfterTheAnswerNo) {
+  static bool typed;
+  typed = false;
+  RunResult r = Run({{'n'}}, [] {
+    // The first key wait is the licence's: x and Ctrl+C arrive in one read.
+    platform::SetHeadlessStarvedHandler([] {
+      if (typed) return ui_test::OnStarved();
+      typed = true;
+      platform::HeadlessPushTerminalRead("x\003");
+    });
+    driver::RunInstallation();
+  });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.screens.size(), 1u) << "the licence waited again after No";
+  EXPECT_TRUE(Shows(r.screens[0], "abort the installation?")) << Dump(r.screens[0]);
+  EXPECT_TRUE(Shows(r.screens[0], " Licence agreement ")) << Dump(r.screens[0]);
+  EXPECT_EQ(platform::HeadlessPendingKeys(), 0u);
+}
+
 TEST_F(InstallSequence, F1AtTheLicenceShowsTheHelpMissingBoxThenEnds) {
   const uint64_t start = platform::HeadlessClockMs();
   RunResult r = Run({{ui::kKeyF1}});

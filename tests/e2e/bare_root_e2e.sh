@@ -77,10 +77,14 @@ run_in_root() {  # run_in_root NAME ROOT [VAR=VALUE...]
   local go=$scratch/go_$case_name
   # A fresh shell, so that a case that failed half-way leaves nothing running for the next.
   tmux -L "$socket" respawn-pane -k -t e2e "bash --norc --noprofile"
-  tmux -L "$socket" send-keys -t e2e "clear; printf 'before the start: %s\\n' '$case_name'; " \
-    "while [ ! -e '$go' ]; do sleep 0.05; done; " \
-    "env -i PATH='$path_outside' TERM='$term' LANG=C.UTF-8 $* $enter '$root' /qinstall; " \
-    "echo \"EXIT=\$?\"" Enter
+  # Every path and value goes into the command line quoted as the pane's bash reads it.
+  local assignments=
+  [ $# -eq 0 ] || assignments=$(printf '%q ' "$@")
+  tmux -L "$socket" send-keys -t e2e \
+    "clear; printf 'before the start: %s\\n' $(printf %q "$case_name"); " \
+    "while [ ! -e $(printf %q "$go") ]; do sleep 0.05; done; " \
+    "env -i PATH=$(printf %q "$path_outside") TERM=$(printf %q "$term") LANG=C.UTF-8 $assignments" \
+    "$enter $(printf %q "$root") /qinstall; echo \"EXIT=\$?\"" Enter
   wait_for "before the start: $case_name" || fail "$case_name: the shell did not get ready"
   before=$(pane)
   touch "$go"

@@ -70,7 +70,9 @@ run_case() {  # run_case NAME PACKAGE [FILE_SIZE_LIMIT]
   mkdir -p "$dir"
   cp "$bin_dir/qinstall" "$bin_dir/qinstall.HLP" "$dir/"
   cp "$2" "$dir/qinstall.BIN"
-  tmux -L "$socket" send-keys -t e2e "clear; cd '$dir'; printf 'before the start: %s\\n' '$1'; " \
+  # Quoted as the pane's bash reads them, so that any folder name is one word.
+  tmux -L "$socket" send-keys -t e2e "clear; cd $(printf %q "$dir"); " \
+    "printf 'before the start: %s\\n' $(printf %q "$1"); " \
     "while [ ! -e go ]; do sleep 0.05; done; rm go; (ulimit -c 0 -f $limit; exec ./qinstall); " \
     "echo \"EXIT=\$?\"" Enter
   wait_for "before the start: $1" || fail "$1: the shell did not get ready"

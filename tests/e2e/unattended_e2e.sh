@@ -53,7 +53,8 @@ tree_of() {
 
 # 1. The full-screen installation of the demo with the registration forms switched on.
 setup "$scratch/screen"
-tmux -L "$socket" send-keys -t e2e "cd '$scratch/screen' && ./qinstall; echo \"EXIT=\$?\"" Enter
+tmux -L "$socket" send-keys -t e2e \
+  "cd $(printf %q "$scratch/screen") && ./qinstall; echo \"EXIT=\$?\"" Enter
 if wait_for "F2 = accept the licence" 20; then
   keys F2
   wait_for "Components and target directory" || fail "screen: no path form"
@@ -157,6 +158,17 @@ printf '%s\n' "$help" | grep -qF -- "--accept-licence" || fail "--help shows no 
 [ -s "$scratch/out" ] && fail "unknown option: something on stdout"
 head -n 1 "$scratch/err" | grep -qxF 'qinstall: unknown option "--no-such-option"' ||
   fail "unknown option: first line $(head -n 1 "$scratch/err")"
+# An option where the directory belongs: a usage error, and nothing made in its name.
+set +e
+(cd "$scratch" && env -u TERM "$bin_dir/qinstall" --target --accept-licence </dev/null \
+  >"$scratch/out" 2>"$scratch/err")
+code=$?
+set -e
+[ $code = 2 ] || fail "--target --accept-licence: exit $code, not 2"
+[ -e "$scratch/--accept-licence" ] && fail "--target --accept-licence made ./--accept-licence"
+head -n 1 "$scratch/err" |
+  grep -qF 'qinstall: --target needs a directory, and "--accept-licence"' ||
+  fail "--target --accept-licence: first line $(head -n 1 "$scratch/err")"
 
 if [ $failures -ne 0 ]; then
   echo "unattended_e2e: $failures failure(s)" >&2

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/files_in_progress.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_keys.h"
 #include "platform/video.h"
@@ -73,6 +74,28 @@ void ReportKeysUntilQ() {
   }
   VideoClose();
   Report("closed");
+}
+
+// A file being written while the run unpacks (it neither draws nor waits, and only looks for
+// keys between blocks), for the hang-up to find.
+std::string g_file_in_progress;
+
+void UnpackWithAFileInProgress() {
+  if (!VideoOpen(VideoBackend::kTerminal)) {
+    Report("no terminal");
+    return;
+  }
+  const int fd = ::open(g_file_in_progress.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || NoteFileInProgress(g_file_in_progress) < 0) {
+    Report("cannot note the file");
+    return;
+  }
+  Report("ready");
+  for (;;) {
+    [[maybe_unused]] const ssize_t written = ::write(fd, "block", 5);
+    CheckInterrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // ---- The parent -----------------------------------------------------------------------------
@@ -223,6 +246,32 @@ TEST_F(TerminalOnPty, ATerminalThatGoesAwayEndsTheRunAsAHangUp) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
   }
+}
+
+// Regression: a hang-up seen on the terminal (not as SIGHUP, which nohup ignores) ended the
+// process by SIGHUP's default action before the files in progress were removed, so a group's
+// archive file and a file cut short stayed in the target.
+TEST_F(TerminalOnPty, AHangUpDuringUnpackingRemovesTheFilesInProgressBeforeTheEnd) {
+  char pattern[] = "/tmp/qv_hang_up_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  g_file_in_progress = folder + "/.qv-partial";
+  for (const HangUp hang_up : {HangUp::kDefault, HangUp::kIgnored}) {
+    SCOPED_TRACE(hang_up == HangUp::kIgnored ? "SIGHUP ignored" : "SIGHUP as it comes");
+    Stop();
+    Start(UnpackWithAFileInProgress, hang_up);
+    ASSERT_TRUE(WaitForReport("ready")) << reported_;
+    ASSERT_EQ(::access(g_file_in_progress.c_str(), F_OK), 0);
+    ::close(master_);
+    master_ = -1;
+    const int status = WaitForEnd();
+    ASSERT_NE(status, -1) << "the child still runs without its terminal";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_NE(::access(g_file_in_progress.c_str(), F_OK), 0) << "the file in progress stayed";
+    ::unlink(g_file_in_progress.c_str());
+  }
+  ::rmdir(folder.c_str());
 }
 
 // While the notice covers the screen the user cannot see what a key would act on (Esc would

@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal_keys.h"
 #include "platform/video.h"
+#include "shell_quote.h"
 
 namespace platform {
 namespace {
@@ -117,19 +118,6 @@ std::string Output(const std::string& command) {
   return result;
 }
 
-// text as one word for a POSIX shell, whatever it holds (blanks, quotes, non-ASCII letters).
-std::string ShellQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -194,13 +182,13 @@ TEST_F(TerminalUnderTmux, DrawsFollowsResizesDecodesKeysAndGivesThePaneBack) {
   folder_ = folder;
   const std::filesystem::path child = folder / "terminal test";
   std::filesystem::create_symlink(self, child);
-  const std::string command = "LC_ALL=C.UTF-8 TERM=tmux-256color " +
-                              std::string(kChildOutputVariable) + "=" + ShellQuoted(output_) + " " +
-                              ShellQuoted(child.string()) +
-                              " --gtest_also_run_disabled_tests"
-                              " --gtest_filter=DISABLED_TerminalChild.Run"
-                              " >/dev/null; echo CHILD-EXIT=$?";
-  SendKeys(ShellQuoted(command) + " Enter");
+  const std::string command =
+      "LC_ALL=C.UTF-8 TERM=tmux-256color " + std::string(kChildOutputVariable) + "=" +
+      shell_quote::Quoted(output_) + " " + shell_quote::Quoted(child.string()) +
+      " --gtest_also_run_disabled_tests"
+      " --gtest_filter=DISABLED_TerminalChild.Run"
+      " >/dev/null; echo CHILD-EXIT=$?";
+  SendKeys(shell_quote::Quoted(command) + " Enter");
   ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
 
   const std::string screen = Capture();
@@ -299,11 +287,14 @@ TEST_F(TerminalUnderTmux, TerminalsWithoutAnAlternateScreenOrBlockGlyphs) {
     SCOPED_TRACE(kind.term);
     std::remove(output_.c_str());
     SendKeys("'clear; echo BEFORE-THE-RUN' Enter");
-    SendKeys("'LC_ALL=C TERM=" + std::string(kind.term) + " " + kChildOutputVariable + "=\"" +
-             output_ + "\" \"" + self +
-             "\" --gtest_also_run_disabled_tests "
-             "--gtest_filter=DISABLED_TerminalChild.BlocksColoursAndTheWayOut >/dev/null; "
-             "echo CHILD-EXIT=$?' Enter");
+    // The pane's shell reads the command line, and the shell that runs tmux reads it again.
+    const std::string command = "LC_ALL=C TERM=" + std::string(kind.term) + " " +
+                                kChildOutputVariable + "=" + shell_quote::Quoted(output_) + " " +
+                                shell_quote::Quoted(self) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=DISABLED_TerminalChild.BlocksColoursAndTheWayOut"
+                                " >/dev/null; echo CHILD-EXIT=$?";
+    SendKeys(shell_quote::Quoted(command) + " Enter");
     ASSERT_TRUE(WaitForLine(output_, "ready")) << ReadFile(output_);
 
     std::istringstream rows(Capture());

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "archive/extract_engine.h"
+#include "shell_quote.h"
 #include "tools/archive/add_command.h"
 
 namespace tools {
@@ -105,8 +106,9 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
       ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
 
       const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
-      const std::string log = RunCommand("unar -q -f -D -o '" + by_unar.string() + "' '" +
-                                         archive_path.string() + "' 2>&1");
+      const std::string log =
+          RunCommand("unar -q -f -D -o " + shell_quote::Quoted(by_unar.string()) + " " +
+                     shell_quote::Quoted(archive_path.string()) + " 2>&1");
       const fs::path by_engine = dir.path / ("engine_" + archive_path.stem().string());
       fs::create_directories(by_engine);
       EXPECT_EQ(archive::ExtractArchive('E', os::ShortString(archive_path.string()), "*.*",

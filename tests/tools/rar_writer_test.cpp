@@ -13,6 +13,7 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/extract_engine.h"
+#include "shell_quote.h"
 
 namespace tools {
 namespace {
@@ -101,15 +102,16 @@ TEST(WriteStoredArchive, OtherArchiveToolsReadIt) {
   std::vector<uint8_t> a = WriteStoredArchive(kEntries);
   std::ofstream(archive_path, std::ios::binary)
       .write(reinterpret_cast<char*>(a.data()), static_cast<std::streamsize>(a.size()));
-  std::string listing = RunCommand("lsar -t " + archive_path.string() + " 2>&1");
+  std::string listing =
+      RunCommand("lsar -t " + shell_quote::Quoted(archive_path.string()) + " 2>&1");
   for (const StoredEntry& e : kEntries)
     EXPECT_NE(listing.find(e.name), std::string::npos);
   EXPECT_NE(listing.find("OK"), std::string::npos) << listing;
   EXPECT_NE(listing.find("3 passed, 0 failed"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("rror"), std::string::npos) << listing;
 
-  std::string extracted =
-      RunCommand("cd " + dir.path.string() + " && unar -q -f -D -o out t.rar 2>&1");
+  std::string extracted = RunCommand("cd " + shell_quote::Quoted(dir.path.string()) +
+                                     " && unar -q -f -D -o out t.rar 2>&1");
   for (const StoredEntry& e : kEntries) {
     std::ifstream in(dir.path / "out" / e.name, std::ios::binary);
     ASSERT_TRUE(in) << e.name << "\n" << extracted;
