@@ -133,8 +133,14 @@ TEST_F(QpackBin, VerifyAcceptsASoundPackageAndFindsEveryBrokenChecksum) {
   };
   const Case cases[] = {
       {"entry data", inner + 7 + 13 + 32 + 5 + 2, "A.TXT: CRC mismatch"},
-      {"file block header (its stamp)", inner + 7 + 13 + 20, "A.TXT: header checksum differs"},
-      {"main header (reserved bytes)", inner + 7 + 9, "main header: header checksum differs"},
+      {"file block header (its stamp)", inner + 7 + 13 + 20,
+       "damaged block at offset 20: its header checksum does not match"},
+      {"main header (reserved bytes)", inner + 7 + 9,
+       "damaged main header at offset 7: its header checksum does not match"},
+      // Regression: B.TXT's block, its type made 0x75, was passed over as another kind of
+      // block, and verify called the group sound without it.
+      {"second file block's type", inner + 7 + 13 + (32 + 5) + 6 + 2,
+       "damaged block at offset 63: its header checksum does not match"},
       {"marker block", inner + 1, "damaged or not an archive"},
   };
   for (const Case& c : cases) {

@@ -21,7 +21,9 @@ std::string HexText(uint32_t value, int digits);
 // the author reads it: UTF-8, as the installer names the file it writes.
 std::string ShownName(const os::ShortString& name);
 
-// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start.
+// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start;
+// "damaged main header at offset 7: WHY" for the main header, which ReadArchiveStart found
+// damaged (the only block that starts there).
 std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage);
 
 }  // namespace tools
