@@ -139,7 +139,8 @@ class DamagedHeaderInstall : public ::testing::Test {
 
   // Flips the bits of every byte of extents in turn (each flip alone) and installs each damaged
   // package: none may end with success and another tree. Returns how many flips installed with
-  // success (their bytes are ones no reader uses).
+  // success (their bytes are ones no reader uses); the exit codes of the others are counted in
+  // codes_.
   int FlipEach(const std::vector<Extent>& extents) {
     int installed = 0;
     for (const Extent& e : extents) {
@@ -151,6 +152,7 @@ class DamagedHeaderInstall : public ::testing::Test {
           image[at] ^= static_cast<uint8_t>(1 << bit);
           const auto [code, tree] = Install(image);
           ++flips_;
+          ++codes_[code];
           if (code != driver::kExitInstalled) continue;
           ++installed;
           EXPECT_TRUE(tree == sound_tree_)
@@ -165,6 +167,7 @@ class DamagedHeaderInstall : public ::testing::Test {
   std::vector<uint8_t> sound_;
   Tree sound_tree_;
   int flips_ = 0;
+  std::map<int, int> codes_;
 };
 
 // Regression: the group header's 8 spare bytes carried nothing, so a bit flipped in a first
@@ -177,6 +180,8 @@ TEST_F(DamagedHeaderInstall, NoFlippedGroupHeaderBitInstallsAnotherTree) {
   // Every byte of these headers is covered by the signature or a group check: none installs.
   EXPECT_EQ(FlipEach(headers.outer), 0);
   EXPECT_EQ(flips_, 8 * (4 + 3 * archive::kGroupHeaderSize));
+  // Each is refused as a damaged package (the BadBin box) before anything is written.
+  EXPECT_EQ(codes_, (std::map<int, int>{{driver::kExitPackage, flips_}}));
 }
 
 // Regression: header checksums were not verified, so of the single-bit flips of the demo
@@ -190,6 +195,8 @@ TEST_F(DamagedHeaderInstall, NoFlippedBlockHeaderBitInstallsAnotherTree) {
   // Every byte of these headers is the marker or covered by a header checksum: none installs.
   EXPECT_EQ(FlipEach(headers.inner), 0);
   EXPECT_GT(flips_, 700);
+  // Each is a group that cannot be unpacked (the UnpErr box).
+  EXPECT_EQ(codes_, (std::map<int, int>{{driver::kExitUnpackFailed, flips_}}));
 }
 
 }  // namespace
