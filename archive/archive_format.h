@@ -4,7 +4,7 @@
 //
 //   offset 0   marker block, the 7 bytes 52 61 72 21 1A 07 00; nothing may precede it
 //   offset 7   main header; its first 13 bytes are read:
-//                0 checksum (2, not verified)  2 type (1)  3 flags (2, bit 3 = solid)
+//                0 checksum (2)  2 type (1)  3 flags (2, bit 3 = solid)
 //                5 header size (2)  7 reserved (6)
 //              the first block starts at 7 + header size
 //   then       blocks up to the end of the file. Each is read as a 32-byte file block header:
@@ -14,8 +14,15 @@
 //                28 attributes (4)  32 name (name size bytes)
 //              the data area follows at block start + header size, packed size bytes long
 //
-// The reader checks that every size leads forward and stays inside the file; anything else is
-// damage, which the extraction engine reports as result 2.
+// The reader checks that every size leads forward and stays inside the file, and that every
+// header, the main header's included, carries its checksum: the low 16 bits of the CRC-32 of
+// the header from its type byte (offset 2) to its end. Where a header holds more than its fixed
+// part (an archive comment inside the main header, a file comment behind a name), the format's
+// own archiver leaves the extra bytes out of the checksum, and other writers take the whole
+// header: either extent is accepted, the fixed part being the main header's 13 bytes, a file
+// block's 32 bytes and name, and the first 13 bytes of a block of any other type (a comment
+// block's fixed part). Every field the reader uses lies inside both extents. The marker block is
+// fixed bytes. Anything else is damage, which the extraction engine reports as result 2.
 
 #include <array>
 #include <cstdint>
@@ -34,6 +41,10 @@ inline constexpr uint16_t kMainFlagSolid = 0x0008;  // SolidArchive
 inline constexpr int32_t kBlockPrefixSize = 7;      // checksum, type, flags, header size
 inline constexpr int32_t kFileBlockFixedSize = 32;  // fixed part of a file block
 inline constexpr uint8_t kFileBlockType = 0x74;
+// A header's checksum covers it from its type byte on.
+inline constexpr int32_t kHeaderChecksumStart = 2;
+// The fixed part of a block of another type that its checksum may cover alone.
+inline constexpr int32_t kOtherBlockFixedSize = 13;
 
 // FileBlockHeader flags.
 inline constexpr uint16_t kFileContinuedFromPrevious = 0x0001;
@@ -76,6 +87,7 @@ enum class BlockDamage : uint8_t {
   kBlockPastEnd,   // a block of another type runs past the end of the file
   kNameTooLong,    // a stored name longer than an EntryName holds
   kStartsPastEnd,  // it would start past the end of the file (the data before it runs past it)
+  kHeaderChecksum,  // its header does not carry its checksum: a byte of it is damaged
 };
 
 // Reading state over one open inner archive file, or over a source when one is set (file then
@@ -90,7 +102,9 @@ struct ArchiveReader {
   os::ShortString entry_name;  // EntryName: the stored name with every "/" turned into "\"
   int64_t block_start = 0;     // where the current block starts
   int64_t next_block_pos = 0;  // NextBlockPos of the current block
-  BlockDamage damage = BlockDamage::kNone;  // why the last ReadFileBlock gave kBlockDamaged
+  // Why the last ReadFileBlock gave kBlockDamaged, or why ReadArchiveStart gave false when the
+  // main header's checksum failed (block_start then 7, the main header's start).
+  BlockDamage damage = BlockDamage::kNone;
 };
 
 // Results of ReadFileBlock besides a positive byte count.
@@ -99,8 +113,10 @@ inline constexpr int32_t kBlockDamaged = -1;
 
 // Reads the marker and the main header of reader.file from its start. Returns true, sets
 // reader.solid and positions the file at 7 plus the main header's size when the marker matches
-// in every byte, 13 main-header bytes follow, the main header size is at least 13 and the first
-// block position lies inside the file. Returns false otherwise (not an archive, or damaged).
+// in every byte, 13 main-header bytes follow, the main header size is at least 13, the first
+// block position lies inside the file and the main header carries its checksum. Returns false
+// otherwise (not an archive, or damaged); reader.damage is kHeaderChecksum, with
+// reader.block_start 7, when only the checksum failed, and kNone for every other reason.
 // A system error while reading or positioning is fatal runtime error kErrorFileRead or
 // kErrorFileSeek (platform/runtime.h).
 // REQUIRES: reader.file open; reader.file_size set to the file's size.
@@ -110,8 +126,9 @@ bool ReadArchiveStart(ArchiveReader& reader);
 // of other types. Returns the bytes read for it (32 plus the name size) with the file positioned
 // just behind the name, kArchiveEnd when no byte at all is left where the block should start, or
 // kBlockDamaged when the block is damaged: fewer than 7 header bytes, a header size below 7, a
-// block that runs past the end of the file, or a file block whose fixed part or name runs past its
-// header size or the end of the file, or whose name is longer than an EntryName can hold; also a
+// block that runs past the end of the file, a header (of any block type) without its checksum,
+// or a file block whose fixed part or name runs past its header size or the end of the file, or
+// whose name is longer than an EntryName can hold; also a
 // block that would start past the end of the file, which is where a walk lands behind a data area
 // that runs past it (the position is never handed to the system then: a packed size of 2 GiB or
 // more leads beyond what the 32-bit file services can reach). reader.damage says which. A file

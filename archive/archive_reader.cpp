@@ -2,9 +2,83 @@
 
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
+#include "archive/crc32.h"
 #include "platform/runtime.h"
 
 namespace archive {
+
+namespace {
+
+// Bytes of a header read at a time for its checksum, behind what the reader already holds.
+constexpr int32_t kChecksumChunk = 256;
+
+// A header's checksum as it is worked out over the header's bytes in order, from its type byte
+// on. Two extents count (archive_format.h): the whole header, and its fixed part, which ends at
+// fixed_end; the checksum at fixed_end is noted on the way.
+struct HeaderChecksum {
+  uint16_t stored = 0;    // the header's own first two bytes
+  int32_t fixed_end = 0;  // header offset where the fixed part ends, at most the header size
+  int32_t covered = kHeaderChecksumStart;  // header offset up to which bytes were taken
+  uint32_t reg = kCrc32Start;
+  bool fixed_part_matches = false;
+
+  static uint16_t Finish(uint32_t reg) { return static_cast<uint16_t>(~reg & 0xFFFF); }
+
+  // Takes count bytes that stand at the header offsets from covered on.
+  void Take(const uint8_t* bytes, int32_t count) {
+    if (covered < fixed_end && covered + count >= fixed_end) {
+      const int32_t part = fixed_end - covered;
+      reg = Crc32Update(reg, bytes, part);
+      fixed_part_matches = Finish(reg) == stored;
+      bytes += part;
+      count -= part;
+      covered += part;
+    }
+    reg = Crc32Update(reg, bytes, count);
+    covered += count;
+  }
+
+  bool Matches() const { return fixed_part_matches || Finish(reg) == stored; }
+};
+
+// Takes the header bytes from checksum.covered up to header_size from the archive (the header
+// starts at reader.block_start) and moves the reader back to where it was. False when they
+// cannot all be read.
+bool TakeRestOfHeader(ArchiveReader& reader, HeaderChecksum& checksum, int32_t header_size) {
+  if (checksum.covered >= header_size) return true;
+  const int64_t back = reader.position;
+  MoveArchiveReader(reader, reader.block_start + checksum.covered);
+  uint8_t chunk[kChecksumChunk];
+  bool complete = true;
+  while (checksum.covered < header_size) {
+    const int32_t want = std::min(kChecksumChunk, header_size - checksum.covered);
+    if (ReadArchiveBytes(reader, chunk, want) != want) {
+      complete = false;
+      break;
+    }
+    checksum.Take(chunk, want);
+  }
+  MoveArchiveReader(reader, back);
+  return complete;
+}
+
+// The checksum of a header whose fixed part ends at fixed_end, started over head, the header's
+// first head_size bytes as the reader already holds them (at least 7, at most the header size).
+HeaderChecksum StartHeaderChecksum(const uint8_t* head, int32_t head_size, int32_t fixed_end) {
+  HeaderChecksum checksum;
+  checksum.stored = LoadLe16(head);
+  checksum.fixed_end = fixed_end;
+  checksum.Take(head + kHeaderChecksumStart, head_size - kHeaderChecksumStart);
+  return checksum;
+}
+
+// Whether the header of header_size bytes at reader.block_start carries its checksum, once the
+// bytes not yet taken are read.
+bool HeaderChecksumMatches(ArchiveReader& reader, HeaderChecksum& checksum, int32_t header_size) {
+  return TakeRestOfHeader(reader, checksum, header_size) && checksum.Matches();
+}
+
+}  // namespace
 
 FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes) {
   FileBlockHeader h;
@@ -46,6 +120,8 @@ int32_t ReadArchiveBytes(ArchiveReader& reader, uint8_t* buffer, int32_t count) 
 
 bool ReadArchiveStart(ArchiveReader& reader) {
   reader.solid = false;
+  reader.damage = BlockDamage::kNone;
+  reader.block_start = kMarkerSize;
   MoveArchiveReader(reader, 0);
   uint8_t marker[kMarkerSize];
   if (ReadArchiveBytes(reader, marker, kMarkerSize) != kMarkerSize) return false;
@@ -58,6 +134,11 @@ bool ReadArchiveStart(ArchiveReader& reader) {
   // file, is not something a writer produces.
   int64_t first_block = kMarkerSize + static_cast<int64_t>(header_size);
   if (header_size < kMainHeaderSize || first_block > reader.file_size) return false;
+  HeaderChecksum checksum = StartHeaderChecksum(main, kMainHeaderSize, kMainHeaderSize);
+  if (!HeaderChecksumMatches(reader, checksum, header_size)) {
+    reader.damage = BlockDamage::kHeaderChecksum;
+    return false;
+  }
   reader.solid = (flags & kMainFlagSolid) != 0;
   MoveArchiveReader(reader, first_block);
   return true;
@@ -94,8 +175,15 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     reader.next_block_pos = header_end + ((h.flags & kBlockHasData) ? int64_t{h.packed_size} : 0);
     if (header_end > reader.file_size) return damaged(BlockDamage::kHeaderPastEnd);
     if (h.block_type != kFileBlockType) {
-      // Another kind of block is passed over whole; it must end inside the file.
+      // Another kind of block is passed over whole; it must end inside the file, and its header
+      // must be sound: a file block whose type byte is damaged would otherwise vanish unseen.
       if (reader.next_block_pos > reader.file_size) return damaged(BlockDamage::kBlockPastEnd);
+      const int32_t head_size = std::min<int32_t>(n, h.header_size);
+      HeaderChecksum checksum = StartHeaderChecksum(
+          bytes, head_size, std::min<int32_t>(kOtherBlockFixedSize, h.header_size));
+      if (!HeaderChecksumMatches(reader, checksum, h.header_size)) {
+        return damaged(BlockDamage::kHeaderChecksum);
+      }
       reader.position = reader.next_block_pos;
       continue;
     }
@@ -107,6 +195,12 @@ int32_t ReadFileBlock(ArchiveReader& reader) {
     char name[kEntryNameCapacity];
     if (ReadArchiveBytes(reader, reinterpret_cast<uint8_t*>(name), h.name_size) != h.name_size) {
       return damaged(BlockDamage::kHeaderPastEnd);
+    }
+    HeaderChecksum checksum =
+        StartHeaderChecksum(bytes, kFileBlockFixedSize, kFileBlockFixedSize + h.name_size);
+    checksum.Take(reinterpret_cast<const uint8_t*>(name), h.name_size);
+    if (!HeaderChecksumMatches(reader, checksum, h.header_size)) {
+      return damaged(BlockDamage::kHeaderChecksum);
     }
     std::replace(name, name + h.name_size, '/', '\\');
     reader.entry_name = os::ShortString(std::string_view(name, h.name_size));
@@ -130,6 +224,8 @@ std::string_view BlockDamageText(BlockDamage damage) {
       return "its name is longer than 255 characters";
     case BlockDamage::kStartsPastEnd:
       return "the data of the entry before it runs past the end of the file";
+    case BlockDamage::kHeaderChecksum:
+      return "its header checksum does not match (the header is damaged)";
   }
   return "damaged";
 }

@@ -9,7 +9,7 @@ namespace {
 // The name fields as they stand in the header, read without the length check of
 // ReadPackageGroup, so that a refused group can still be named in a message.
 void ReadNamesLoosely(const uint8_t* image, int32_t size, int32_t offset, PackageGroup& group) {
-  if (size - offset < kGroupUnreadOffset) return;
+  if (size - offset < kGroupCheckOffset) return;
   for (int32_t field : {kGroupFirstNameOffset, kGroupSecondNameOffset}) {
     const uint8_t* p = image + offset + field;
     int length = p[0] < kGroupNameChars ? p[0] : kGroupNameChars;
@@ -31,6 +31,13 @@ bool IsSafeGroupName(const os::ShortString& name) {
 
 PackageFault CheckPackageGroup(const uint8_t* image, int32_t size, int32_t offset,
                                PackageGroup& group) {
+  // A header with a check that fails is damaged, whatever its fields would say on their own.
+  if (offset >= 0 && size - offset >= kGroupHeaderSize &&
+      CheckGroupHeader(image + offset) == GroupCheck::kDiffers) {
+    group = PackageGroup{};
+    ReadNamesLoosely(image, size, offset, group);
+    return PackageFault::kHeaderChecksum;
+  }
   if (!ReadPackageGroup(image, size, offset, group)) {
     ReadNamesLoosely(image, size, offset, group);
     return PackageFault::kGroupDamaged;
@@ -70,6 +77,8 @@ const char* DescribePackageFault(PackageFault fault) {
       return "its archive file name is empty, \".\", \"..\" or holds a path, drive or control byte";
     case PackageFault::kUnsafeSecondName:
       return "its lead file name is empty, \".\", \"..\" or holds a path, drive or control byte";
+    case PackageFault::kHeaderChecksum:
+      return "its header checksum does not match (the header is damaged)";
   }
   return "unknown fault";
 }

@@ -2,6 +2,9 @@
 // The package archive comes from outside, and its group names become file names inside the
 // target directory. Before anything is written, the installer (and qpack) walk the whole outer
 // layer once and refuse an image in which
+//   - a group header carries a group check that does not match it (archive/package_format.h):
+//     a damaged header would install under another component, into another directory or with
+//     another lead file;
 //   - a group header or its data runs past the end of the image, a data size is negative, or a
 //     name's length byte does not fit its 12-character field (ReadPackageGroup);
 //   - a first or second name is empty, ".", "..", holds a path separator ("\" or "/"), a drive
@@ -21,6 +24,7 @@ enum class PackageFault : uint8_t {
   kGroupDamaged,      // header or data past the end, negative size, name length over 12
   kUnsafeFirstName,   // the archive file name would leave the group directory
   kUnsafeSecondName,  // the lead file name would leave the group directory
+  kHeaderChecksum,    // the group check does not match the header: a byte of it is damaged
 };
 
 struct PackageCheck {

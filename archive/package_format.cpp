@@ -1,6 +1,9 @@
 #include "archive/package_format.h"
 
+#include <algorithm>
+
 #include "archive/byte_order.h"
+#include "archive/crc32.h"
 #include "os/text_utils.h"
 
 namespace archive {
@@ -11,6 +14,13 @@ bool HasPackageSignature(const uint8_t* image, int32_t size) {
 
 namespace {
 
+// CRC-32 of the group header's bytes around its group check.
+uint32_t GroupHeaderCrc(const uint8_t* header) {
+  uint32_t reg = Crc32Update(kCrc32Start, header, kGroupCheckOffset);
+  reg = Crc32Update(reg, header + kGroupDataSizeOffset, kGroupHeaderSize - kGroupDataSizeOffset);
+  return ~reg;
+}
+
 // A name field: length byte, then the characters. false when the length does not fit.
 bool ReadGroupName(const uint8_t* field, os::ShortString& name) {
   uint8_t length = field[0];
@@ -20,6 +30,21 @@ bool ReadGroupName(const uint8_t* field, os::ShortString& name) {
 }
 
 }  // namespace
+
+GroupCheck CheckGroupHeader(const uint8_t* header) {
+  const uint8_t* check = header + kGroupCheckOffset;
+  if (std::all_of(check, check + kGroupCheckSize, [](uint8_t b) { return b == 0; })) {
+    return GroupCheck::kAbsent;
+  }
+  const bool matches = LoadLe32(check) == kGroupCheckMark &&
+                       LoadLe32(header + kGroupCheckCrcOffset) == GroupHeaderCrc(header);
+  return matches ? GroupCheck::kMatches : GroupCheck::kDiffers;
+}
+
+void SealGroupHeader(uint8_t* header) {
+  StoreLe32(header + kGroupCheckOffset, kGroupCheckMark);
+  StoreLe32(header + kGroupCheckCrcOffset, GroupHeaderCrc(header));
+}
 
 bool ReadPackageGroup(const uint8_t* image, int32_t size, int32_t offset, PackageGroup& group) {
   group = PackageGroup{};

@@ -7,11 +7,21 @@
 //   offset  size  field
 //   0       13    first name: length byte and room for 12 characters
 //   13      13    second name (the lead file): length byte and room for 12 characters
-//   26      8     not read by the installer
+//   26      8     the group check: all zero, or
+//                   26  4  kGroupCheckMark, the bytes "QVGC"
+//                   30  4  CRC-32 of the header's other 30 bytes (0 to 25, then 34 to 37)
 //   34      4     data size: signed count of the bytes that follow
 //   38      n     the inner archive, exactly the bytes written to disk
 //
-// The installer and qpack both take the signature from here.
+// The group check guards what the inner archive's own checksums cannot: a damaged first name
+// gives another GroupCode (another component and directory), a damaged second name another lead
+// file, a damaged data size another split between the groups. qpack writes it into every group
+// header; a group whose 8 bytes are all zero (packages built before it was written, and
+// packages of other builders, who left the bytes unread) is taken unchecked, as it always was.
+// The inner archive is not covered: its header and entry checksums cover every byte of it that
+// the installer reads.
+//
+// The installer and qpack both take the signature and the group check from here.
 
 #include <cstdint>
 
@@ -28,11 +38,14 @@ inline constexpr int32_t kGroupNameField = 13;  // length byte and 12 characters
 inline constexpr int32_t kGroupNameChars = kGroupNameField - 1;
 inline constexpr int32_t kGroupFirstNameOffset = 0;
 inline constexpr int32_t kGroupSecondNameOffset = kGroupFirstNameOffset + kGroupNameField;
-inline constexpr int32_t kGroupUnreadOffset = kGroupSecondNameOffset + kGroupNameField;
-inline constexpr int32_t kGroupUnreadSize = 8;
-inline constexpr int32_t kGroupDataSizeOffset = kGroupUnreadOffset + kGroupUnreadSize;
+inline constexpr int32_t kGroupCheckOffset = kGroupSecondNameOffset + kGroupNameField;
+inline constexpr int32_t kGroupCheckSize = 8;
+inline constexpr int32_t kGroupCheckCrcOffset = kGroupCheckOffset + 4;
+inline constexpr int32_t kGroupDataSizeOffset = kGroupCheckOffset + kGroupCheckSize;
 inline constexpr int32_t kGroupHeaderSize = kGroupDataSizeOffset + 4;
-static_assert(kGroupDataSizeOffset == 34 && kGroupHeaderSize == 38);
+static_assert(kGroupCheckOffset == 26 && kGroupDataSizeOffset == 34 && kGroupHeaderSize == 38);
+// The first four bytes of a group check, read as one little-endian number: "QVGC".
+inline constexpr uint32_t kGroupCheckMark = 0x43475651;
 
 // One group as read from the image. data points into the caller's image.
 struct PackageGroup {
@@ -54,6 +67,18 @@ enum class GroupSubDir : uint8_t { kTarget = 0, kDocument = 1, kTemplate = 2, kR
 
 // True when the image begins with kPackageSignature.
 bool HasPackageSignature(const uint8_t* image, int32_t size);
+
+enum class GroupCheck : uint8_t {
+  kAbsent,   // the 8 bytes are all zero: the header is taken as it stands
+  kMatches,  // the mark and the CRC-32 of the other 30 bytes are there
+  kDiffers,  // anything else: the header is damaged
+};
+
+// The group check of the kGroupHeaderSize bytes at header.
+GroupCheck CheckGroupHeader(const uint8_t* header);
+
+// Writes the group check into the kGroupHeaderSize bytes at header, whose other fields are final.
+void SealGroupHeader(uint8_t* header);
 
 // Reads the group whose header starts at offset. The groups end where the image ends: a walk
 // stops when offset reaches size (an image of the 4 signature bytes alone has no groups) and

@@ -3,18 +3,28 @@
 // documents and that nothing appears outside the destination directory (nor anything but plain
 // files inside it, and no file left under its temporary name). The scratch directory is
 // emptied before every run.
+//
+// Every header must carry its checksum, which a mutated header rarely does: the reader would
+// stop at the first header the mutation touched, and the engine behind it would go unexercised.
+// So each input is run as it is and then, where that changes it, with the checksum of every
+// header it walks to put right (HeaderChecksumsFixed).
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "archive/archive_format.h"
+#include "archive/byte_order.h"
+#include "archive/crc32.h"
 #include "archive/extract_engine.h"
 #include "archive/name_match.h"
 #include "platform/dos_path.h"
@@ -99,9 +109,51 @@ int LowestFreeHandle() {
   return probe;
 }
 
-}  // namespace
+// Where the fields that lead from one block to the next stand in a block header.
+constexpr size_t kFlagsField = 3;
+constexpr size_t kHeaderSizeField = 5;
+constexpr size_t kPackedSizeField = 7;
+constexpr size_t kPackedSizeEnd = kPackedSizeField + 4;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The header of header_size bytes at start given the checksum of its whole extent.
+void FixHeaderChecksum(std::vector<uint8_t>& bytes, size_t start, size_t header_size) {
+  const uint32_t reg = archive::Crc32Update(
+      archive::kCrc32Start, bytes.data() + start + archive::kHeaderChecksumStart,
+      static_cast<int32_t>(header_size - archive::kHeaderChecksumStart));
+  archive::StoreLe16(bytes.data() + start, static_cast<uint16_t>(~reg & 0xFFFF));
+}
+
+// The input with the checksum of the main header and of every block header put right, as far
+// as the headers lead forward inside it (where they do not, the reader stops there anyway).
+std::vector<uint8_t> HeaderChecksumsFixed(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  const size_t main = archive::kMarkerSize;
+  if (size < main + archive::kMainHeaderSize) return bytes;
+  const size_t main_size = archive::LoadLe16(&bytes[main + kHeaderSizeField]);
+  if (main_size < static_cast<size_t>(archive::kMainHeaderSize) || main + main_size > size) {
+    return bytes;
+  }
+  FixHeaderChecksum(bytes, main, main_size);
+  size_t block = main + main_size;
+  while (block + archive::kBlockPrefixSize <= size) {
+    const size_t header_size = archive::LoadLe16(&bytes[block + kHeaderSizeField]);
+    if (header_size < static_cast<size_t>(archive::kBlockPrefixSize) ||
+        block + header_size > size) {
+      break;
+    }
+    FixHeaderChecksum(bytes, block, header_size);
+    size_t next = block + header_size;
+    if ((archive::LoadLe16(&bytes[block + kFlagsField]) & archive::kBlockHasData) != 0) {
+      if (header_size < kPackedSizeEnd) break;
+      next += archive::LoadLe32(&bytes[block + kPackedSizeField]);
+    }
+    block = next;
+  }
+  return bytes;
+}
+
+// One input through both runs, in a scratch directory emptied first.
+void RunOnce(const uint8_t* data, size_t size) {
   ScratchDir& s = Scratch();
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(s.root, ignored))
@@ -125,5 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckNothingOutside(s);
   // The work block is watched by the leak checker, the staged files by CheckNothingOutside.
   if (LowestFreeHandle() != free_handle) Fail("file handle left open after the run", s.archive);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunOnce(data, size);
+  const std::vector<uint8_t> fixed = HeaderChecksumsFixed(data, size);
+  if (!std::equal(fixed.begin(), fixed.end(), data)) RunOnce(fixed.data(), fixed.size());
   return 0;
 }

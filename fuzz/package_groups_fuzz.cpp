@@ -2,6 +2,10 @@
 // check that guards the installer must accept only images whose every group lies inside the
 // image and whose names stay inside the group directory; a sound image is then walked group by
 // group as the installation run walks it, and a target of "" keeps every name relative.
+//
+// A group header whose 8 check bytes are not zero must carry its group check, which a mutated
+// header rarely does; so each input is also run with every group header it walks to sealed
+// (SealedGroups), which must then pass the group check.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +16,26 @@
 #include "archive/package_check.h"
 #include "archive/package_format.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20)) return 0;
-  // The signature is given, so that every input reaches the groups.
-  std::vector<uint8_t> image(archive::kPackageSignatureSize + size);
-  archive::StoreLe32(image.data(), archive::kPackageSignature);
-  if (size != 0) std::memcpy(image.data() + archive::kPackageSignatureSize, data, size);
+namespace {
+
+// The image with the group check written into every group header that the walk reaches, as
+// far as the data sizes lead forward inside it.
+std::vector<uint8_t> SealedGroups(std::vector<uint8_t> image) {
+  const auto image_size = static_cast<int32_t>(image.size());
+  int32_t offset = archive::kPackageSignatureSize;
+  while (image_size - offset >= archive::kGroupHeaderSize) {
+    uint8_t* header = image.data() + offset;
+    archive::SealGroupHeader(header);
+    if (archive::CheckGroupHeader(header) != archive::GroupCheck::kMatches) std::abort();
+    const auto data_size =
+        static_cast<int32_t>(archive::LoadLe32(header + archive::kGroupDataSizeOffset));
+    if (data_size < 0 || data_size > image_size - offset - archive::kGroupHeaderSize) break;
+    offset += archive::kGroupHeaderSize + data_size;
+  }
+  return image;
+}
+
+void CheckImage(const std::vector<uint8_t>& image) {
   const auto image_size = static_cast<int32_t>(image.size());
 
   const archive::PackageCheck check = archive::CheckPackageGroups(image.data(), image_size);
@@ -26,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check.offset >= image_size) {
       std::abort();
     }
-    return 0;
+    return;
   }
   int32_t offset = archive::kPackageSignatureSize;
   while (offset < image_size) {
@@ -35,8 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!archive::IsSafeGroupName(group.first_name) || !archive::IsSafeGroupName(group.second_name))
       std::abort();
     if (group.next_offset <= offset || group.next_offset > image_size) std::abort();
+    if (archive::CheckGroupHeader(image.data() + offset) == archive::GroupCheck::kDiffers) {
+      std::abort();
+    }
     (void)archive::GroupCode(group.first_name);
     offset = group.next_offset;
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  // The signature is given, so that every input reaches the groups.
+  std::vector<uint8_t> image(archive::kPackageSignatureSize + size);
+  archive::StoreLe32(image.data(), archive::kPackageSignature);
+  if (size != 0) std::memcpy(image.data() + archive::kPackageSignatureSize, data, size);
+  CheckImage(image);
+  const std::vector<uint8_t> sealed = SealedGroups(image);
+  if (sealed != image) CheckImage(sealed);
   return 0;
 }

@@ -34,6 +34,17 @@ uint32_t Crc32Of(const Bytes& bytes) {
                                static_cast<int32_t>(bytes.size()));
 }
 
+uint16_t HeaderChecksumOf(const Bytes& bytes, size_t header_start, size_t header_end) {
+  const uint32_t reg = archive::Crc32Update(archive::kCrc32Start, bytes.data() + header_start + 2,
+                                            static_cast<int32_t>(header_end - header_start - 2));
+  return static_cast<uint16_t>(~reg & 0xFFFF);
+}
+
+void RestampHeader(Bytes& bytes, size_t header_start, size_t header_size) {
+  archive::StoreLe16(bytes.data() + header_start,
+                     HeaderChecksumOf(bytes, header_start, header_start + header_size));
+}
+
 Bytes ToBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
@@ -48,13 +59,16 @@ TestBlock Stored(const std::string& name, const std::string& text) {
 Bytes BuildArchive(const std::vector<TestBlock>& blocks, uint16_t main_flags,
                    uint16_t main_header_size) {
   Bytes out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-  Put16(out, 0);  // checksum: never verified
+  const size_t main_start = out.size();
+  Put16(out, 0);  // the checksum, once the header is complete
   out.push_back(0x73);
   Put16(out, main_flags);
   Put16(out, main_header_size);
   out.insert(out.end(), 6, 0);
   if (main_header_size > 13) out.insert(out.end(), main_header_size - 13, 0);
+  RestampHeader(out, main_start, out.size() - main_start);
   for (const TestBlock& b : blocks) {
+    const size_t start = out.size();
     auto name_size = static_cast<uint32_t>(b.name_size >= 0 ? b.name_size : b.name.size());
     auto header_size = static_cast<uint32_t>(
         b.header_size >= 0 ? b.header_size : 32 + b.name.size() + b.extra_header.size());
@@ -73,6 +87,11 @@ Bytes BuildArchive(const std::vector<TestBlock>& blocks, uint16_t main_flags,
     Put32(out, b.attributes);
     out.insert(out.end(), b.name.begin(), b.name.end());
     out.insert(out.end(), b.extra_header.begin(), b.extra_header.end());
+    if (b.header_crc >= 0) {
+      archive::StoreLe16(out.data() + start, static_cast<uint16_t>(b.header_crc));
+    } else {
+      RestampHeader(out, start, out.size() - start);
+    }
     out.insert(out.end(), b.data.begin(), b.data.end());
   }
   return out;

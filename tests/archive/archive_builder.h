@@ -31,6 +31,7 @@ struct TestBlock {
   int64_t crc = -1;            // -1: CRC-32 of data
   int64_t name_size = -1;      // -1: name size
   Bytes extra_header;          // bytes between the name and the header end
+  int64_t header_crc = -1;     // -1: the checksum of the header bytes as written
 };
 
 // A host path as the engine takes names.
@@ -41,7 +42,10 @@ inline os::ShortString Name(const std::string& text) {
   return os::ShortString(std::string_view(text));
 }
 
-// Marker, a 13-byte main header with main_flags and then the blocks.
+// Marker, a 13-byte main header with main_flags and then the blocks. Every header carries the
+// format's checksum (HeaderChecksumOf) over the bytes written for it, from its type byte to the
+// end of its name and extra_header (so a header_size set apart from them leaves it as it was);
+// a block's header_crc puts another value there.
 Bytes BuildArchive(const std::vector<TestBlock>& blocks, uint16_t main_flags = 0,
                    uint16_t main_header_size = 13);
 
@@ -49,6 +53,11 @@ Bytes BuildArchive(const std::vector<TestBlock>& blocks, uint16_t main_flags = 0
 TestBlock Stored(const std::string& name, const std::string& text);
 
 uint32_t Crc32Of(const Bytes& bytes);
+// The header checksum of the format over header[2, end): the low 16 bits of the CRC-32.
+uint16_t HeaderChecksumOf(const Bytes& bytes, size_t header_start, size_t header_end);
+// Writes into a test archive whose bytes were changed the checksum that the header of the block
+// at header_start now needs over header_size bytes.
+void RestampHeader(Bytes& bytes, size_t header_start, size_t header_size);
 Bytes ToBytes(const std::string& text);
 
 Bytes ReadBytes(const std::filesystem::path& path);

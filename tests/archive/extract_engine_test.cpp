@@ -327,12 +327,19 @@ TEST(ExtractArchive, AnotherVersionInASolidArchiveIsNotFollowedWhateverItsData) 
   constexpr size_t kUnpacked = 11;
   constexpr size_t kVersion = 24;
   constexpr uint32_t kTooMany = 100000;  // far more bytes than its packed data gives
+  // Each changed header gets the checksum its new bytes need: the fields are what is tested.
+  const auto restamp = [&fixture](Bytes& bytes, size_t block) {
+    archive_test::RestampHeader(bytes, block, LoadLe16(&fixture[block + 5]));
+  };
   Bytes decodes = fixture;
   decodes[first + kVersion] = 20;
+  restamp(decodes, first);
   Bytes fails = decodes;
   StoreLe32(&fails[first + kUnpacked], kTooMany);
+  restamp(fails, first);
   Bytes next_fails = decodes;  // decodes, then the next entry's data ends early
   StoreLe32(&next_fails[second + kUnpacked], kTooMany);
+  restamp(next_fails, second);
   struct Case {
     const char* what;
     Bytes bytes;

@@ -160,6 +160,12 @@ TEST(Fixtures, BrokenHeaderFieldOfARealArchive) {
   for (const Case& c : cases) {
     Bytes bytes = valid;
     std::copy(c.value.begin(), c.value.end(), bytes.begin() + static_cast<long>(c.offset));
+    // The changed header gets the checksum its new bytes need: the field is what is tested.
+    if (c.offset >= block) {
+      archive_test::RestampHeader(bytes, block, 41);
+    } else if (c.offset >= 7) {
+      archive_test::RestampHeader(bytes, 7, 13);
+    }
     Scratch s;
     EXPECT_EQ(s.Extract(bytes), c.result) << c.what;
     EXPECT_EQ(s.Written().size(), c.written ? 1u : 0u) << c.what;

@@ -126,6 +126,47 @@ TEST(CheckPackageGroups, RefusesGroupsThatRunPastTheEnd) {
   }
 }
 
+// Regression: the 8 header bytes that the installer did not read carried nothing, so a bit
+// flipped in a first name installed its group under another component or into another
+// directory, one in a second name named another lead file, and the check passed both. A header
+// that carries its group check (as qpack writes it) is refused with a bit flipped in any of its
+// 38 bytes; one whose 8 bytes are all zero is taken unchecked, as before; any other contents of
+// the 8 bytes are no group check and are refused.
+TEST(CheckPackageGroups, RefusesAGroupHeaderThatFailsItsGroupCheck) {
+  Bytes sealed = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
+                               {"$8101.PAK", "READ.ME", Inner({{"READ.ME", "r"}})}});
+  const size_t second = 4 + kGroupHeaderSize + Inner({{"A.TXT", "a"}}).size();
+  const Bytes unsealed = sealed;
+  EXPECT_EQ(CheckGroupHeader(&sealed[4]), GroupCheck::kAbsent);
+  SealGroupHeader(&sealed[4]);
+  SealGroupHeader(&sealed[second]);
+  EXPECT_EQ(CheckGroupHeader(&sealed[second]), GroupCheck::kMatches);
+  EXPECT_EQ(std::string(sealed.begin() + static_cast<long>(second) + kGroupCheckOffset,
+                        sealed.begin() + static_cast<long>(second) + kGroupCheckCrcOffset),
+            "QVGC");
+  EXPECT_EQ(CheckPackageGroups(sealed.data(), Size(sealed)).fault, PackageFault::kNone);
+  EXPECT_EQ(CheckPackageGroups(unsealed.data(), Size(unsealed)).fault, PackageFault::kNone);
+  Bytes mixed = unsealed;  // a sealed group behind one without its check
+  SealGroupHeader(&mixed[second]);
+  EXPECT_EQ(CheckPackageGroups(mixed.data(), Size(mixed)).fault, PackageFault::kNone);
+
+  for (size_t at = 0; at < static_cast<size_t>(kGroupHeaderSize); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes image = sealed;
+      image[second + at] ^= static_cast<uint8_t>(1 << bit);
+      const PackageCheck check = CheckPackageGroups(image.data(), Size(image));
+      EXPECT_EQ(check.fault, PackageFault::kHeaderChecksum) << "byte " << at << " bit " << bit;
+      EXPECT_EQ(check.group_number, 2);
+      EXPECT_EQ(check.offset, static_cast<int32_t>(second));
+    }
+  }
+  Bytes foreign = unsealed;
+  std::copy_n("ABCDEFGH", 8, foreign.begin() + static_cast<long>(second) + kGroupCheckOffset);
+  EXPECT_EQ(CheckPackageGroups(foreign.data(), Size(foreign)).fault, PackageFault::kHeaderChecksum);
+  EXPECT_NE(std::string(DescribePackageFault(PackageFault::kHeaderChecksum)).find("checksum"),
+            std::string::npos);
+}
+
 // ---- InstallPackageGroups --------------------------------------------------------------------
 
 struct Recorder {

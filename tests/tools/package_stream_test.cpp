@@ -59,9 +59,11 @@ constexpr char kManifest[] =
     "group 1 REGISTER\n  level store\n  lead R.RND\n  file R.RND big.rnd\n";
 
 // The package's SHA-256 as qpack made it when it built the whole image in memory and then
-// scrambled it: any change here makes packages that differ from the ones authors have.
+// scrambled it: any change here makes packages that differ from the ones authors have. (Since
+// the group headers carry their group check; with those 8 bytes zero in each of the 4 groups,
+// the package is the one qpack built before: 8649cd40f01038023aa5152e3fd8ef326db0ea6b...)
 constexpr char kPackageSha256[] =
-    "8649cd40f01038023aa5152e3fd8ef326db0ea6baf96551d99ae265ec80c2852";
+    "bc4c8349aea7dc2b22a8c024b4733b305ff90367205ceb1a8c7e21847d3aa691";
 
 class PackageStream : public ::testing::Test {
  protected:

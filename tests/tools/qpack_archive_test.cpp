@@ -329,6 +329,10 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
     if (bytes == 1) archive[at] = static_cast<uint8_t>(value);
     if (bytes == 2) archive::StoreLe16(&archive[at], static_cast<uint16_t>(value));
     if (bytes == 4) archive::StoreLe32(&archive[at], value);
+    // The header gets the checksum its new bytes need: the field is what is tested.
+    const size_t block = BlockOffset(archive, entry);
+    archive::StoreLe16(&archive[block],
+                       RarHeaderChecksum(&archive[block], archive::LoadLe16(&archive[block + 5])));
     return archive;
   };
   constexpr size_t kFlags = 3, kUnpacked = 11, kCrc = 16, kVersion = 24;
@@ -338,6 +342,11 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
   const Bytes other_version_broken = change(other_version, 1, kUnpacked, 84000, 4);
   Bytes cut = three(false);
   cut.resize(BlockOffset(cut, 2) + 40);
+  Bytes damaged_header = three(false);  // a bit of ODD.TXT's date, its checksum left as it was
+  const size_t odd = BlockOffset(damaged_header, 1);
+  damaged_header[odd + 20] ^= 0x01;
+  Bytes damaged_main = three(false);
+  damaged_main[7 + 3] ^= 0x08;  // the solid flag
   struct Case {
     const char* what;
     Bytes archive;
@@ -389,6 +398,17 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
        false,
        {"t: 'a.rar': damaged block at offset 20: its name is longer than 255 characters\n",
         "t: 'a.rar': the run ended after 0 entries (0 failed); result 2\n"}},
+      {"a file header without its checksum",
+       damaged_header,
+       false,
+       {"t: 'a.rar': damaged block at offset " + std::to_string(odd) +
+            ": its header checksum does not match (the header is damaged)\n",
+        "t: 'a.rar': the run ended after 1 entry (0 failed); result 2\n"}},
+      {"a main header without its checksum",
+       damaged_main,
+       true,
+       {"x: 'a.rar': damaged main header at offset 7: its header checksum does not match",
+        "x: 'a.rar': the run ended after 0 entries (0 failed); result 2\n"}},
       {"not an archive",
        Bytes(40, 'x'),
        false,

@@ -20,6 +20,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
+#include "archive/crc32.h"
 #include "archive/package_format.h"
 #include "tests/tools/host_file_bytes.h"
 #include "tools/archive/rar_writer.h"
@@ -79,8 +80,12 @@ TEST_F(QpackBin, BuildIsDeterministicAndListSpellsTheCodes) {
       archive::ReadPackageGroup(image.data(), static_cast<int32_t>(image.size()), 4, group));
   EXPECT_EQ(group.first_name, "0.PAK");
   EXPECT_EQ(group.second_name, "A.TXT");
-  for (int i = 0; i < archive::kGroupUnreadSize; ++i)
-    EXPECT_EQ(image[4 + 26 + i], 0) << i;
+  // The group check: "QVGC" and the CRC-32 of the header's other 30 bytes.
+  EXPECT_EQ(std::string(image.begin() + 4 + 26, image.begin() + 4 + 30), "QVGC");
+  std::vector<uint8_t> around(image.begin() + 4, image.begin() + 4 + 26);
+  around.insert(around.end(), image.begin() + 4 + 34, image.begin() + 4 + 38);
+  EXPECT_EQ(archive::LoadLe32(&image[4 + 30]),
+            ~archive::Crc32Update(archive::kCrc32Start, around.data(), 30));
 
   out_.str("");
   ASSERT_EQ(BinList(Bin(), out_, err_), 0) << err_.str();
@@ -135,8 +140,14 @@ TEST_F(QpackBin, VerifyAcceptsASoundPackageAndFindsEveryBrokenChecksum) {
   };
   const Case cases[] = {
       {"entry data", inner + 7 + 13 + 32 + 5 + 2, "A.TXT: CRC mismatch"},
-      {"file block header (its stamp)", inner + 7 + 13 + 20, "A.TXT: header checksum differs"},
-      {"main header (reserved bytes)", inner + 7 + 9, "main header: header checksum differs"},
+      {"file block header (its stamp)", inner + 7 + 13 + 20,
+       "damaged block at offset 20: its header checksum does not match"},
+      {"main header (reserved bytes)", inner + 7 + 9,
+       "damaged main header at offset 7: its header checksum does not match"},
+      // Regression: B.TXT's block, its type made 0x75, was passed over as another kind of
+      // block, and verify called the group sound without it.
+      {"second file block's type", inner + 7 + 13 + (32 + 5) + 6 + 2,
+       "damaged block at offset 63: its header checksum does not match"},
       {"marker block", inner + 1, "damaged or not an archive"},
   };
   for (const Case& c : cases) {
@@ -159,6 +170,7 @@ TEST_F(QpackBin, VerifyWantsTheDocumentationSourceInItsGroup) {
   const size_t second_name =
       static_cast<size_t>(first.next_offset + archive::kGroupSecondNameOffset);
   std::copy_n("OTHER.SRC", 9, image.begin() + static_cast<long>(second_name) + 1);
+  archive::SealGroupHeader(&image[static_cast<size_t>(first.next_offset)]);
   SetImage(image);
   EXPECT_EQ(BinVerify(Bin(), out_, err_), 1);
   EXPECT_NE(err_.str().find("group 2 (33283.PAK, lead OTHER.SRC): its documentation source "
@@ -203,6 +215,7 @@ TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
   std::vector<uint8_t> image = Image();
   image[4 + archive::kGroupSecondNameOffset] = 5;  // "A.TXT" becomes "..\\.." in place
   std::copy_n("..\\..", 5, image.begin() + 4 + archive::kGroupSecondNameOffset + 1);
+  archive::SealGroupHeader(&image[4]);  // a header as its builder meant it
   SetImage(image);
   for (int command = 0; command < 3; ++command) {
     err_.str("");
@@ -216,7 +229,24 @@ TEST_F(QpackBin, RefusedPackagesAreNamedAndNothingIsExtracted) {
         << err_.str();
   }
   EXPECT_FALSE(fs::exists(dir_ / "x"));
+  // The same header as it would come from damage, its group check left as it was.
+  ASSERT_EQ(Build(), 0) << err_.str();
   image = Image();
+  image[4 + archive::kGroupFirstNameOffset + 1] ^= 0x01;  // 0.PAK becomes 1.PAK, component 1
+  SetImage(image);
+  for (int command = 0; command < 3; ++command) {
+    err_.str("");
+    int code = command == 0   ? BinList(Bin(), out_, err_)
+               : command == 1 ? BinVerify(Bin(), out_, err_)
+                              : BinExtract(Bin(), (dir_ / "x").string(), out_, err_);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err_.str().find("group 1 (1.PAK, lead A.TXT) at offset 4 is refused: its header "
+                              "checksum does not match"),
+              std::string::npos)
+        << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  image[4 + archive::kGroupFirstNameOffset + 1] ^= 0x01;
   image[0] ^= 1;
   SetImage(image);
   err_.str("");

@@ -111,6 +111,7 @@ TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
   std::vector<uint8_t> inner = WriteStoredArchive({{"A.TXT", {'a'}, 0}, {"HUGE.BIN", {'x'}, 0}});
   const size_t huge = kInnerStart + 32 + 5 + 1;
   archive::StoreLe32(&inner[huge + kPackedSizeField], kTwoGiBAndMore);
+  archive::StoreLe16(&inner[huge], RarHeaderChecksum(&inner[huge], 32 + 8));
   const fs::path archive = dir_ / "big.rar";
   WriteFile(archive, std::string(inner.begin(), inner.end()));
 
@@ -120,7 +121,9 @@ TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
   std::vector<uint8_t> image(bytes.begin(), bytes.end());
   ScrambleImage(image);
   const size_t group_inner = archive::kPackageSignatureSize + archive::kGroupHeaderSize;
-  archive::StoreLe32(&image[group_inner + kInnerStart + kPackedSizeField], kTwoGiBAndMore);
+  const size_t first = group_inner + kInnerStart;
+  archive::StoreLe32(&image[first + kPackedSizeField], kTwoGiBAndMore);
+  archive::StoreLe16(&image[first], RarHeaderChecksum(&image[first], 32 + 5));
   ScrambleImage(image);
   WriteFile(package, std::string(image.begin(), image.end()));
 

@@ -291,7 +291,11 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (!archive::ReadArchiveStart(reader)) {
     os::FileClose(reader.file);
-    About(err, "l", path) << "not an archive (its marker or main header is wrong)\n";
+    if (reader.damage != archive::BlockDamage::kNone) {
+      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
+    } else {
+      About(err, "l", path) << "not an archive (its marker or main header is wrong)\n";
+    }
     return kQpackFailed;
   }
   out << "archive " << path << (reader.solid ? " (solid)" : "") << "\n";

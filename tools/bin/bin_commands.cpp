@@ -79,7 +79,11 @@ std::string WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) 
   reader.source = &source;
   reader.file_size = source.size;
   std::string fault;
-  if (!archive::ReadArchiveStart(reader)) fault = "not an archive";
+  if (!archive::ReadArchiveStart(reader)) {
+    fault = reader.damage != archive::BlockDamage::kNone
+                ? DamagedBlockText(reader.block_start, reader.damage)
+                : "not an archive";
+  }
   while (fault.empty()) {
     int32_t n = archive::ReadFileBlock(reader);
     if (n == archive::kArchiveEnd) break;

@@ -4,34 +4,14 @@
 #include <string_view>
 
 #include "archive/archive_format.h"
-#include "archive/byte_order.h"
 #include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "platform/dos_path.h"
-#include "tools/archive/rar_writer.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
 
 namespace {
-
-constexpr int32_t kMainHeaderSizeOffset = 5;
-
-// The size bytes at position of source, or none when they cannot all be had.
-std::vector<uint8_t> SourceBytes(const archive::ArchiveSource& source, int64_t position,
-                                 uint16_t size) {
-  std::vector<uint8_t> bytes(size);
-  const int32_t n = source.read_at(source.context, position, bytes.data(), size);
-  if (n != size) bytes.clear();
-  return bytes;
-}
-
-// Whether the header of size bytes at position of source lacks its checksum.
-bool HeaderChecksumDiffers(const archive::ArchiveSource& source, int64_t position, uint16_t size,
-                           uint16_t stored) {
-  const std::vector<uint8_t> header = SourceBytes(source, position, size);
-  return !header.empty() && RarHeaderChecksum(header.data(), size) != stored;
-}
 
 // The walk over the block headers, one step behind the engine's reads.
 struct HeaderWalk {
@@ -43,19 +23,6 @@ struct HeaderWalk {
   bool lead_found = false;
   std::vector<std::string> problems;
 };
-
-void CheckMainHeader(HeaderWalk& walk) {
-  const archive::ArchiveSource& source = *walk.source;
-  if (walk.group->data_size < archive::kMarkerSize + archive::kMainHeaderSize) return;
-  const std::vector<uint8_t> main =
-      SourceBytes(source, archive::kMarkerSize, archive::kMainHeaderSize);
-  if (main.empty()) return;
-  const uint16_t size = archive::LoadLe16(main.data() + kMainHeaderSizeOffset);
-  if (size >= archive::kMainHeaderSize && archive::kMarkerSize + size <= walk.group->data_size &&
-      HeaderChecksumDiffers(source, archive::kMarkerSize, size, archive::LoadLe16(main.data()))) {
-    walk.problems.push_back("main header: header checksum differs");
-  }
-}
 
 void CheckFileBlock(HeaderWalk& walk) {
   const archive::ArchiveReader& reader = walk.reader;
@@ -76,12 +43,6 @@ void CheckFileBlock(HeaderWalk& walk) {
                             ": named like the group's archive file " + ShownName(group.first_name) +
                             ", which the installer unpacks it from");
   }
-  const int64_t start = reader.block_start;
-  const uint16_t size = reader.header.header_size;
-  if (start + size <= group.data_size &&
-      HeaderChecksumDiffers(*walk.source, start, size, reader.header.header_crc)) {
-    walk.problems.push_back(ShownName(reader.entry_name) + ": header checksum differs");
-  }
 }
 
 // Checks every block that starts at or before limit and has not been checked yet.
@@ -91,8 +52,11 @@ void WalkUpTo(HeaderWalk& walk, int64_t limit) {
     walk.started = true;
     walk.reader.source = walk.source;
     walk.reader.file_size = walk.source->size;
-    CheckMainHeader(walk);
     if (!archive::ReadArchiveStart(walk.reader)) {
+      // Not an archive at all is the engine's to tell; a damaged main header is told here.
+      if (walk.reader.damage != archive::BlockDamage::kNone) {
+        walk.problems.push_back(DamagedBlockText(walk.reader.block_start, walk.reader.damage));
+      }
       walk.done = true;
       return;
     }

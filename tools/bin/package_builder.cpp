@@ -118,6 +118,7 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
     PutName(h + archive::kGroupSecondNameOffset, PackageFileName(group.lead));
     archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
+    archive::SealGroupHeader(h);
     if (!out.patch(out.context, header, h, sizeof h)) {
       error = DescribeGroup(manifest, g) + ": cannot write the archive";
       return false;

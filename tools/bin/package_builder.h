@@ -3,9 +3,9 @@
 // carrying an inner archive whose entries are packed at the group's level
 // (tools/archive/archive_packer.h; solid when the group says so), behind the package signature, and
 // the whole image scrambled (as it is written, for a package file). The same manifest, sources and
-// level give the same bytes. Group header bytes 26 to 33, which the installer does not read, are
-// written as zeros: the inner archive's own header and file checksums already cover every byte of a
-// group's data.
+// level give the same bytes. Every group header carries its group check (archive/package_format.h),
+// so that the installer refuses a damaged header; the inner archive's own header and file
+// checksums cover every byte of a group's data.
 
 #include <cstdint>
 #include <string>

@@ -26,7 +26,8 @@ std::string ShownName(const os::ShortString& name) {
 }
 
 std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage) {
-  return "damaged block at offset " + std::to_string(block_start) + ": " +
+  const char* block = block_start == archive::kMarkerSize ? "main header" : "block";
+  return std::string("damaged ") + block + " at offset " + std::to_string(block_start) + ": " +
          std::string(archive::BlockDamageText(damage));
 }
 

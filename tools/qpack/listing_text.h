@@ -23,7 +23,9 @@ std::string HexText(uint32_t value, int digits);
 // archive, manifest or control file goes through os::ShownText, this for short strings.
 std::string ShownName(const os::ShortString& name);
 
-// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start.
+// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start;
+// "damaged main header at offset 7: WHY" for the main header, which ReadArchiveStart found
+// damaged (the only block that starts there).
 std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage);
 
 }  // namespace tools
