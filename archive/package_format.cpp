@@ -1,6 +1,5 @@
 #include "archive/package_format.h"
 
-#include <algorithm>
 
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
@@ -32,13 +31,9 @@ bool ReadGroupName(const uint8_t* field, os::ShortString& name) {
 }  // namespace
 
 GroupCheck CheckGroupHeader(const uint8_t* header) {
-  const uint8_t* check = header + kGroupCheckOffset;
-  if (std::all_of(check, check + kGroupCheckSize, [](uint8_t b) { return b == 0; })) {
-    return GroupCheck::kAbsent;
-  }
-  const bool matches = LoadLe32(check) == kGroupCheckMark &&
-                       LoadLe32(header + kGroupCheckCrcOffset) == GroupHeaderCrc(header);
-  return matches ? GroupCheck::kMatches : GroupCheck::kDiffers;
+  if (LoadLe32(header + kGroupCheckOffset) != kGroupCheckMark) return GroupCheck::kAbsent;
+  return LoadLe32(header + kGroupCheckCrcOffset) == GroupHeaderCrc(header) ? GroupCheck::kMatches
+                                                                           : GroupCheck::kDiffers;
 }
 
 void SealGroupHeader(uint8_t* header) {

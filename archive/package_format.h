@@ -7,7 +7,7 @@
 //   offset  size  field
 //   0       13    first name: length byte and room for 12 characters
 //   13      13    second name (the lead file): length byte and room for 12 characters
-//   26      8     the group check: all zero, or
+//   26      8     the group check, when it starts with kGroupCheckMark:
 //                   26  4  kGroupCheckMark, the bytes "QVGC"
 //                   30  4  CRC-32 of the header's other 30 bytes (0 to 25, then 34 to 37)
 //   34      4     data size: signed count of the bytes that follow
@@ -16,8 +16,10 @@
 // The group check guards what the inner archive's own checksums cannot: a damaged first name
 // gives another GroupCode (another component and directory), a damaged second name another lead
 // file, a damaged data size another split between the groups. qpack writes it into every group
-// header; a group whose 8 bytes are all zero (packages built before it was written, and
-// packages of other builders, who left the bytes unread) is taken unchecked, as it always was.
+// header. A group whose 8 bytes do not start with the mark (packages built before the check was
+// written, and packages of other builders, for whom these bytes were free) is taken unchecked, as
+// it always was: the installer never gave those bytes a meaning, so no package may be refused
+// for what they hold. A damaged mark alone leaves every field the installer reads as it was.
 // The inner archive is not covered: its header and entry checksums cover every byte of it that
 // the installer reads.
 //
@@ -69,9 +71,9 @@ enum class GroupSubDir : uint8_t { kTarget = 0, kDocument = 1, kTemplate = 2, kR
 bool HasPackageSignature(const uint8_t* image, int32_t size);
 
 enum class GroupCheck : uint8_t {
-  kAbsent,   // the 8 bytes are all zero: the header is taken as it stands
+  kAbsent,   // the 8 bytes do not start with the mark: the header is taken as it stands
   kMatches,  // the mark and the CRC-32 of the other 30 bytes are there
-  kDiffers,  // anything else: the header is damaged
+  kDiffers,  // the mark is there, the CRC-32 is not that of the other 30 bytes: damaged
 };
 
 // The group check of the kGroupHeaderSize bytes at header.

@@ -155,14 +155,23 @@ TEST(CheckPackageGroups, RefusesAGroupHeaderThatFailsItsGroupCheck) {
       Bytes image = sealed;
       image[second + at] ^= static_cast<uint8_t>(1 << bit);
       const PackageCheck check = CheckPackageGroups(image.data(), Size(image));
+      const bool in_mark = at >= static_cast<size_t>(kGroupCheckOffset) &&
+                           at < static_cast<size_t>(kGroupCheckCrcOffset);
+      if (in_mark) {
+        // Without its mark the group is one whose spare bytes are free, and every field the
+        // installer reads is as it was.
+        EXPECT_EQ(check.fault, PackageFault::kNone) << "byte " << at << " bit " << bit;
+        continue;
+      }
       EXPECT_EQ(check.fault, PackageFault::kHeaderChecksum) << "byte " << at << " bit " << bit;
       EXPECT_EQ(check.group_number, 2);
       EXPECT_EQ(check.offset, static_cast<int32_t>(second));
     }
   }
+  // Another builder's bytes there never make a package refused: they were always free.
   Bytes foreign = unsealed;
   std::copy_n("ABCDEFGH", 8, foreign.begin() + static_cast<long>(second) + kGroupCheckOffset);
-  EXPECT_EQ(CheckPackageGroups(foreign.data(), Size(foreign)).fault, PackageFault::kHeaderChecksum);
+  EXPECT_EQ(CheckPackageGroups(foreign.data(), Size(foreign)).fault, PackageFault::kNone);
   EXPECT_NE(std::string(DescribePackageFault(PackageFault::kHeaderChecksum)).find("checksum"),
             std::string::npos);
 }

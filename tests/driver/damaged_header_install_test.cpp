@@ -177,11 +177,15 @@ class DamagedHeaderInstall : public ::testing::Test {
 TEST_F(DamagedHeaderInstall, NoFlippedGroupHeaderBitInstallsAnotherTree) {
   const Headers headers = HeadersOf(sound_);
   ASSERT_EQ(headers.outer.size(), 4u);  // the signature and three groups
-  // Every byte of these headers is covered by the signature or a group check: none installs.
-  EXPECT_EQ(FlipEach(headers.outer), 0);
+  // Every byte these headers give the installer is covered by the signature or a group check.
+  // Only a flip in a group check's mark installs (with the sound tree, which FlipEach holds it
+  // to): without its mark a group is taken unchecked, and every field read is as it was.
+  constexpr int kMarkFlips = 3 * 4 * 8;
+  EXPECT_EQ(FlipEach(headers.outer), kMarkFlips);
   EXPECT_EQ(flips_, 8 * (4 + 3 * archive::kGroupHeaderSize));
-  // Each is refused as a damaged package (the BadBin box) before anything is written.
-  EXPECT_EQ(codes_, (std::map<int, int>{{driver::kExitPackage, flips_}}));
+  // Every other one is refused as a damaged package (the BadBin box) before anything is written.
+  EXPECT_EQ(codes_, (std::map<int, int>{{driver::kExitPackage, flips_ - kMarkFlips},
+                                        {driver::kExitInstalled, kMarkFlips}}));
 }
 
 // Regression: header checksums were not verified, so of the single-bit flips of the demo
