@@ -1,13 +1,19 @@
 #include "control/document_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
 #include "control/sections.h"
+#include "decode/scrambler.h"
 #include "os/file_services.h"
 #include "os/markup_bytes.h"
-#include "os/staged_file.h"
 #include "os/text_utils.h"
 
 namespace control {
@@ -66,30 +72,33 @@ std::string DocumentText(const uint8_t* source, int32_t size) {
   return text;
 }
 
-DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output) {
-  DocumentWrite result;
-  uint8_t* block = nullptr;
-  const int32_t size = LoadScrambledFile(source, block);
-  if (size < 0) return result;
-  result.source_size = size;
-  os::StagedFile staged;
-  if (os::StageFile(output, staged) != -1) {
-    const std::string text = DocumentText(block, size);
-    bool complete = text.size() <= static_cast<std::size_t>(INT32_MAX);
-    if (complete) {
-      const auto count = static_cast<int32_t>(text.size());
-      complete = os::FileWrite(staged.handle, text.data(), count) == count;
-    }
-    if (complete) {
-      int32_t source_size = 0;
-      os::DosStamp stamp = 0;
-      if (os::FileQuery(source, source_size, stamp) == 0) os::FileSetStamp(staged.handle, stamp);
-      result.written = os::CommitStagedFile(staged) == 0;
-    } else {
-      os::DiscardStagedFile(staged);
-    }
+DocumentConversion ConvertDocument(int source_fd, int output_fd) {
+  DocumentConversion result;
+  struct stat info;
+  if (::fstat(source_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
+    return result;
   }
-  os::MemFree(block);
+  const auto size = static_cast<int32_t>(info.st_size);
+  std::vector<uint8_t> block(static_cast<std::size_t>(size));
+  int32_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        ::pread(source_fd, block.data() + got, static_cast<std::size_t>(size - got), got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<int32_t>(n);
+  }
+  if (got < size) return result;
+  decode::ScramblerSeed();
+  decode::ScramblerApply(block.data(), size);
+  result.source_size = size;
+  const std::string text = DocumentText(block.data(), size);
+  bool complete = text.size() <= static_cast<std::size_t>(INT32_MAX);
+  if (complete) {
+    const auto count = static_cast<int32_t>(text.size());
+    complete = os::FileWrite(output_fd, text.data(), count) == count;
+  }
+  result.written = complete;
   return result;
 }
 

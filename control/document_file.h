@@ -27,16 +27,14 @@ os::ShortString DocumentOutputName(const os::ShortString& target, const os::Shor
 // The .DOC text for the descrambled bytes of a documentation source.
 std::string DocumentText(const uint8_t* source, int32_t size);
 
-struct DocumentWrite {
-  int32_t source_size = -1;  // the source's size in bytes; -1 when it gives no bytes
-  bool written = false;      // output is complete under its name, with the source's stamp
+struct DocumentConversion {
+  int64_t source_size = -1;  // the source's size in bytes; -1 when it gives no bytes
+  bool written = false;      // the whole .DOC text was written to the output
 };
 
-// Loads the source whole and descrambles it; when that gives no bytes, nothing is written.
-// Otherwise writes the .DOC text under a temporary name beside output, gives it the source's
-// last-write date and time and puts it in place of output (os/staged_file.h: whatever stood
-// there, a link included, is replaced, never written through). When it cannot be created or
-// written completely (a full disk), nothing is put in place and the temporary file is removed.
-DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output);
+// Reads the scrambled documentation source open as source_fd (from offset 0, whatever its
+// position), descrambles it and writes its .DOC text to output_fd. The source gives no bytes
+// (source_size -1) when it cannot be read; written is false when the output took fewer bytes.
+DocumentConversion ConvertDocument(int source_fd, int output_fd);
 
 }  // namespace control

@@ -118,7 +118,9 @@ std::string UsageText() {
          "       qinstall --help | --version\n"
          "\n"
          "Installs the package beside qinstall (qinstall.HLP and qinstall.BIN) into DIR, a\n"
-         "host path, created as needed. Without --components, the components are those the\n"
+         "host path, created as needed; nothing is written anywhere else. A group goes in\n"
+         "whole or not at all: a group that fails leaves the files it would replace as they\n"
+         "were. Without --components, the components are those the\n"
          "form starts with. LIST is a comma-separated list of component numbers (1 to 5, 7):\n"
          "N or +N switches component N on, -N switches it off; e.g. --components 2,-3.\n"
          "Component 0 is always installed.\n"
@@ -129,7 +131,7 @@ std::string UsageText() {
          "  3  the control file (qinstall.HLP) is missing or damaged\n"
          "  4  the package archive (qinstall.BIN) is missing or damaged\n"
          "  5  a file cannot be created or written (a read-only target, a full disk)\n"
-         "  6  a group cannot be unpacked\n"
+         "  6  a group cannot be unpacked (the package is damaged)\n"
          "  7  the licence was not accepted (no --accept-licence)\n"
          "  100-103, 203, 216  fatal runtime errors, as in the full-screen installer\n";
 }

@@ -1,7 +1,5 @@
 #include "driver/document_export.h"
 
-#include "control/document_file.h"
-#include "driver/install_state.h"
 #include "driver/install_storage.h"
 #include "driver/section_texts.h"
 #include "ui/colour_schemes.h"
@@ -10,11 +8,10 @@
 
 namespace driver {
 
-bool ExportDocument(const os::ShortString& source_path) {
+bool ExportDocument(const archive::DocumentLead& lead) {
   SectionBox("DoX", ui::kSchemeQuestion, nullptr, 0);  // stays open as the current window
-  const os::ShortString output =
-      control::DocumentOutputName(Install().target_directory, source_path);
-  const control::DocumentWrite write = Storage().write_document(source_path, output);
+  const control::DocumentConversion write =
+      Storage().export_document(lead.target_fd, lead.source_fd, lead.name);
   if (write.source_size < 0) {
     ui::CloseWindow();
     return true;  // no source, no document: nothing was asked of the disk

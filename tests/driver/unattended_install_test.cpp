@@ -141,7 +141,7 @@ TEST_F(UnattendedTest, ComponentsSwitchGroupsOnAndOff) {
   EXPECT_EQ(Files(), expected);
 }
 
-TEST_F(UnattendedTest, ALongUtf8TargetIsReachedThroughItsAlias) {
+TEST_F(UnattendedTest, ALongUtf8TargetIsReachedThroughItsHandle) {
   fs::path deep = dir_;
   while (deep.string().size() <= 300)
     deep /= "Загрузки_программы";
@@ -209,9 +209,9 @@ TEST_F(UnattendedTest, FailuresEndWithTheirCodesAndLeaveNothingInstalled) {
       WriteFile(dir_ / "qinstall.BIN", bytes);
     } else if (name == "damaged first group") {
       WriteFile(dir_ / "qinstall.BIN", DamagedGroup(1));
-      file = (target_ / "0.PAK").string();
+      file = (dir_ / "qinstall.BIN").string() + " (0.PAK)";
     } else if (name == "full disk") {
-      file = (target_ / "0.PAK").string();
+      file = (target_ / "QUORVANE.CMD").string();  // the file that could not be written
     } else {
       WriteFile(target_, "in the way");
       file = target_.string();
@@ -269,8 +269,7 @@ TEST_F(UnattendedTest, AReadOnlyTargetEndsWithTheCreateFailure) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), driver::kExitFileFailed) << err;
-  EXPECT_NE(err.find((target_ / "0.PAK").string() +
-                     ": A file cannot be created in the target directory."),
+  EXPECT_NE(err.find(target_.string() + "/: A file cannot be created in the target directory."),
             std::string::npos)
       << err;
   EXPECT_EQ(Files(), std::vector<std::string>{});
