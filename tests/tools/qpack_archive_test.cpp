@@ -181,7 +181,7 @@ TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
 
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the
 // engine's 80 characters (a deep checkout) was refused and a UTF-8 or backslash name was read the
-// installer's way. The engine now gets a short alias of each path.
+// installer's way. qpack now opens each path as given and the engine works relative to handles.
 TEST(RunExtractCommand, LongAndNonAsciiPathsWork) {
   TempDir dir;
   const fs::path deep = dir.root() / std::string(70, 'd') / "Größe\\ünd Ä" / std::string(40, 'e');
