@@ -164,7 +164,9 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
       commit.failed_name = entry.final_name;
       return commit;
     }
-    if (S_ISREG(info.st_mode)) {
+    // Only a file of the installing user's own hands its bits on: whoever else may write the
+    // directory could otherwise have a file of theirs make the installed one writable by all.
+    if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
       (void)::fchmodat(staging.fd, entry.temporary.c_str(), info.st_mode & kPermissionBits, 0);
     }
   }

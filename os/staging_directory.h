@@ -15,9 +15,9 @@
 //
 // Final names are found without regard to ASCII letter case, as everywhere: a file staged for
 // "readme.txt" replaces an existing "README.TXT", and of two staged files whose names differ
-// only in case the later replaces the earlier. A file that replaces an existing regular file
-// takes over that file's permission bits (never set-user-ID, set-group-ID or sticky); a new file
-// gets 0666 less the umask.
+// only in case the later replaces the earlier. A file that replaces an existing regular file of
+// the installing user's takes over that file's permission bits (never set-user-ID, set-group-ID
+// or sticky); any other file gets 0666 less the umask.
 //
 // One file of the group can be named as its lead (the documentation source of a documentation
 // group): its handle stays open, so that what was written can be read again after the commit

@@ -367,6 +367,14 @@ TEST_F(InstallWalk, AnUpgradeKeepsTheReplacedFilesPermissionBits) {
   ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(mode_of("RUN.CMD"), 0644u) << "a new file: 0666 less the umask";
+  // Another user's file at the name hands nothing on: it could make the new file writable by all.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod((out() / "RUN.CMD").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((out() / "RUN.CMD").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+              InstallFailure::kNone);
+    EXPECT_EQ(mode_of("RUN.CMD"), 0644u);
+  }
   ::umask(kept_mask);
 }
 

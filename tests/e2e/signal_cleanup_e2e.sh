@@ -44,12 +44,13 @@ mkdir -p "$scratch/bin"
 cp "$bin_dir/qinstall" "$bin_dir/qinstall.HLP" "$scratch/bin/"
 ln "$scratch/big.BIN" "$scratch/bin/qinstall.BIN" 2>/dev/null || cp "$scratch/big.BIN" "$scratch/bin/qinstall.BIN"
 
-# Waits until a staging directory below DIR holds the small file and the large one being written;
-# false when PID ended first or a minute went by.
-wait_for_staging() {  # wait_for_staging DIR PID
+# Waits until the large file is being written somewhere below DIR (a file of over a mebibyte
+# stands there: in the group's staging directory, or wherever a run would write it); false when
+# PID ended first or a minute went by.
+wait_for_unpacking() {  # wait_for_unpacking DIR PID
   local deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ] && kill -0 "$2" 2>/dev/null; do
-    [ "$(find "$1" -mindepth 2 -path '*/.qv-*/*' 2>/dev/null | wc -l)" -ge 2 ] && return 0
+    [ -n "$(find "$1" -type f -size +1M -print -quit 2>/dev/null)" ] && return 0
     sleep 0.005
   done
   return 1
@@ -66,7 +67,7 @@ round() {  # round NAME SIGNAL DIR COMMAND...
   mkdir -p "$dir"
   "$@" </dev/null >"$scratch/$case_name.out" 2>"$scratch/$case_name.err" &
   pid=$!
-  if ! wait_for_staging "$dir" "$pid"; then
+  if ! wait_for_unpacking "$dir" "$pid"; then
     fail "$case_name: unpacking was never seen: $(cat "$scratch/$case_name.err")"
     wait "$pid" 2>/dev/null || true
     return
@@ -115,7 +116,7 @@ if wait_for "F2 = accept the licence" 40; then
     mkdir -p "$target"
     pid=$(pgrep -n -x qinstall -P "$(tmux -L "$socket" display-message -p -t e2e '#{pane_pid}')" ||
       true)
-    if [ -n "$pid" ] && wait_for_staging "$target" "$pid"; then
+    if [ -n "$pid" ] && wait_for_unpacking "$target" "$pid"; then
       kill -s TERM "$pid"
       wait_for "EXIT=$((128 + 15))" 20 || fail "screen: no EXIT=143"
       state=$(tmux -L "$socket" display-message -p -t e2e '#{alternate_on} #{cursor_flag}')
