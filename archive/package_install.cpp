@@ -86,8 +86,14 @@ InstallFailure InstallGroup(const PackageGroup& group, uint16_t code, const Arch
   const int32_t result = ExtractArchiveFrom(source, group.first_name, kSelectAll, staging);
   if (result != kExtractOk) {
     outcome.failed_name = directory.shown + staging.dropped_name;
+    const std::string refused = staging.refused_name;
     os::DiscardStaging(staging);
     if (result == kExtractWriteFailed) return InstallFailure::kWrite;
+    // A file that could not be made (a directory stands at its name) is no damage either.
+    if (result == kExtractDataError && !refused.empty()) {
+      outcome.failed_name = directory.shown + refused;
+      return InstallFailure::kCreate;
+    }
     outcome.failed_name.clear();
     outcome.extract_result = result;
     return InstallFailure::kUnpack;

@@ -41,7 +41,8 @@ inline constexpr const char* kGroupSubDirNames[] = {"", "DOCUMENT\\", "TEMPLATE\
 enum class InstallFailure : uint8_t {
   kNone,
   kCreate,   // the group directory or its staging could not be made, a link stands at a
-             // sub-directory's name, or a directory stands at a file's name (CrErr)
+             // sub-directory's name, or a file of the group could not be made (a directory
+             // stands at its name) (CrErr)
   kWrite,    // a file of the group could not be written in full: a full disk (WrErr)
   kExport,   // the group's .DOC file could not be created or written completely (WrErr too)
   kUnpack,   // the extraction engine ended with a result other than 0 (UnpErr)

@@ -44,6 +44,37 @@ void RemoveStaging(StagingDirectory& staging) {
   platform::ForgetDirectoryListing();
 }
 
+// StageFileAt without noting a refusal.
+int CreateStagedFile(StagingDirectory& staging, std::string_view dos_component,
+                     const std::string& final_name) {
+  if (staging.fd < 0 || staging.open_fd >= 0) return -1;
+  struct stat standing;
+  // A directory at the final name takes no file: nothing would ever be put in place there.
+  if (::fstatat(staging.parent_fd, final_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(standing.st_mode)) {
+    return -1;
+  }
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string temporary = TemporaryName();
+    const int fd = ::openat(staging.fd, temporary.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) {
+      staging.open_fd = fd;
+      staging.open_entry = {std::move(temporary), final_name};
+      // The lead is known by its DOS name; whether this file is it, by its own.
+      if (!staging.lead.empty() && platform::SameNameNoCase(dos_component, staging.lead)) {
+        staging.open_entry.final_name = final_name;
+        staging.open_is_lead = true;
+      } else {
+        staging.open_is_lead = false;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool OpenStaging(int parent_fd, std::string_view lead, StagingDirectory& staging) {
@@ -86,32 +117,9 @@ std::string StagedFinalName(const StagingDirectory& staging, std::string_view do
 
 int StageFileAt(StagingDirectory& staging, std::string_view dos_component,
                 const std::string& final_name) {
-  if (staging.fd < 0 || staging.open_fd >= 0) return -1;
-  struct stat standing;
-  // A directory at the final name takes no file: nothing would ever be put in place there.
-  if (::fstatat(staging.parent_fd, final_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(standing.st_mode)) {
-    return -1;
-  }
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string temporary = TemporaryName();
-    const int fd = ::openat(staging.fd, temporary.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0) {
-      staging.open_fd = fd;
-      staging.open_entry = {std::move(temporary), final_name};
-      // The lead is known by its DOS name; whether this file is it, by its own.
-      if (!staging.lead.empty() && platform::SameNameNoCase(dos_component, staging.lead)) {
-        staging.open_entry.final_name = final_name;
-        staging.open_is_lead = true;
-      } else {
-        staging.open_is_lead = false;
-      }
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  const int fd = CreateStagedFile(staging, dos_component, final_name);
+  if (fd < 0 && staging.refused_name.empty()) staging.refused_name = final_name;
+  return fd;
 }
 
 bool FinishStagedFile(StagingDirectory& staging) {

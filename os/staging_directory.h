@@ -51,6 +51,7 @@ struct StagingDirectory {
   StagedEntry open_entry;
   bool open_is_lead = false;
   std::string dropped_name;  // the final name of the file last given up, for a failure's report
+  std::string refused_name;  // the final name of the first file that could not be staged
 };
 
 // Makes a fresh staging directory in the directory open as parent_fd (which must stay open until
@@ -65,7 +66,8 @@ std::string StagedFinalName(const StagingDirectory& staging, std::string_view do
 
 // Creates the temporary file for a file that goes to final_name (from StagedFinalName). Returns
 // its handle (read-write; owned by the staging until FinishStagedFile or DropStagedFile), or -1
-// (also when a directory stands at final_name). One file is written at a time.
+// (also when a directory stands at final_name; the first such name is kept as refused_name). One
+// file is written at a time.
 int StageFileAt(StagingDirectory& staging, std::string_view dos_component,
                 const std::string& final_name);
 // The file being written is complete: its handle is closed (a lead file's is kept open as the

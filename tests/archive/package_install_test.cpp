@@ -321,6 +321,20 @@ TEST_F(InstallWalk, AFailedUpgradeLeavesThePreviousInstallationAsItWas) {
   }
 }
 
+// A directory where a file of the group belongs: the file cannot be made, which is no damage of
+// the package (kCreate, naming it), and nothing of the group is put in place.
+TEST_F(InstallWalk, ADirectoryAtAFilesNameStopsWithCreateAndChangesNothing) {
+  fs::create_directories(out() / "b.txt" / "inside");
+  std::ofstream(out() / "A.TXT") << "old a";
+  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "new a"}, {"B.TXT", "b"}})}});
+  const InstallOutcome outcome =
+      InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+  EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
+  EXPECT_EQ(outcome.failed_name, "b.txt");
+  EXPECT_EQ(ReadText(out() / "A.TXT"), "old a");
+  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "b.txt", "b.txt/inside"}));
+}
+
 // Regression: the group's archive was written into the group directory under its first name,
 // replacing and then deleting a user's file of that name. It is read from memory now.
 TEST_F(InstallWalk, AUsersFileNamedLikeTheGroupArchiveIsNeverTouched) {
