@@ -240,10 +240,12 @@ TEST(ExtractArchive, LinksAtEntryNamesAreReplacedNotFollowed) {
 // called again and again while an entry is being written, stored or compressed.
 int g_polls_while_writing = 0;
 std::filesystem::path g_poll_destination;
-// An entry is being written while its file stands under a temporary name (os/staged_file.h).
+// An entry is being written while its file stands in the run's staging directory
+// (os/staging_directory.h).
 void CountPollsWhileWriting() {
   for (const auto& entry : std::filesystem::directory_iterator(g_poll_destination)) {
-    if (entry.path().filename().string().rfind(".qv-", 0) == 0) {
+    if (entry.path().filename().string().rfind(".qv-", 0) == 0 &&
+        !std::filesystem::is_empty(entry.path())) {
       ++g_polls_while_writing;
       return;
     }
