@@ -87,8 +87,6 @@ EntryDecision DecideEntry(const EntryFacts& facts) {
 
   // 7. The name.
   if (!facts.writable_name) return NotWritten(facts, EntryOutcome::kBadName, false);
-  // A cut name would name another file.
-  if (!facts.name_fits) return Stop();
   // Its file would take the place of the archive being read: the rest of it would be lost.
   if (facts.over_archive) return NotWritten(facts, EntryOutcome::kOverArchive, true);
 

@@ -19,9 +19,9 @@
 //   5. A selected entry of another version or encrypted cannot be given (not followed):
 //      passed over, or stream only in a solid archive. Another version is named first.
 //   6. A test run decodes every other entry without writing and checks it; names do not matter.
-//   7. A name that is empty, ".", ".." or holds a control byte is never written; a destination name
-//      beyond 80 characters ends the run (result 2); a name that reaches the archive being read
-//      is not followed. Each is passed over, or stream only in a solid archive.
+//   7. A name that is empty, ".", ".." or holds a control byte is never written; a name that
+//      reaches the archive being read is not followed. Each is passed over, or stream only in a
+//      solid archive.
 //   8. Every other entry is decoded and written.
 
 #include <cstdint>
@@ -42,7 +42,6 @@ struct EntryFacts {
   bool other_version = false;  // the version needed to extract it is not 15
   bool directory = false;
   bool writable_name = false;  // its last name component names a file of its own
-  bool name_fits = false;      // destination + last component fit in the engine's 80 characters
   bool over_archive = false;   // its file would take the place of the archive being read
 };
 

@@ -1,5 +1,9 @@
 #include "archive/extract_engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -8,7 +12,7 @@
 #include "archive/entry_decision.h"
 #include "archive/extract_run.h"
 #include "archive/name_match.h"
-#include "os/staged_file.h"
+#include "os/staging_directory.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_path.h"
 #include "platform/runtime.h"
@@ -59,7 +63,8 @@ void FatalStop(ExtractRun& run, int32_t code) {
 // The run ends during the current entry: its report says so (why: kFailed, or the reason an
 // entry is not followed), then FatalStop.
 void FailEntry(ExtractRun& run, int32_t code, EntryOutcome why = EntryOutcome::kFailed) {
-  Report(run, EntryOutcome::kFailed, why, os::IsStaged(run.output), why != EntryOutcome::kFailed);
+  const bool written = run.staging != nullptr && run.staging->open_fd >= 0;
+  Report(run, EntryOutcome::kFailed, why, written, why != EntryOutcome::kFailed);
   FatalStop(run, code);
 }
 
@@ -73,6 +78,22 @@ std::string_view LastComponent(std::string_view name) {
 std::string_view FileNameOf(std::string_view path) {
   const std::size_t end = path.find_last_of("\\/:");
   return end == std::string_view::npos ? path : path.substr(end + 1);
+}
+
+// An entry named like the group's own archive file, in the directory it is read from, would
+// take the place of the archive being read. An archive read from a source is no file on disk:
+// its name stands for the file it would be in the destination, and the same name there is the
+// same file. An archive file is that file when the destination's entry is the same inode.
+bool OverArchive(const ExtractRun& run, std::string_view component) {
+  if (run.reader.source != nullptr) {
+    return platform::SameNameNoCase(component, FileNameOf(run.archive_path.view()));
+  }
+  struct stat archive;
+  struct stat entry;
+  if (run.reader.file < 0 || ::fstat(run.reader.file, &archive) != 0) return false;
+  if (::fstatat(run.staging->parent_fd, run.final_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  return archive.st_dev == entry.st_dev && archive.st_ino == entry.st_ino;
 }
 
 // The facts DecideEntry needs about the entry ReadFileBlock has just read. Sets
@@ -91,19 +112,9 @@ EntryFacts GatherFacts(ExtractRun& run) {
   facts.directory = (h.attributes & kAttrDirectoryEntry) != 0;
   const std::string_view component = LastComponent(name);
   facts.writable_name = IsWritableComponent(component);
-  // The engine holds destination names of 80 characters.
-  facts.name_fits = run.destination.size() + component.size() <= kEngineNameLimit;
-  if (facts.writable_name && facts.name_fits && !run.test_only) {
-    run.destination_name = run.destination;
-    run.destination_name += component;
-    // An entry named like the group's own archive file, in the directory it is read from. An
-    // archive read from a source is no file on disk: its name stands for the file it would be,
-    // and the same name there is the same file.
-    facts.over_archive =
-        platform::SameNameNoCase(component, FileNameOf(run.archive_path.view())) &&
-        (run.reader.source != nullptr
-             ? platform::SameNameNoCase(run.destination_name.view(), run.archive_path.view())
-             : os::SameFile(run.destination_name, run.archive_path));
+  if (facts.writable_name && !run.test_only && run.staging != nullptr) {
+    run.final_name = os::StagedFinalName(*run.staging, component);
+    facts.over_archive = OverArchive(run, component);
   }
   return facts;
 }
@@ -153,7 +164,8 @@ EntryStep DealWithEntry(ExtractRun& run) {
   const EntryFacts facts = GatherFacts(run);
   EntryDecision decision = DecideEntry(facts);
   if (decision.action == EntryAction::kDecode && decision.write &&
-      os::StageFile(run.destination_name, run.output) < 0) {
+      os::StageFileAt(*run.staging, LastComponent(run.reader.entry_name.view()), run.final_name) <
+          0) {
     decision = OutputNotCreated(facts);
   }
   switch (decision.action) {
@@ -170,15 +182,21 @@ EntryStep DealWithEntry(ExtractRun& run) {
 
   run.write_off = !decision.write;
   if (!DecodeData(run)) {
+    if (run.write_failed) {
+      // Not the package's fault: whatever the run met before, this is what ends it.
+      Report(run, EntryOutcome::kFailed, EntryOutcome::kFailed, true, false);
+      run.GiveBack();
+      run.result = kExtractWriteFailed;
+      return EntryStep::kStopped;
+    }
     const EntryFailure failure = UndecodableData(facts);
     FailEntry(run, failure.result, failure.reason);
     return EntryStep::kStopped;
   }
   bool placed = true;  // the written file could be put under its name
   if (decision.write) {
-    os::FileSetStamp(run.output.handle, run.reader.header.stamp);
-    CloseOrFail(run.output.handle);
-    placed = os::CommitStagedFile(run.output) == 0;
+    os::FileSetStamp(run.staging->open_fd, run.reader.header.stamp);
+    placed = os::FinishStagedFile(*run.staging);
   }
   const bool crc_matches = run.entry_crc == static_cast<uint32_t>(~run.reader.header.file_crc);
   const EntryVerdict verdict = JudgeDecoded(decision, placed, crc_matches);
@@ -204,24 +222,17 @@ void RunEntries(ExtractRun& run) {
 }
 
 // One run from its start to its end; its result is run.result.
-// source: where the archive's bytes come from, or nullptr for the file at archive_path.
-void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
-         const ArchiveSource* source, const os::ShortString& mask,
-         const os::ShortString& destination) {
+// source: where the archive's bytes come from, or nullptr for the open file archive_file.
+void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_name,
+         const ArchiveSource* source, os::FileHandle archive_file, const os::ShortString& mask,
+         os::StagingDirectory* staging) {
   // The directory listing kept for name lookups (platform/directory_listing.h) is trusted only
   // within one run: whatever happened to the target before the run is read afresh.
   platform::ForgetDirectoryListing();
-  run.archive_path = archive_path;
+  run.archive_path = archive_name;
   run.mask = mask;
-  run.destination = destination;
-  if (!run.destination.empty()) {
-    char last = run.destination[run.destination.size() - 1];
-    if (last != '\\' && last != '/' && last != ':') run.destination += '\\';
-  }
-  if (command != kCommandExtract || archive_path.size() > kEngineNameLimit ||
-      run.destination.size() > kEngineNameLimit) {
-    return FatalStop(run, kExtractDamaged);
-  }
+  run.staging = staging;
+  if (command != kCommandExtract) return FatalStop(run, kExtractDamaged);
 
   const ObtainWorkFn obtain_work = run.settings->obtain_work;
   run.work.reset((obtain_work != nullptr) ? obtain_work() : ObtainWorkFromHeap());
@@ -237,7 +248,7 @@ void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_path,
     run.reader.source = source;
     run.reader.file_size = source->size;
   } else {
-    run.reader.file = os::FileOpenRead(run.archive_path, kArchiveOpenMode);
+    run.reader.file = archive_file;
     if (run.reader.file < 0) return FatalStop(run, kExtractDamaged);
     // A size that cannot be told (a file beyond the engine's 32-bit positions) is not followed.
     const int32_t size = os::FileSize(run.reader.file);
@@ -263,12 +274,20 @@ void TellRunEnd(const ExtractRun& run) {
   settings.run_ended(settings.report_context, end);
 }
 
+// The destination directory of ExtractArchive: the directory as the name reaches it (links
+// followed, as for any directory a user names), never made. -1 when it cannot be opened.
+int OpenDestination(const os::ShortString& destination) {
+  const std::string host = destination.empty() ? "." : platform::HostPath(destination.view());
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? -1 : fd;
+}
+
 }  // namespace
 
 void ExtractRun::GiveBack() {
   if (reader.file >= 0) os::FileClose(reader.file);
   reader.file = -1;
-  os::DiscardStagedFile(output);
+  if (staging != nullptr) os::DropStagedFile(*staging);
   work.reset();
   platform::ForgetDirectoryListing();
 }
@@ -280,16 +299,39 @@ ExtractSettings& Extraction() {
 
 int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                        const os::ShortString& mask, const os::ShortString& destination) {
+  const int destination_fd = OpenDestination(destination);
+  os::StagingDirectory staging;
+  // A destination that cannot be taken leaves the staging closed: every file is one that cannot
+  // be created, as it would be in a missing directory.
+  if (destination_fd >= 0 && !os::OpenStaging(destination_fd, {}, staging)) staging.fd = -1;
   ExtractRun run;
-  Run(run, command, archive_path, nullptr, mask, destination);
+  Run(run, command, archive_path, nullptr, os::FileOpenRead(archive_path, kArchiveOpenMode), mask,
+      &staging);
+  int32_t result = run.result;
+  if (staging.fd >= 0 && !os::CommitStaging(staging).done) {
+    result = RunResultAfter(result, kExtractDataError);
+  }
+  os::DiscardStaging(staging);
+  if (destination_fd >= 0) ::close(destination_fd);
+  run.result = result;
+  TellRunEnd(run);
+  return result;
+}
+
+int32_t ExtractArchiveFile(os::FileHandle archive_file, const os::ShortString& mask,
+                           os::StagingDirectory& staging) {
+  ExtractRun run;
+  // The run closes its archive file; the caller keeps its own.
+  const int file = archive_file < 0 ? -1 : ::fcntl(archive_file, F_DUPFD_CLOEXEC, 0);
+  Run(run, kCommandExtract, os::ShortString(), nullptr, file, mask, &staging);
   TellRunEnd(run);
   return run.result;
 }
 
 int32_t ExtractArchiveFrom(const ArchiveSource& source, const os::ShortString& archive_name,
-                           const os::ShortString& mask, const os::ShortString& destination) {
+                           const os::ShortString& mask, os::StagingDirectory& staging) {
   ExtractRun run;
-  Run(run, kCommandExtract, archive_name, &source, mask, destination);
+  Run(run, kCommandExtract, archive_name, &source, -1, mask, &staging);
   TellRunEnd(run);
   return run.result;
 }
@@ -297,7 +339,17 @@ int32_t ExtractArchiveFrom(const ArchiveSource& source, const os::ShortString& a
 int32_t TestArchive(const os::ShortString& archive_path) {
   ExtractRun run;
   run.test_only = true;
-  Run(run, kCommandExtract, archive_path, nullptr, kSelectAll, "");
+  Run(run, kCommandExtract, archive_path, nullptr, os::FileOpenRead(archive_path, kArchiveOpenMode),
+      kSelectAll, nullptr);
+  TellRunEnd(run);
+  return run.result;
+}
+
+int32_t TestArchiveFile(os::FileHandle archive_file) {
+  ExtractRun run;
+  run.test_only = true;
+  const int file = archive_file < 0 ? -1 : ::fcntl(archive_file, F_DUPFD_CLOEXEC, 0);
+  Run(run, kCommandExtract, os::ShortString(), nullptr, file, kSelectAll, nullptr);
   TellRunEnd(run);
   return run.result;
 }
@@ -305,7 +357,7 @@ int32_t TestArchive(const os::ShortString& archive_path) {
 int32_t TestArchiveFrom(const ArchiveSource& source) {
   ExtractRun run;
   run.test_only = true;
-  Run(run, kCommandExtract, os::ShortString(), &source, kSelectAll, "");
+  Run(run, kCommandExtract, os::ShortString(), &source, -1, kSelectAll, nullptr);
   TellRunEnd(run);
   return run.result;
 }
@@ -327,9 +379,12 @@ int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count) {
   if (run.settings->poll != nullptr) run.settings->poll();
   if (count <= 0) return count < 0 ? -1 : 0;
   if (!run.write_off) {
-    int32_t n = os::FileWrite(run.output.handle, buffer, count);
+    int32_t n = os::FileWrite(run.staging->open_fd, buffer, count);
     if (n < 0) QV_RUN_ERROR(platform::kErrorFileWrite);
-    if (n < count) return -1;
+    if (n < count) {
+      run.write_failed = true;
+      return -1;
+    }
   }
   run.entry_crc = Crc32Update(run.entry_crc, buffer, count);
   return count;

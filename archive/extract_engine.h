@@ -22,18 +22,19 @@
 //   2  the archive is missing, not an archive, damaged, or holds entries the engine does not
 //      follow: an entry continued in a next volume, an encrypted or continued entry in a solid
 //      archive, a stored name longer than 255 characters, an archive file whose size the
-//      32-bit file services cannot tell (2 GiB and more); also an archive path, destination
-//      directory or destination name longer than the 80 characters the engine holds (a cut
-//      name would name another file). A selected entry whose file the engine cannot give is
-//      one it does not follow too: encrypted, of a version other than 15, continued from a
-//      previous volume, or named so that it would be written over the archive being read. Such
-//      an entry is passed over (decoded without writing in a solid archive) and the run goes
+//      32-bit file services cannot tell (2 GiB and more). A selected entry whose file the engine
+//      cannot give is one it does not follow too: encrypted, of a version other than 15, continued
+//      from a previous volume, or named so that it would be written over the archive being read.
+//      Such an entry is passed over (decoded without writing in a solid archive) and the run goes
 //      on, so that every one of them is reported; its file would be missing from the result.
 //   5  packed data ended early (truncated archive), an output file was not written in full,
 //      the decoder failed, a decoded entry's checksum differs from the stored one (the
 //      written file stays on disk, and the run goes on with the next entry), or a selected
 //      entry's output file cannot be created (the entry is passed over, or decoded without
 //      writing in a solid archive, and the run goes on)
+//   6  an output file was not written in full because the system took fewer bytes (a full
+//      disk, a file-size limit): no fault of the archive. It ends the run, whatever the run
+//      met before.
 // A run that meets a checksum mismatch or a file it cannot create and later meets an entry it
 // does not follow, or ends on damage, reports 2. A run that has met an entry it does not follow
 // reports 2 however it ends. An entry of a version other than 15 in a solid archive is decoded to
@@ -41,12 +42,12 @@
 // kFailed with reason kOtherVersion and not_followed), whether the entry was selected or not:
 // the engine does not follow that version, so its bytes are no sign of damage.
 //
-// Output files: each entry is written under a fresh temporary name beside its final name and
-// renamed over the final name only once it is complete and stamped (os/staged_file.h). So a
-// symbolic link at the final name is replaced, not written through, and a run that ends early,
-// for whatever reason, leaves no file cut short under a real name: the temporary file is
-// removed on every way out.
-//
+// Output files: each entry is written into a staging directory (os/staging_directory.h) under
+// a temporary name of its own; the run never writes under a real name. What becomes of the
+// complete files is the caller's choice: CommitStaging puts them all in place, DiscardStaging
+// removes them all. A file cut short is removed on every way out of the run. Final names are
+// found in the destination without regard to ASCII letter case, relative to its handle.
+
 // Interruption: while data is copied and decoded, the engine calls the poll hook that the
 // caller set (at least every 64 KiB of output and every 8 KiB of packed data), so that a
 // question whether to stop can be asked in the middle of a large entry. The engine itself knows
@@ -57,28 +58,32 @@
 // kErrorFileClose when the system reports an error (not a short count) while reading the archive,
 // writing an output file, positioning the archive or closing a file.
 //
-// Safety: a file is only ever created as destination directory + last name component, and a
-// component that is empty, "." or "..", or holds a NUL byte, is never written; so whatever the
-// stored names hold, nothing is written outside the destination directory.
+// Safety: a file is only ever created in the staging directory, for the destination directory +
+// last name component, and a component that is empty, "." or "..", or holds a NUL byte, is never
+// written; so whatever the stored names hold, nothing is written outside the destination directory.
 
 #include <cstdint>
 #include <string_view>
 
 #include "archive/archive_format.h"
 #include "decode/decoder.h"
+#include "os/file_services.h"
 #include "os/short_string.h"
+#include "os/staging_directory.h"
 
 namespace archive {
 
-inline constexpr uint8_t kCommandExtract = 'E';      // extract, dropping every stored directory
-inline constexpr std::size_t kEngineNameLimit = 80;  // archive path and destination names
-inline constexpr int32_t kStoredChunk = 32512;       // stored data moves in chunks of this size
+inline constexpr uint8_t kCommandExtract = 'E';  // extract, dropping every stored directory
+inline constexpr int32_t kStoredChunk = 32512;   // stored data moves in chunks of this size
 // The mask that selects every entry (the installation run's, and a test run's).
 inline constexpr std::string_view kSelectAll = "*.*";
 
 inline constexpr int32_t kExtractOk = 0;
 inline constexpr int32_t kExtractDamaged = 2;
 inline constexpr int32_t kExtractDataError = 5;
+// Not one of the results the installer's design names: the installation run reports it as a
+// write failure, not as a package that cannot be unpacked.
+inline constexpr int32_t kExtractWriteFailed = 6;
 
 // What happened to one entry.
 enum class EntryOutcome : uint8_t {
@@ -151,27 +156,36 @@ struct ExtractSettings {
 ExtractSettings& Extraction();
 
 // Unpacks the archive at archive_path into destination: command kCommandExtract, the entries
-// that mask selects. destination is a directory name; a separator is added when it has none at
-// its end, and an empty one means the current directory. Returns the run's result
-// (ExtractResult).
+// that mask selects. destination is a directory name (reached as the name leads, never made);
+// an empty one means the current directory. The entries are staged and every complete one is
+// put in place when the run ends, whatever its result (files written before a failure stay, as
+// a checksum mismatch's file does). Returns the run's result (ExtractResult).
 [[nodiscard]] int32_t ExtractArchive(uint8_t command, const os::ShortString& archive_path,
                                      const os::ShortString& mask,
                                      const os::ShortString& destination);
 
-// ExtractArchive over an archive that source gives (archive/archive_source.h), which must stay
-// valid during the run. archive_name is the file the archive stands for: an entry that would be
-// written under that very name is not followed (kOverArchive), as it would overwrite the file
-// being read.
+// Unpacks the archive open as archive_file (the caller's; it stays open) into staging: the
+// caller commits or discards what was written. An entry whose final name is the archive file
+// itself is not followed (kOverArchive).
+[[nodiscard]] int32_t ExtractArchiveFile(os::FileHandle archive_file, const os::ShortString& mask,
+                                         os::StagingDirectory& staging);
+
+// The same over an archive that source gives (archive/archive_source.h), which must stay valid
+// during the run. archive_name is the file the archive stands for: an entry that would be
+// written under that very name (without regard to case) is not followed (kOverArchive), as it
+// would overwrite the file being read.
 [[nodiscard]] int32_t ExtractArchiveFrom(const ArchiveSource& source,
                                          const os::ShortString& archive_name,
                                          const os::ShortString& mask,
-                                         const os::ShortString& destination);
+                                         os::StagingDirectory& staging);
 
 // Decodes every entry of the archive without writing anything and checks every checksum, on
 // the same path as ExtractArchive: every entry that is not a directory is decoded without
 // writing, the mask is not consulted and no output file is created. Returns the run's result:
 // 0 only when all match.
 [[nodiscard]] int32_t TestArchive(const os::ShortString& archive_path);
+// TestArchive over the archive open as archive_file (the caller's; it stays open).
+[[nodiscard]] int32_t TestArchiveFile(os::FileHandle archive_file);
 // TestArchive over an archive that source gives.
 [[nodiscard]] int32_t TestArchiveFrom(const ArchiveSource& source);
 

@@ -11,12 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
 #include "decode/decoder.h"
 #include "os/short_string.h"
-#include "os/staged_file.h"
+#include "os/staging_directory.h"
 
 namespace archive {
 
@@ -30,19 +31,21 @@ struct ExtractRun {
   void GiveBack();
 
   const ExtractSettings* settings = &Extraction();  // the caller's hooks, as they stand
-  bool test_only = false;  // decode every entry without writing (TestArchive)
-  os::ShortString archive_path;
+  bool test_only = false;        // decode every entry without writing (TestArchive)
+  os::ShortString archive_path;  // the name the archive stands for (a source's), or its file's
   os::ShortString mask;
-  os::ShortString destination;  // ends with a separator unless empty
+  // Where written entries go, each under a temporary name until the caller commits them;
+  // nullptr in a test run.
+  os::StagingDirectory* staging = nullptr;
   std::unique_ptr<decode::DecoderWork> work;
   ArchiveReader reader;
-  os::StagedFile output;          // the entry being written, under its temporary name
   bool entries_met = false;       // the archive's start was read: its blocks are being walked
   bool continue_stream = false;   // a compressed entry of this solid archive has started the stream
   bool write_off = false;         // the current entry's bytes are counted, not written
   uint32_t packed_remaining = 0;  // PackedRemaining
   uint32_t entry_crc = 0;         // EntryCrc
-  os::ShortString destination_name;
+  std::string final_name;     // the current entry's name in the destination, as the system takes it
+  bool write_failed = false;  // the system took fewer bytes than handed over (a full disk)
   // Stored entries move through this buffer, apart from DecoderWork (see CopyStored).
   std::unique_ptr<std::array<uint8_t, kStoredChunk>> copy_buffer;
   int32_t result = kExtractOk;  // ExtractResult

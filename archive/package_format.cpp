@@ -1,6 +1,5 @@
 #include "archive/package_format.h"
 
-
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 #include "os/text_utils.h"

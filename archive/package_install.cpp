@@ -1,8 +1,13 @@
 #include "archive/package_install.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "archive/extract_engine.h"
-#include "os/file_services.h"
-#include "os/staged_file.h"
+#include "os/directory_walk.h"
+#include "os/staging_directory.h"
 
 namespace archive {
 
@@ -17,66 +22,114 @@ bool IsSelected(uint16_t code, const ComponentFlags& flags) {
   return component == 0 || (component < kComponentCount && flags[component]);
 }
 
-// Where a group goes: its directory, its archive file there and its lead file there.
-struct GroupPaths {
-  os::ShortString directory;
-  os::ShortString archive_path;
-  os::ShortString lead_path;
-};
-
-// Makes the group directory and tells the caller that the group starts.
-GroupPaths StartGroup(const PackageGroup& group, uint16_t code, const os::ShortString& target,
-                      const InstallHooks& hooks) {
-  GroupPaths paths;
-  paths.directory = GroupDirectory(target, code);
-  paths.archive_path = paths.directory + group.first_name.view();
-  paths.lead_path = paths.directory + group.second_name.view();
-  os::MakeDirPath(paths.directory);
-  if (hooks.group_started) hooks.group_started(hooks.context, group, code);
-  return paths;
+// The sub-directory's name without its separator ("" for the target itself).
+std::string_view SubDirectoryName(uint16_t code) {
+  std::string_view name = kGroupSubDirNames[static_cast<int>(GroupSubDirectory(code))];
+  if (!name.empty()) name.remove_suffix(1);
+  return name;
 }
 
-// What follows the unpacking: a failed one takes the lead file with it; a documentation group is
-// exported when component 5 is on.
-InstallFailure FinishGroup(const GroupPaths& paths, uint16_t code, const ComponentFlags& flags,
-                           const InstallHooks& hooks, int32_t result, InstallOutcome& outcome) {
+// An inner archive held in memory, as the package image holds it.
+struct MemoryArchive {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+
+  static int32_t ReadAt(void* context, int64_t position, uint8_t* buffer, int32_t count) {
+    const auto* archive = static_cast<const MemoryArchive*>(context);
+    if (position < 0 || count < 0) return -1;
+    if (position >= archive->size) return 0;
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, archive->size - position));
+    std::memcpy(buffer, archive->data + position, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+
+// Where a group goes: its directory's handle, and its name below the target as shown on a failure.
+struct GroupDirectoryHandle {
+  int fd = -1;
+  bool owned = false;  // a sub-directory's handle, closed when the group is done
+  std::string shown;   // "" for the target itself, or the sub-directory's name followed by "/"
+  ~GroupDirectoryHandle() {
+    if (owned && fd >= 0) ::close(fd);
+  }
+};
+
+// Installs one selected group from source into target_fd (the steps of the walk above). Fills
+// outcome's failure details; returns the failure.
+InstallFailure InstallGroup(const PackageGroup& group, uint16_t code, const ArchiveSource& source,
+                            int target_fd, const ComponentFlags& flags, const InstallHooks& hooks,
+                            InstallOutcome& outcome) {
+  GroupDirectoryHandle directory;
+  const std::string_view sub_name = SubDirectoryName(code);
+  if (target_fd < 0) return InstallFailure::kCreate;
+  if (sub_name.empty()) {
+    directory.fd = target_fd;
+  } else {
+    os::SubDirectory sub = os::OpenSubDirectory(target_fd, sub_name, true);
+    if (sub.state != os::SubDirectoryState::kOpened) {
+      outcome.failed_name = sub.host_name;
+      outcome.link = sub.state == os::SubDirectoryState::kLink;
+      return InstallFailure::kCreate;
+    }
+    directory.fd = sub.fd;
+    directory.owned = true;
+    directory.shown = sub.host_name + "/";
+  }
+  if (hooks.group_started) hooks.group_started(hooks.context, group, code);
+
+  os::StagingDirectory staging;
+  if (!os::OpenStaging(directory.fd, group.second_name.view(), staging)) {
+    outcome.failed_name = directory.shown;
+    return InstallFailure::kCreate;
+  }
+  if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
+  const int32_t result = ExtractArchiveFrom(source, group.first_name, kSelectAll, staging);
   if (result != kExtractOk) {
-    os::FileDelete(paths.lead_path);
+    outcome.failed_name = directory.shown + staging.dropped_name;
+    const std::string refused = staging.refused_name;
+    os::DiscardStaging(staging);
+    if (result == kExtractWriteFailed) return InstallFailure::kWrite;
+    // A file that could not be made (a directory stands at its name) is no damage either.
+    if (result == kExtractDataError && !refused.empty()) {
+      outcome.failed_name = directory.shown + refused;
+      return InstallFailure::kCreate;
+    }
+    outcome.failed_name.clear();
     outcome.extract_result = result;
     return InstallFailure::kUnpack;
   }
-  if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document &&
-      !hooks.export_document(hooks.context, paths.lead_path)) {
-    return InstallFailure::kExport;
+  const os::StagingCommit commit = os::CommitStaging(staging);
+  if (!commit.done) {
+    outcome.failed_name = directory.shown + commit.failed_name;
+    os::DiscardStaging(staging);
+    return InstallFailure::kCreate;
   }
-  return InstallFailure::kNone;
+  InstallFailure failure = InstallFailure::kNone;
+  if (GroupIsDocumentation(code) && flags[kDocumentComponent] && hooks.export_document) {
+    const DocumentLead lead{target_fd, staging.lead_fd, group.second_name};
+    if (!hooks.export_document(hooks.context, lead)) failure = InstallFailure::kExport;
+  }
+  os::DiscardStaging(staging);  // closes the lead's handle; nothing else is left of it
+  return failure;
 }
 
 }  // namespace
 
 InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& source,
-                                const os::ShortString& target, const ComponentFlags& flags,
+                                int target_fd, const ComponentFlags& flags,
                                 const InstallHooks& hooks) {
   InstallOutcome outcome;
   outcome.offset = group.offset;
   const uint16_t code = GroupCode(group.first_name);
   if (!IsSelected(code, flags)) return outcome;
-  const GroupPaths paths = StartGroup(group, code, target, hooks);
-  // The installer puts its archive file in place of whatever stands at that name and deletes
-  // it when unpacked: so nothing stands there afterwards here either.
-  os::FileDelete(paths.archive_path);
-  os::FileDelete(paths.lead_path);
-  if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
-  const int32_t extract_result =
-      ExtractArchiveFrom(source, paths.archive_path, kSelectAll, paths.directory);
-  outcome.failure = FinishGroup(paths, code, flags, hooks, extract_result, outcome);
+  outcome.failure = InstallGroup(group, code, source, target_fd, flags, hooks, outcome);
   if (outcome.failure != InstallFailure::kNone) outcome.group = group;
   return outcome;
 }
 
-InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
-                                    const os::ShortString& target, const ComponentFlags& flags,
-                                    const InstallHooks& hooks) {
+InstallOutcome InstallPackageGroupsAt(const uint8_t* image, int32_t size, int32_t offset,
+                                      int target_fd, const ComponentFlags& flags,
+                                      const InstallHooks& hooks) {
   InstallOutcome outcome;
   auto stop = [&](InstallFailure failure, const PackageGroup& group) {
     outcome.failure = failure;
@@ -89,49 +142,48 @@ InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t 
     if (!ReadPackageGroup(image, size, offset, group)) return stop(InstallFailure::kDamaged, group);
     const uint16_t code = GroupCode(group.first_name);
     if (IsSelected(code, flags)) {
-      const GroupPaths paths = StartGroup(group, code, target, hooks);
-      const os::ShortString& archive_path = paths.archive_path;
-
-      // Nothing of the group is written yet: a failure here leaves the lead file alone.
-      os::StagedFile staged;
-      if (os::StageFile(archive_path, staged) == -1) {
-        os::FileDelete(archive_path);
-        return stop(InstallFailure::kCreate, group);
-      }
-      const int32_t written = os::FileWrite(staged.handle, group.data, group.data_size);
-      const int32_t closed = os::FileClose(staged.handle);
-      staged.handle = -1;
-      if (written != group.data_size || closed != 0) {
-        os::DiscardStagedFile(staged);
-        os::FileDelete(archive_path);
-        return stop(InstallFailure::kWrite, group);
-      }
-      // Noted before it takes its name, so that no moment passes in which it stands there
-      // unnoted; every way out from here on removes it.
-      const int32_t archive_note = os::NoteInProgress(archive_path);
-      if (archive_note < 0 || os::CommitStagedFile(staged) != 0) {
-        os::DiscardStagedFile(staged);
-        os::ForgetInProgress(archive_note);
-        os::FileDelete(archive_path);
-        return stop(InstallFailure::kCreate, group);
-      }
-      offset = group.next_offset;
-
-      os::FileDelete(paths.lead_path);
-      if (hooks.before_unpack) hooks.before_unpack(hooks.context, group);
-      const int32_t extract_result =
-          ExtractArchive(kCommandExtract, archive_path, kSelectAll, paths.directory);
-      os::FileDelete(archive_path);
-      os::ForgetInProgress(archive_note);
+      MemoryArchive archive{group.data, group.data_size};
+      ArchiveSource source;
+      source.context = &archive;
+      source.size = group.data_size;
+      source.read_at = MemoryArchive::ReadAt;
       const InstallFailure failure =
-          FinishGroup(paths, code, flags, hooks, extract_result, outcome);
+          InstallGroup(group, code, source, target_fd, flags, hooks, outcome);
+      if (failure == InstallFailure::kUnpack || failure == InstallFailure::kExport) {
+        offset = group.next_offset;  // the group's data was taken, as it is on the way to unpacking
+      }
       if (failure != InstallFailure::kNone) return stop(failure, group);
-    } else {
-      offset = group.next_offset;
     }
+    offset = group.next_offset;
     if (hooks.progress) hooks.progress(hooks.context, offset, size);
   }
   outcome.offset = offset;
+  return outcome;
+}
+
+namespace {
+
+// True when a group from offset on is to be installed: the target is made only then.
+bool AnySelected(const uint8_t* image, int32_t size, int32_t offset, const ComponentFlags& flags) {
+  PackageGroup group;
+  while (offset < size && ReadPackageGroup(image, size, offset, group)) {
+    if (IsSelected(GroupCode(group.first_name), flags)) return true;
+    offset = group.next_offset;
+  }
+  return offset < size;  // a damaged header: the walk reports it
+}
+
+}  // namespace
+
+InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
+                                    const os::ShortString& target, const ComponentFlags& flags,
+                                    const InstallHooks& hooks) {
+  const int target_fd =
+      !AnySelected(image, size, offset, flags)
+          ? -1
+          : os::OpenTargetDirectory(target.empty() ? os::ShortString(".") : target);
+  InstallOutcome outcome = InstallPackageGroupsAt(image, size, offset, target_fd, flags, hooks);
+  if (target_fd >= 0) ::close(target_fd);
   return outcome;
 }
 

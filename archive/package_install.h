@@ -1,23 +1,29 @@
 #pragma once
 // The walk over the package groups that installs them: for each group whose component is
-// switched on it makes the group directory, writes the inner archive there under the group's
-// first name, deletes the lead file, unpacks the archive with the extraction engine, deletes the
-// archive file and asks for the documentation export. It needs no screen: what the installer
-// shows and waits for between the steps comes in through InstallHooks, so that the installer's
-// run window and `qpack bin extract` share this one walk.
+// switched on it reaches the group directory, unpacks the group's inner archive there straight
+// from the package image with the extraction engine, and asks for the documentation export. It
+// needs no screen: what the installer shows and waits for between the steps comes in through
+// InstallHooks, so that the installer's run window, the unattended installation and `qpack bin
+// extract` share this one walk.
 //
-// The archive file is written under a temporary name and put in place only when it is complete
-// (os/staged_file.h): a link planted at its name is replaced, never written through. From then
-// until it has been unpacked and deleted it is noted as in progress, so that every way out of
-// the process removes it.
+// The target directory is reached as the user's path reaches it; every sub-directory below it
+// (DOCUMENT\, TEMPLATE\, REGISTER\) is reached from the target's handle, made when missing and
+// never through a link at its name (os/directory_walk.h): a link there stops the walk (kCreate,
+// naming it). The group's archive is never written to disk: it is read from memory (or from the
+// caller's source).
 //
-// On a failure the walk stops and the caller reports it. Files unpacked by earlier groups stay.
-// The failing group's archive file is deleted; its lead file (the user's existing copy, when
-// there is one) is deleted only once the group's archive file has been written, as on the way to
-// unpacking, so a group that fails before that leaves the existing installation as it was.
+// A group is installed as a whole. Its files are written into a private staging directory in the
+// group directory (os/staging_directory.h) and put in place only when the whole group unpacked
+// with result 0 (every entry decoded, every checksum good); then the old lead file is deleted
+// when the group did not replace it itself. On any failure the staging directory goes with
+// everything in it, and the previous installation is left exactly as it was, its lead file
+// included. Every way out of the process removes the staging directory too.
+//
+// On a failure the walk stops and the caller reports it. Groups installed before stay.
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "archive/archive_source.h"
 #include "archive/package_format.h"
@@ -34,23 +40,32 @@ inline constexpr const char* kGroupSubDirNames[] = {"", "DOCUMENT\\", "TEMPLATE\
 
 enum class InstallFailure : uint8_t {
   kNone,
-  kCreate,   // the archive file could not be created (CrErr)
-  kWrite,    // fewer bytes were written than the group holds (WrErr)
+  kCreate,   // the group directory or its staging could not be made, a link stands at a
+             // sub-directory's name, or a file of the group could not be made (a directory
+             // stands at its name) (CrErr)
+  kWrite,    // a file of the group could not be written in full: a full disk (WrErr)
   kExport,   // the group's .DOC file could not be created or written completely (WrErr too)
   kUnpack,   // the extraction engine ended with a result other than 0 (UnpErr)
   kDamaged,  // a group header could not be read (never after CheckPackageGroups)
 };
 
+// What the documentation export of a group reads and where it writes.
+struct DocumentLead {
+  int target_fd = -1;    // the target directory (DOCUMENT\ lies below it)
+  int source_fd = -1;    // the lead file as this run wrote it; -1 when the group holds none
+  os::ShortString name;  // the lead's name (the group's second name)
+};
+
 // What the caller does between the steps; every hook may be left empty.
 struct InstallHooks {
   void* context = nullptr;
-  // The group directory exists (as far as it could be made); the group is about to be written.
+  // The group directory exists; the group is about to be unpacked.
   void (*group_started)(void* context, const PackageGroup& group, uint16_t code) = nullptr;
-  // The archive file is written and the old lead file deleted; unpacking comes next.
+  // The group's staging directory is made; unpacking comes next.
   void (*before_unpack)(void* context, const PackageGroup& group) = nullptr;
-  // A documentation group was unpacked while component 5 is on: export lead_path. Returns false
+  // A documentation group was installed while component 5 is on: export its lead. Returns false
   // when the .DOC file could not be created or written completely (the walk stops with kExport).
-  bool (*export_document)(void* context, const os::ShortString& lead_path) = nullptr;
+  bool (*export_document)(void* context, const DocumentLead& lead) = nullptr;
   // After every group, installed or skipped: offset is where the next group starts.
   void (*progress)(void* context, int32_t offset, int32_t size) = nullptr;
 };
@@ -60,26 +75,33 @@ struct InstallOutcome {
   PackageGroup group;          // the group that failed
   int32_t extract_result = 0;  // ExtractResult of a failed unpacking
   int32_t offset = 0;          // where the walk stopped
+  // kCreate, kWrite: what could not be made or written, below the target directory, as the
+  // system takes it ("DOCUMENT", "DOCUMENT/QUORVANE.SRC"; empty for the target itself).
+  std::string failed_name;
+  bool link = false;  // kCreate: a symbolic link stands at failed_name, and was not followed
 };
 
 // target followed by the sub-directory the code chooses ("" for the target itself).
 os::ShortString GroupDirectory(const os::ShortString& target, uint16_t code);
 
-// Installs the groups from offset to the end of the image into target (a directory name that
-// ends with a backslash, or is empty for the current directory). flags[0] is taken as on.
+// Installs the groups from offset to the end of the image into target (a DOS-style directory
+// name, made as needed; empty for the current directory). flags[0] is taken as on.
 // REQUIRES: CheckPackageGroups found the image sound.
 InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
                                     const os::ShortString& target, const ComponentFlags& flags,
                                     const InstallHooks& hooks);
+// The same into the target directory open as target_fd (-1: it could not be made, and the
+// first group installed stops with kCreate).
+InstallOutcome InstallPackageGroupsAt(const uint8_t* image, int32_t size, int32_t offset,
+                                      int target_fd, const ComponentFlags& flags,
+                                      const InstallHooks& hooks);
 
-// Installs the one group as InstallPackageGroups does, but unpacks its inner archive straight
-// from source rather than from its archive file, which is then never written: for qpack, which
-// reads packages too large to hold in memory. The engine takes the archive file's name for the
-// file it reads, so an entry named like it is refused as it would be by the installer, and
-// whatever stands at that name is deleted, as the installer's archive file replaces it. An
-// unselected group is passed over (kNone). The progress hook is the caller's to call.
+// Installs the one group as InstallPackageGroups does, but unpacks its inner archive from source:
+// for qpack, which reads packages too large to hold in memory. An entry named like the group's
+// first name is not followed, as in the installer. An unselected group is passed over (kNone).
+// The progress hook is the caller's to call.
 InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& source,
-                                const os::ShortString& target, const ComponentFlags& flags,
+                                int target_fd, const ComponentFlags& flags,
                                 const InstallHooks& hooks);
 
 }  // namespace archive

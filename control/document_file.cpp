@@ -12,7 +12,6 @@
 #include "decode/scrambler.h"
 #include "os/file_services.h"
 #include "os/markup_bytes.h"
-#include "os/staged_file.h"
 #include "os/text_utils.h"
 
 namespace control {
@@ -186,36 +185,6 @@ DocumentConversion ConvertDocumentInPieces(int source_fd, int output_fd, int32_t
 
 DocumentConversion ConvertDocument(int source_fd, int output_fd) {
   return ConvertDocumentInPieces(source_fd, output_fd, kDocumentPieceBytes);
-}
-
-DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output) {
-  DocumentWrite result;
-  const os::FileHandle source_file = os::FileOpenRead(source, os::kOpenReadShared);
-  if (source_file == -1) return result;
-  // A source that gives no bytes writes nothing, not even a file that is taken back.
-  uint8_t first = 0;
-  if (os::FileReadAt(source_file, 0, &first, 1) == 1) {
-    const int64_t length = os::FileLength(source_file);
-    result.source_size = static_cast<int32_t>(std::clamp<int64_t>(length, 1, INT32_MAX));
-    os::StagedFile staged;
-    if (os::StageFile(output, staged) != -1) {
-      const DocumentConversion conversion = ConvertDocument(source_file, staged.handle);
-      if (conversion.source_size >= 0) {
-        result.source_size =
-            static_cast<int32_t>(std::min<int64_t>(conversion.source_size, INT32_MAX));
-      }
-      if (conversion.written) {
-        int32_t source_size = 0;
-        os::DosStamp stamp = 0;
-        if (os::FileQuery(source, source_size, stamp) == 0) os::FileSetStamp(staged.handle, stamp);
-        result.written = os::CommitStagedFile(staged) == 0;
-      } else {
-        os::DiscardStagedFile(staged);
-      }
-    }
-  }
-  os::FileClose(source_file);
-  return result;
 }
 
 }  // namespace control

@@ -50,16 +50,4 @@ inline constexpr int32_t kDocumentPieceBytes = 1 << 20;
 // lines and their line ends fall across the edges of reads and writes.
 DocumentConversion ConvertDocumentInPieces(int source_fd, int output_fd, int32_t piece_bytes);
 
-struct DocumentWrite {
-  int32_t source_size = -1;  // the source's size in bytes (at most INT32_MAX); -1: no bytes
-  bool written = false;      // output is complete under its name, with the source's stamp
-};
-
-// Converts the source (ConvertDocument); when it gives no bytes, nothing is written.
-// Otherwise writes the .DOC text under a temporary name beside output, gives it the source's
-// last-write date and time and puts it in place of output (os/staged_file.h: whatever stood
-// there, a link included, is replaced, never written through). When it cannot be created or
-// written completely (a full disk), nothing is put in place and the temporary file is removed.
-DocumentWrite WriteDocumentFile(const os::ShortString& source, const os::ShortString& output);
-
 }  // namespace control

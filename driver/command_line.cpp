@@ -142,7 +142,9 @@ std::string UsageText() {
          "\n"
          "Installs the package inside qinstall (a one-file installer made by qpack sfx) or\n"
          "beside it (qinstall.HLP and qinstall.BIN) into DIR, a host path, created as\n"
-         "needed. Without --components, the components are those the\n"
+         "needed; nothing is written anywhere else. A group goes in whole or not at all: a\n"
+         "group that fails leaves the files it would replace as they were. Without\n"
+         "--components, the components are those the\n"
          "form starts with. LIST is a comma-separated list of component numbers (1 to 5, 7):\n"
          "N or +N switches component N on, -N switches it off; e.g. --components 2,-3.\n"
          "Component 0 is always installed.\n"
@@ -154,7 +156,7 @@ std::string UsageText() {
          "  4  the package archive (qinstall.BIN) is missing or damaged, or the one-file\n"
          "     installer is cut short or changed (nothing is written then)\n"
          "  5  a file cannot be created or written (a read-only target, a full disk)\n"
-         "  6  a group cannot be unpacked\n"
+         "  6  a group cannot be unpacked (the package is damaged)\n"
          "  7  the licence was not accepted (no --accept-licence)\n"
          "  100-103, 203, 216  fatal runtime errors, as in the full-screen installer\n";
 }

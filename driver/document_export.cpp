@@ -1,7 +1,7 @@
 #include "driver/document_export.h"
 
-#include "control/document_file.h"
-#include "driver/install_state.h"
+#include <algorithm>
+
 #include "driver/install_storage.h"
 #include "driver/section_texts.h"
 #include "ui/colour_schemes.h"
@@ -10,16 +10,16 @@
 
 namespace driver {
 
-bool ExportDocument(const os::ShortString& source_path) {
+bool ExportDocument(const archive::DocumentLead& lead) {
   SectionBox("DoX", ui::kSchemeQuestion, nullptr, 0);  // stays open as the current window
-  const os::ShortString output =
-      control::DocumentOutputName(Install().target_directory, source_path);
-  const control::DocumentWrite write = Storage().write_document(source_path, output);
+  const control::DocumentConversion write =
+      Storage().export_document(lead.target_fd, lead.source_fd, lead.name);
   if (write.source_size < 0) {
     ui::CloseWindow();
     return true;  // no source, no document: nothing was asked of the disk
   }
-  ui::Delay(static_cast<uint32_t>(write.source_size / kExportBytesPerMs));
+  ui::Delay(static_cast<uint32_t>(
+      std::min<int64_t>(write.source_size / kExportBytesPerMs, kLongestExportPauseMs)));
   ui::CloseWindow();
   return write.written;
 }

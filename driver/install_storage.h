@@ -9,7 +9,7 @@
 
 #include "archive/package_install.h"
 #include "control/control_file.h"
-#include "control/document_file.h"
+#include "control/document_output.h"
 #include "driver/companion_files.h"
 #include "os/short_string.h"
 
@@ -27,10 +27,11 @@ struct InstallStorage {
       const uint8_t* image, int32_t size, int32_t offset, const os::ShortString& target,
       const archive::ComponentFlags& flags,
       const archive::InstallHooks& hooks) = archive::InstallPackageGroups;
-  // Writes a documentation source out as its .DOC file: the source's size (-1 when it gives no
-  // bytes) and whether the .DOC was written whole.
-  control::DocumentWrite (*write_document)(
-      const os::ShortString& source, const os::ShortString& output) = control::WriteDocumentFile;
+  // Writes a documentation source, open as source_fd, out as its .DOC file below the target
+  // directory open as target_fd: the source's size (-1 when it gives no bytes) and whether the
+  // .DOC was written whole.
+  control::DocumentConversion (*export_document)(
+      int target_fd, int source_fd, const os::ShortString& source_name) = control::ExportDocumentAt;
 };
 
 InstallStorage& Storage();

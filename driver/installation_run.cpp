@@ -69,8 +69,8 @@ void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
   ui::Delay(kBeforeUnpackPauseMs);
 }
 
-bool ExportLead(void* /*context*/, const os::ShortString& lead_path) {
-  return ExportDocument(lead_path);
+bool ExportLead(void* /*context*/, const archive::DocumentLead& lead) {
+  return ExportDocument(lead);
 }
 
 void Progress(void* context, int32_t offset, int32_t size) {

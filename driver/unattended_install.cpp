@@ -1,5 +1,7 @@
 #include "driver/unattended_install.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -9,13 +11,15 @@
 #include "archive/package_install.h"
 #include "control/control_file.h"
 #include "control/document_file.h"
+#include "control/document_output.h"
 #include "control/sections.h"
 #include "driver/companion_files.h"
 #include "driver/path_form.h"
 #include "driver/plain_text.h"
+#include "os/directory_walk.h"
 #include "os/file_services.h"
-#include "os/short_alias.h"
 #include "os/shown_text.h"
+#include "os/text_utils.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 
@@ -23,7 +27,6 @@ namespace driver {
 
 namespace {
 
-constexpr char kAliasLetter = 't';
 constexpr int kDirectoryField = 6;  // the form's directory field; its bit gives component 6
 constexpr char kCannotReadText[] = "Can't read helpfile.";
 constexpr char kWrongVersionText[] = "Illegal version of helpfile.";
@@ -32,23 +35,11 @@ constexpr char kWrongVersionText[] = "Illegal version of helpfile.";
 struct UnattendedRun {
   std::ostream* err = nullptr;
   std::string control_path;
-  os::ShortAlias alias;  // noted among the files in progress: a signal takes it along
-  platform::ExitProc kept_exit_proc = nullptr;
 };
 
 UnattendedRun& Run() {
   static UnattendedRun run;
   return run;
-}
-
-void RemoveTargetAlias() {
-  os::RemoveShortAlias(Run().alias);
-}
-
-// On the exit chain while the run lasts: an end from inside leaves no alias under /tmp.
-void UnattendedExitProc() {
-  platform::Runtime().exit_proc = Run().kept_exit_proc;
-  RemoveTargetAlias();
 }
 
 // A name or text of the package or the control file as it may go to the terminal or a log: no
@@ -118,15 +109,16 @@ void PrintLicence(std::ostream& out) {
     out << RightTrimmed(PlainText(control::NextToken(cursor))) << "\n";
 }
 
-// The walk's view of the target: the alias the engine is given, and DIR as the user wrote it,
-// so that every name shown is the user's.
+// The walk's view of the target: its handle, and DIR as the user wrote it, so that every name
+// shown is the user's.
 struct Target {
-  os::ShortString engine;  // the alias, ending with "/"
-  std::string host;        // DIR, ending with "/"
+  int fd = -1;
+  std::string host;  // DIR, ending with "/"
 
-  // A name below engine as the user's host path; the part below DIR comes from the package.
+  // A DOS-style name below the target as the user's host path; the part below DIR comes from
+  // the package.
   std::string Shown(const os::ShortString& name) const {
-    std::string rest(name.view().substr(std::min(engine.size(), name.size())));
+    std::string rest(name.view());
     std::replace(rest.begin(), rest.end(), '\\', '/');
     return os::ShownText(host, os::TextCode::kUtf8) + os::ShownText(rest, os::TextCode::kCp437);
   }
@@ -144,12 +136,12 @@ struct WalkReport {
   static void Started(void* self, const archive::PackageGroup&, uint16_t) {
     static_cast<WalkReport*>(self)->installed = true;
   }
-  static bool Export(void* self, const os::ShortString& lead_path) {
+  static bool Export(void* self, const archive::DocumentLead& lead) {
     auto* report = static_cast<WalkReport*>(self);
-    const os::ShortString output = control::DocumentOutputName(report->target->engine, lead_path);
-    const control::DocumentWrite write = control::WriteDocumentFile(lead_path, output);
+    const control::DocumentConversion write =
+        control::ExportDocumentAt(lead.target_fd, lead.source_fd, lead.name);
     if (write.source_size < 0) return true;  // no source, no document, as on the screen
-    report->exported = report->target->Shown(output);
+    report->exported = report->target->Shown(control::DocumentOutputName({}, lead.name));
     return write.written;
   }
   // After every group: one line for the group that ends at next.
@@ -161,8 +153,7 @@ struct WalkReport {
       std::ostream& out = *report->out;
       if (report->installed) {
         out << "installed " << Shown(group.second_name) << " (" << Shown(group.first_name)
-            << ") into "
-            << report->target->Shown(archive::GroupDirectory(report->target->engine, code));
+            << ") into " << report->target->Shown(archive::GroupDirectory({}, code));
         if (!report->exported.empty()) out << ", documentation " << report->exported;
         out << "\n";
       } else {
@@ -183,7 +174,8 @@ int Fail(std::ostream& out, int code, const std::string& result) {
 
 // The walk over the loaded package into target; reports each group and a failure.
 int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
-                  const archive::ComponentFlags& flags, std::ostream& out, std::ostream& err) {
+                  const std::string& package_path, const archive::ComponentFlags& flags,
+                  std::ostream& out, std::ostream& err) {
   WalkReport report;
   report.target = &target;
   report.image = image;
@@ -192,55 +184,52 @@ int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
   report.out = &out;
   const archive::InstallHooks hooks{&report, WalkReport::Started, nullptr, WalkReport::Export,
                                     WalkReport::Progress};
-  const archive::InstallOutcome outcome = archive::InstallPackageGroups(
-      image, size, archive::kPackageSignatureSize, target.engine, flags, hooks);
+  const archive::InstallOutcome outcome = archive::InstallPackageGroupsAt(
+      image, size, archive::kPackageSignatureSize, target.fd, flags, hooks);
   if (outcome.failure == archive::InstallFailure::kNone) {
     out << "installed into " << os::ShownText(target.host, os::TextCode::kUtf8) << "\n";
     return kExitInstalled;
   }
   const archive::PackageGroup& group = outcome.group;
   const os::ShortString directory =
-      archive::GroupDirectory(target.engine, archive::GroupCode(group.first_name));
-  const std::string archive_file = target.Shown(directory + group.first_name.view());
+      archive::GroupDirectory({}, archive::GroupCode(group.first_name));
+  const std::string failed = os::ShownText(target.host + outcome.failed_name, os::TextCode::kUtf8);
+  const std::string group_file = package_path + " (" + Shown(group.first_name) + ")";
   const std::string stopped = "the installation stopped at " + Shown(group.second_name) + " (" +
                               Shown(group.first_name) + ")";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
-      ReportBox(err, "CrErr", archive_file);
+      ReportBox(err, "CrErr", failed);
+      if (outcome.link) {
+        err << "qinstall: " << failed << ": a symbolic link stands there; it is not followed\n";
+      }
       return Fail(out, kExitFileFailed, stopped);
     case archive::InstallFailure::kWrite:
-      ReportBox(err, "WrErr", archive_file);
+      ReportBox(err, "WrErr", failed);
       return Fail(out, kExitFileFailed, stopped);
     case archive::InstallFailure::kExport:
-      ReportBox(err, "WrErr",
-                target.Shown(control::DocumentOutputName(target.engine,
-                                                         directory + group.second_name.view())));
+      ReportBox(
+          err, "WrErr",
+          target.Shown(control::DocumentOutputName({}, directory + group.second_name.view())));
       return Fail(out, kExitFileFailed, stopped);
     case archive::InstallFailure::kUnpack:
-      ReportBox(err, "UnpErr", archive_file);
+      ReportBox(err, "UnpErr", group_file);
       return Fail(out, kExitUnpackFailed, stopped);
     default:
-      ReportBox(err, "BadBin", archive_file);
+      ReportBox(err, "BadBin", group_file);
       return Fail(out, kExitPackage, stopped);
   }
 }
 
-// Makes DIR and its alias; false (with the CrErr text on err) when either cannot be made.
+// Makes DIR and opens it; false (with the CrErr text on err) when it cannot be had.
 bool PrepareTarget(const std::string& directory, Target& target, std::ostream& err) {
-  UnattendedRun& run = Run();
-  std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
-  std::string error;
-  if (!std::filesystem::is_directory(directory, ec) ||
-      !os::MakeShortAlias(directory, kAliasLetter, run.alias, error)) {
-    ReportBox(err, "CrErr", directory);
-    if (!error.empty()) err << "qinstall: " << error << "\n";
-    return false;
-  }
-  target.engine = run.alias.name;
-  target.engine += '/';
   target.host = directory;
   if (target.host.back() != '/') target.host += '/';
+  target.fd = os::OpenHostDirectory(directory);
+  if (target.fd < 0) {
+    ReportBox(err, "CrErr", directory);
+    return false;
+  }
   return true;
 }
 
@@ -293,11 +282,11 @@ int Unattended(const CommandLine& command, const std::string& executable_path, s
   Target target;
   int code = kExitFileFailed;
   if (PrepareTarget(command.target, target, err)) {
-    code = InstallGroups(image, size, target, form.flags, out, err);
+    code = InstallGroups(image, size, target, package_path, form.flags, out, err);
+    ::close(target.fd);
   } else {
     Fail(out, code, "the target directory cannot be made");
   }
-  RemoveTargetAlias();
   os::MemFree(image);
   return code;
 }
@@ -309,9 +298,6 @@ int RunUnattended(const CommandLine& command, const std::string& executable_path
   UnattendedRun& run = Run();
   run.err = &err;
   run.control_path = FindCompanion(executable_path, kControlExtension).shown;
-  platform::RuntimeState& runtime = platform::Runtime();
-  run.kept_exit_proc = runtime.exit_proc;
-  runtime.exit_proc = UnattendedExitProc;
   control::ControlContext& control_state = control::Control();
   const control::MissingSectionHandler kept_handler = control_state.missing_section;
   control_state.missing_section = ReportMissingSection;
@@ -319,7 +305,6 @@ int RunUnattended(const CommandLine& command, const std::string& executable_path
   const int code = Unattended(command, executable_path, out, err);
 
   control_state.missing_section = kept_handler;
-  runtime.exit_proc = run.kept_exit_proc;
   return code;
 }
 

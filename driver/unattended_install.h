@@ -8,8 +8,8 @@
 // The components are the form's defaults from the control file (section IPath: bit 0 of each
 // field's low number; field 6 is the directory, whose bit gives component 6) unless the command
 // line switches some (driver/command_line.h). DIR is a host path of any length the system
-// allows, in UTF-8; the extraction engine, which holds 80-character DOS names, is handed a short
-// alias of it (os/short_alias.h).
+// allows, in UTF-8, taken as its bytes stand and made as needed; everything below it is reached
+// from its handle, as in the full-screen run. Nothing is written anywhere but below DIR.
 //
 // Standard output gets one line per group, installed or skipped, and a last line with the
 // result; without --accept-licence it gets the licence text instead. Standard error gets the
@@ -25,8 +25,8 @@ namespace driver {
 
 // Runs the unattended installation for the executable at executable_path (a host path) and
 // returns its exit code. A control file that lacks a section, and a fatal runtime error, end the
-// process from inside (exit codes kExitControlFile and the error number); the target's alias is
-// removed on those ways out too.
+// process from inside (exit codes kExitControlFile and the error number); the group's staging
+// directory is removed on those ways out too (platform/files_in_progress.h).
 int RunUnattended(const CommandLine& command, const std::string& executable_path, std::ostream& out,
                   std::ostream& err);
 

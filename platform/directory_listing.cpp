@@ -1,7 +1,9 @@
 #include "platform/directory_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -25,11 +27,15 @@ bool SameIdentity(const DirectoryIdentity& a, const DirectoryIdentity& b) {
          a.changed.tv_nsec == b.changed.tv_nsec && a.size == b.size;
 }
 
-bool IdentityOf(const std::string& directory, DirectoryIdentity& identity) {
-  struct stat info;
-  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+bool IdentityFrom(const struct stat& info, DirectoryIdentity& identity) {
+  if (!S_ISDIR(info.st_mode)) return false;
   identity = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, info.st_size};
   return true;
+}
+
+bool IdentityOf(const std::string& directory, DirectoryIdentity& identity) {
+  struct stat info;
+  return ::stat(directory.c_str(), &info) == 0 && IdentityFrom(info, identity);
 }
 
 std::string Folded(const std::string& name) {
@@ -41,6 +47,7 @@ std::string Folded(const std::string& name) {
 
 struct Listing {
   bool kept = false;
+  bool by_handle = false;  // read through a directory handle; directory is then empty
   std::string directory;
   DirectoryIdentity identity;
   std::map<std::string, std::set<std::string>> names;  // by folded name; sets in byte order
@@ -57,16 +64,13 @@ std::string DirectoryKey(const std::string& directory) {
 }
 
 bool ListingIsOf(const std::string& key, const DirectoryIdentity& now) {
-  return g_listing.kept && g_listing.directory == key && SameIdentity(now, g_listing.identity);
+  return g_listing.kept && !g_listing.by_handle && g_listing.directory == key &&
+         SameIdentity(now, g_listing.identity);
 }
 
-// Reads the directory again; its identity is taken first, so that a change while reading
-// shows at the next lookup.
-bool ReadListing(const std::string& key, const DirectoryIdentity& identity) {
-  ForgetDirectoryListing();
-  DIR* dir = ::opendir(key.c_str());
+// Reads the names of dir (closed here) into a fresh listing of identity.
+bool ReadNames(DIR* dir, const DirectoryIdentity& identity) {
   if (dir == nullptr) return false;
-  g_listing.directory = key;
   g_listing.identity = identity;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -74,6 +78,35 @@ bool ReadListing(const std::string& key, const DirectoryIdentity& identity) {
   }
   ::closedir(dir);
   g_listing.kept = true;
+  return true;
+}
+
+// Reads the directory again; its identity is taken first, so that a change while reading
+// shows at the next lookup.
+bool ReadListing(const std::string& key, const DirectoryIdentity& identity) {
+  ForgetDirectoryListing();
+  g_listing.directory = key;
+  if (ReadNames(::opendir(key.c_str()), identity)) return true;
+  ForgetDirectoryListing();
+  return false;
+}
+
+bool ReadListingAt(int dir_fd, const DirectoryIdentity& identity) {
+  ForgetDirectoryListing();
+  g_listing.by_handle = true;
+  // A handle of its own: reading moves its position, and closedir closes it.
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr && fd >= 0) ::close(fd);
+  if (ReadNames(dir, identity)) return true;
+  ForgetDirectoryListing();
+  return false;
+}
+
+bool FindIn(const std::string& component, std::string& found) {
+  const auto it = g_listing.names.find(Folded(component));
+  if (it == g_listing.names.end() || it->second.empty()) return false;
+  found = *it->second.begin();
   return true;
 }
 
@@ -92,10 +125,17 @@ bool FindEntryNoCase(const std::string& directory, const std::string& component,
   DirectoryIdentity now;
   if (!IdentityOf(key, now)) return false;
   if (!ListingIsOf(key, now) && !ReadListing(key, now)) return false;
-  const auto it = g_listing.names.find(Folded(component));
-  if (it == g_listing.names.end() || it->second.empty()) return false;
-  found = *it->second.begin();
-  return true;
+  return FindIn(component, found);
+}
+
+bool FindEntryNoCaseAt(int dir_fd, const std::string& component, std::string& found) {
+  struct stat info;
+  DirectoryIdentity now;
+  if (::fstat(dir_fd, &info) != 0 || !IdentityFrom(info, now)) return false;
+  const bool current =
+      g_listing.kept && g_listing.by_handle && SameIdentity(now, g_listing.identity);
+  if (!current && !ReadListingAt(dir_fd, now)) return false;
+  return FindIn(component, found);
 }
 
 DirectoryChange BeginDirectoryChange(const std::string& entry_path) {
@@ -112,7 +152,8 @@ void EndDirectoryChange(const DirectoryChange& change, bool made, const std::str
                         const std::string& removed_path) {
   if (!g_listing.kept) return;
   DirectoryIdentity now;
-  if (g_listing.directory != change.directory) {  // another directory, or the same by another path
+  if (g_listing.by_handle ||
+      g_listing.directory != change.directory) {  // another directory, or the same by another path
     ForgetDirectoryListing();
     return;
   }

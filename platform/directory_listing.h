@@ -5,8 +5,8 @@
 // thousand times, each time longer. The listing is kept with the directory's identity (device,
 // inode, size, change and modification times) and read again as soon as that differs.
 //
-// This process's own changes would make it differ every time, so a staged file's creation,
-// rename and removal (os/staged_file.h) are told here, between a begin and an end, and folded
+// This process's own changes would make it differ every time, so a caller that creates, renames
+// or removes an entry by path can tell it here, between a begin and an end, to have it folded
 // into the listing, which then takes the directory's new identity. Any other change this process
 // makes through os/ drops the listing, and the extraction engine drops it at each run's start and
 // end: it is trusted within one run only. A change by another process shows as a differing
@@ -23,6 +23,10 @@ namespace platform {
 // directory cannot be read.
 bool FindEntryNoCase(const std::string& directory, const std::string& component,
                      std::string& found);
+// The same for the directory open as dir_fd, whatever path leads to it now. The listing is kept
+// with the directory's identity as for a path; a change this process makes below the handle
+// (os/staging_directory.h) shows as a differing identity, so the next lookup reads it again.
+bool FindEntryNoCaseAt(int dir_fd, const std::string& component, std::string& found);
 
 // A change this process is about to make to the directory of a host path.
 struct DirectoryChange {

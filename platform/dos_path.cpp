@@ -1,6 +1,7 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -67,6 +68,14 @@ std::string MatchLastComponentNoCase(std::string_view host_path) {
   std::string found;
   if (name.empty() || !FindEntryNoCase(slash == 0 ? "/" : directory, name, found)) return path;
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+std::string HostNameAt(int dir_fd, std::string_view dos_component) {
+  std::string name = HostComponent(dos_component);
+  struct stat info;
+  if (name.empty() || ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  std::string found;
+  return FindEntryNoCaseAt(dir_fd, name, found) ? found : name;
 }
 
 std::string HostPath(std::string_view name) {

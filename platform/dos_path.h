@@ -31,6 +31,12 @@ std::string DosComponent(std::string_view host_name);
 // otherwise host_path unchanged. Nothing but the last component is looked up.
 std::string MatchLastComponentNoCase(std::string_view host_path);
 
+// The name, as the system takes it, of the entry of the directory open as dir_fd that the DOS
+// component reaches: the component in host form when an entry has exactly that name (whatever
+// it is, a link included); otherwise the entry whose name equals it without regard to ASCII
+// case; otherwise the host form unchanged, so that creating it gives that name.
+std::string HostNameAt(int dir_fd, std::string_view dos_component);
+
 // True when the two names are equal, ASCII letters compared without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);
 

@@ -26,7 +26,6 @@ constexpr Fact kEncrypted = &EntryFacts::encrypted;
 constexpr Fact kOtherVersion = &EntryFacts::other_version;
 constexpr Fact kDirectory = &EntryFacts::directory;
 constexpr Fact kWritableName = &EntryFacts::writable_name;
-constexpr Fact kNameFits = &EntryFacts::name_fits;
 constexpr Fact kOverArchive = &EntryFacts::over_archive;
 
 // An ordinary entry (selected, its name writable and fitting) with the facts in on turned on
@@ -35,7 +34,6 @@ EntryFacts Entry(std::initializer_list<Fact> on, std::initializer_list<Fact> off
   EntryFacts facts;
   facts.selected = true;
   facts.writable_name = true;
-  facts.name_fits = true;
   for (Fact fact : on)
     facts.*fact = true;
   for (Fact fact : off)
@@ -107,8 +105,6 @@ TEST(DecideEntry, EveryKindOfEntryInEveryRun) {
       {"solid, encrypted, not selected", Entry({kSolid, kEncrypted}, {kSelected}), Stop()},
       {"solid, encrypted, directory", Entry({kSolid, kEncrypted, kDirectory}), Stop()},
       {"solid, encrypted, test run", Entry({kSolid, kEncrypted, kTestRun}), Stop()},
-      {"name too long", Entry({}, {kNameFits}), Stop()},
-      {"solid, name too long", Entry({kSolid}, {kNameFits}), Stop()},
 
       // Continued from a previous volume, outside a solid archive.
       {"continued from previous", Entry({kFromPrevious}), NotFollowed(O::kContinued)},
@@ -126,13 +122,11 @@ TEST(DecideEntry, EveryKindOfEntryInEveryRun) {
       {"not selected, encrypted, other version", Entry({kEncrypted, kOtherVersion}, {kSelected}),
        PassOver(O::kNotSelected)},
       {"not selected, directory", Entry({kDirectory}, {kSelected}), PassOver(O::kNotSelected)},
-      {"not selected, name too long", Entry({}, {kSelected, kNameFits}), PassOver(O::kNotSelected)},
 
       // Directories.
       {"directory", Entry({kDirectory}), PassOver(O::kDirectory)},
       {"directory, encrypted, other version", Entry({kDirectory, kEncrypted, kOtherVersion}),
        PassOver(O::kDirectory)},
-      {"directory, name too long", Entry({kDirectory}, {kNameFits}), PassOver(O::kDirectory)},
       {"solid, directory, not selected", Entry({kSolid, kDirectory}, {kSelected}),
        PassOver(O::kDirectory)},
       {"solid, directory, other version", Entry({kSolid, kDirectory, kOtherVersion}),
@@ -145,8 +139,6 @@ TEST(DecideEntry, EveryKindOfEntryInEveryRun) {
        StreamOnly(O::kNotSelected, {.check_crc = false})},
       {"solid, not selected, unusable name", Entry({kSolid}, {kSelected, kWritableName}),
        StreamOnly(O::kNotSelected)},
-      {"solid, not selected, name too long", Entry({kSolid}, {kSelected, kNameFits}),
-       StreamOnly(O::kNotSelected)},
       {"solid, not selected, over the archive", Entry({kSolid, kOverArchive}, {kSelected}),
        StreamOnly(O::kNotSelected)},
 
@@ -156,20 +148,16 @@ TEST(DecideEntry, EveryKindOfEntryInEveryRun) {
        NotFollowed(O::kOtherVersion)},
       {"other version, unusable name", Entry({kOtherVersion}, {kWritableName}),
        NotFollowed(O::kOtherVersion)},
-      {"other version, name too long", Entry({kOtherVersion}, {kNameFits}),
-       NotFollowed(O::kOtherVersion)},
       {"solid, other version", Entry({kSolid, kOtherVersion}),
        StreamOnly(O::kOtherVersion, {.not_followed = true, .check_crc = false})},
       {"encrypted", Entry({kEncrypted}), NotFollowed(O::kEncrypted)},
       {"encrypted, unusable name", Entry({kEncrypted}, {kWritableName}),
        NotFollowed(O::kEncrypted)},
-      {"encrypted, name too long", Entry({kEncrypted}, {kNameFits}), NotFollowed(O::kEncrypted)},
 
       // A test run checks the bytes and writes nothing, so names do not matter.
       {"test run", Entry({kTestRun}), Tested()},
       {"test run, solid", Entry({kTestRun, kSolid}), Tested()},
       {"test run, unusable name", Entry({kTestRun}, {kWritableName}), Tested()},
-      {"test run, name too long", Entry({kTestRun}, {kNameFits}), Tested()},
       {"test run, other version", Entry({kTestRun, kOtherVersion}), NotFollowed(O::kOtherVersion)},
       {"test run, solid, other version", Entry({kTestRun, kSolid, kOtherVersion}),
        StreamOnly(O::kOtherVersion, {.not_followed = true, .check_crc = false})},
@@ -177,7 +165,6 @@ TEST(DecideEntry, EveryKindOfEntryInEveryRun) {
 
       // The name.
       {"unusable name", Entry({}, {kWritableName}), PassOver(O::kBadName)},
-      {"unusable name, too long", Entry({}, {kWritableName, kNameFits}), PassOver(O::kBadName)},
       {"solid, unusable name", Entry({kSolid}, {kWritableName}), StreamOnly(O::kBadName)},
       {"over the archive", Entry({kOverArchive}), NotFollowed(O::kOverArchive)},
       {"solid, over the archive", Entry({kSolid, kOverArchive}),

@@ -240,10 +240,12 @@ TEST(ExtractArchive, LinksAtEntryNamesAreReplacedNotFollowed) {
 // called again and again while an entry is being written, stored or compressed.
 int g_polls_while_writing = 0;
 std::filesystem::path g_poll_destination;
-// An entry is being written while its file stands under a temporary name (os/staged_file.h).
+// An entry is being written while its file stands in the run's staging directory
+// (os/staging_directory.h).
 void CountPollsWhileWriting() {
   for (const auto& entry : std::filesystem::directory_iterator(g_poll_destination)) {
-    if (entry.path().filename().string().rfind(".qv-", 0) == 0) {
+    if (entry.path().filename().string().rfind(".qv-", 0) == 0 &&
+        !std::filesystem::is_empty(entry.path())) {
       ++g_polls_while_writing;
       return;
     }
@@ -556,39 +558,26 @@ TEST(ExtractArchive, NamesWithControlBytesAreNeverWritten) {
   }
 }
 
-TEST(ExtractArchive, NamesBeyondEightyCharactersAreResult2NotCut) {
+// Regression: the engine held archive paths and destination names of 80 characters and ended
+// the run (result 2) on longer ones, so a deep target could not be installed. It works relative
+// to the destination's handle now: names and paths of any length the system takes are written.
+TEST(ExtractArchive, LongNamesAndDeepDirectoriesAreWrittenWhole) {
   Scratch s;
-  const std::string destination = s.destination();
-  ASSERT_LT(destination.size(), 60u);
-  const std::string fits(kEngineNameLimit - destination.size(), 'F');
-  ASSERT_EQ(s.Extract(BuildArchive({Stored(fits, "ok")})), kExtractOk);
-  EXPECT_EQ(s.Written(), Names{fits});
+  const std::string long_name(120, 'F');
+  ASSERT_EQ(s.Extract(BuildArchive({Stored(long_name, "ok")})), kExtractOk);
+  EXPECT_EQ(s.Written(), Names{long_name});
 
-  Scratch t;
-  const std::string too_long(kEngineNameLimit - destination.size() + 1, 'G');
-  EXPECT_EQ(t.Extract(BuildArchive({Stored("FIRST", "1"), Stored(too_long, "no")})),
-            kExtractDamaged);
-  EXPECT_EQ(t.Written(), Names{"FIRST"});
-
-  // An archive path of 81 characters.
-  Scratch u;
-  std::filesystem::path long_path =
-      u.root() / std::string(81 - archive_test::Name(u.root()).size() - 1, 'P');
-  ASSERT_EQ(archive_test::Name(long_path).size(), 81u);
-  archive_test::WriteBytes(long_path, BuildArchive({Stored("A", "a")}));
-  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(long_path), "*.*",
-                           archive_test::Name(u.destination())),
-            kExtractDamaged);
-  EXPECT_TRUE(u.Written().empty());
-
-  // A destination directory beyond 80 characters, before the name is even added.
+  // An archive path and a destination directory well beyond 80 characters.
   Scratch v;
-  std::filesystem::path deep = v.out() / std::string(80, 'D');
+  std::filesystem::path deep = v.out() / std::string(90, 'D') / std::string(30, 'E');
   std::filesystem::create_directories(deep);
-  archive_test::WriteBytes(v.archive(), BuildArchive({Stored("A", "a")}));
-  EXPECT_EQ(ExtractArchive(kCommandExtract, archive_test::Name(v.archive()), "*.*",
-                           archive_test::Name(deep)),
-            kExtractDamaged);
+  const std::filesystem::path archive = deep / "ARCHIVE.RAR";
+  archive_test::WriteBytes(archive, BuildArchive({Stored("A", "a")}));
+  ASSERT_GT(archive_test::Name(archive).size(), 130u);
+  EXPECT_EQ(
+      ExtractArchive(kCommandExtract, archive_test::Name(archive), "*.*", archive_test::Name(deep)),
+      kExtractOk);
+  EXPECT_EQ(Text(ReadBytes(deep / "A")), "a");
 }
 
 TEST(ExtractArchive, DestinationWithoutSeparatorGetsOne) {
@@ -665,8 +654,7 @@ TEST(ReadPacked, NeverReadsPastTheEntrysDataArea) {
 }
 
 TEST(WriteUnpacked, WriteOffCountsTheChecksumWithoutWriting) {
-  ExtractRun ctx;
-  ctx.output.handle = -1;  // a write would be a system error
+  ExtractRun ctx;  // no staging: a write would have nowhere to go
   ctx.write_off = true;
   ctx.entry_crc = kCrc32Start;
   const Bytes text = ToBytes("123456789");
@@ -701,9 +689,10 @@ TEST(TestArchive, ChecksEveryEntryAndWritesNothing) {
   EXPECT_EQ(recorder.entries[1].second, EntryOutcome::kTested);
 }
 
-// A full disk, made with a file-size limit in a child process: the short write is result 5, and
-// no file cut short is left (the user's earlier copy of it stays as it was).
-TEST(ExtractArchive, DiskFullIsResult5AndLeavesNoFileCutShort) {
+// A full disk, made with a file-size limit in a child process: the short write is the write
+// failure (6), told apart from damaged data (5) so that nobody fetches a sound package again for
+// want of disk space; no file cut short is left (the user's earlier copy stays as it was).
+TEST(ExtractArchive, DiskFullIsTheWriteFailureAndLeavesNoFileCutShort) {
   Scratch s;
   archive_test::WriteBytes(s.archive(), BuildArchive({Stored("BIG", std::string(50000, 'b'))}));
   archive_test::WriteBytes(s.out() / "BIG", ToBytes("old"));
@@ -719,7 +708,7 @@ TEST(ExtractArchive, DiskFullIsResult5AndLeavesNoFileCutShort) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kExtractDataError);
+  EXPECT_EQ(WEXITSTATUS(status), kExtractWriteFailed);
   EXPECT_EQ(Text(ReadBytes(s.out() / "BIG")), "old");
   EXPECT_EQ(s.Written(), Names{"BIG"}) << "no temporary file stays";
 }

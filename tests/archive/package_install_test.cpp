@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -15,6 +18,7 @@
 #include "archive/package_install.h"
 #include "archive_builder.h"
 #include "file_size_limit.h"
+#include "platform/files_in_progress.h"
 #include "platform/runtime.h"
 
 namespace archive {
@@ -187,8 +191,9 @@ struct Recorder {
   static void BeforeUnpack(void* self, const PackageGroup& group) {
     static_cast<Recorder*>(self)->events.push_back("unpack " + group.first_name.str());
   }
-  static bool Export(void* self, const os::ShortString& lead) {
-    static_cast<Recorder*>(self)->events.push_back("export " + lead.str());
+  static bool Export(void* self, const DocumentLead& lead) {
+    static_cast<Recorder*>(self)->events.push_back("export " + lead.name.str() +
+                                                   (lead.source_fd >= 0 ? " (open)" : " (none)"));
     return true;
   }
   static void Progress(void* self, int32_t offset, int32_t size) {
@@ -240,7 +245,7 @@ TEST_F(InstallWalk, InstallsSelectedGroupsIntoTheirDirectoriesAndSkipsTheRest) {
       "progress " + std::to_string(end1) + total,
       "start GUIDE.SRC 33029",
       "unpack 33029.PAK",
-      "export " + target().str() + "DOCUMENT\\GUIDE.SRC",
+      "export GUIDE.SRC (open)",
       "progress " + std::to_string(end2) + total,
       "progress " + std::to_string(end3) + total,
       "start NOTE.TXT 0",
@@ -273,7 +278,8 @@ TEST_F(InstallWalk, AnOldLeadFileIsRemovedBeforeUnpacking) {
   EXPECT_EQ(ReadText(out() / "NEW.TXT"), "n");
 }
 
-TEST_F(InstallWalk, DamagedInnerArchiveStopsWithUnpackAndRemovesTheLead) {
+// Regression: a failed group deleted its lead file, a file of the user's existing installation.
+TEST_F(InstallWalk, DamagedInnerArchiveStopsWithUnpackAndKeepsTheOldLead) {
   Bytes broken = Inner({{"B.TXT", "b"}});
   broken[0] ^= 0x01;  // the marker block
   Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
@@ -286,9 +292,8 @@ TEST_F(InstallWalk, DamagedInnerArchiveStopsWithUnpackAndRemovesTheLead) {
   EXPECT_EQ(outcome.group.first_name, "1.PAK");
   EXPECT_EQ(outcome.extract_result, 2);
   EXPECT_EQ(ReadText(out() / "A.TXT"), "a") << "earlier groups stay";
-  EXPECT_FALSE(fs::exists(out() / "B.TXT"));
-  EXPECT_FALSE(fs::exists(out() / "1.PAK"));
-  EXPECT_FALSE(fs::exists(out() / "C.TXT"));
+  EXPECT_EQ(ReadText(out() / "B.TXT"), "old lead");
+  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 TEST_F(InstallWalk, PlainFileInPlaceOfTheGroupDirectoryStopsWithCreate) {
@@ -303,36 +308,53 @@ TEST_F(InstallWalk, PlainFileInPlaceOfTheGroupDirectoryStopsWithCreate) {
   EXPECT_EQ(ReadText(out() / "TEMPLATE"), "a file, not a directory");
 }
 
-// Regression: on CrErr and WrErr the lead file was deleted although nothing of its group had
-// been written, so a failed group took a file of the user's existing installation with it.
-// Now the lead file goes only once the group's archive file is written; no temporary file stays.
-TEST_F(InstallWalk, AGroupThatFailsBeforeItsArchiveIsWrittenLeavesTheOldLeadFile) {
+// Every file below out/ with its bytes and permission bits: what "left as it was" compares.
+std::map<std::string, std::pair<std::string, fs::perms>> Tree(const fs::path& root) {
+  std::map<std::string, std::pair<std::string, fs::perms>> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    const fs::perms perms = fs::symlink_status(entry.path()).permissions();
+    tree[name] = {entry.is_regular_file() ? ReadText(entry.path()) : std::string("<dir>"), perms};
+  }
+  return tree;
+}
+
+// Regression: a damaged upgrade renamed the entry whose checksum failed over the good file and
+// deleted the group's lead file; a full disk was reported as damage. A group is installed as a
+// whole now: whatever ends it early, the previous installation stays byte for byte, its lead file
+// and permission bits included, and no staging directory is left.
+TEST_F(InstallWalk, AFailedUpgradeLeavesThePreviousInstallationAsItWas) {
+  const std::string big(200000, 'n');
+  const Bytes good = Inner({{"A.TXT", "new a"}, {"B.TXT", "new b"}, {"C.TXT", big}});
+  Bytes damaged = good;
+  // One bit of B.TXT's stored data: its checksum no longer matches.
+  const std::string needle = "new b";
+  const auto at = std::search(damaged.begin(), damaged.end(), needle.begin(), needle.end());
+  ASSERT_NE(at, damaged.end());
+  *at ^= 0x01;
   struct Case {
     const char* what;
-    void (*prepare)(const fs::path& out);
+    Bytes inner;
     rlim_t file_size_limit;  // 0: none
     InstallFailure failure;
-    std::vector<std::string> left;  // below out/
+    int32_t extract_result;
   };
   const Case cases[] = {
-      {"a directory where the archive file belongs",
-       [](const fs::path& o) { fs::create_directories(o / "0.PAK" / "in the way"); },
-       0,
-       InstallFailure::kCreate,
-       {"0.PAK", "0.PAK/in the way", "A.TXT"}},
-      {"a full disk under the archive file",
-       [](const fs::path&) {},
-       4096,
-       InstallFailure::kWrite,
-       {"A.TXT"}},
+      {"a bit flipped in an entry's data", damaged, 0, InstallFailure::kUnpack, kExtractDataError},
+      {"a file-size limit (a full disk)", good, 100000, InstallFailure::kWrite, 0},
   };
-  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", std::string(50000, 'a')}})}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(out());
-    fs::create_directories(out());
-    std::ofstream(out() / "A.TXT") << "old lead";
-    c.prepare(out());
+    const Bytes old_image = PackageImage(
+        {{"0.PAK", "A.TXT", Inner({{"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}})}});
+    ASSERT_EQ(
+        InstallPackageGroups(old_image.data(), Size(old_image), 4, target(), all_on, {}).failure,
+        InstallFailure::kNone);
+    fs::permissions(out() / "B.TXT", fs::perms(0750));
+    std::ofstream(out() / "MINE.TXT") << "the user's own";
+    const auto before = Tree(out());
+    const Bytes image = PackageImage({{"0.PAK", "A.TXT", c.inner}});
     InstallOutcome outcome;
     {
       std::optional<test_support::FileSizeLimit> limit;
@@ -340,15 +362,133 @@ TEST_F(InstallWalk, AGroupThatFailsBeforeItsArchiveIsWrittenLeavesTheOldLeadFile
       outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
     }
     EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(ReadText(out() / "A.TXT"), "old lead");
-    EXPECT_EQ(scratch.Written(), c.left);
+    EXPECT_EQ(outcome.extract_result, c.extract_result);
+    if (c.failure == InstallFailure::kWrite) {
+      EXPECT_EQ(outcome.failed_name, "C.TXT");
+    }
+    EXPECT_EQ(Tree(out()), before);
+    EXPECT_EQ(platform::FilesInProgress(), 0);
   }
 }
 
+// A directory where a file of the group belongs: the file cannot be made, which is no damage of
+// the package (kCreate, naming it), and nothing of the group is put in place.
+TEST_F(InstallWalk, ADirectoryAtAFilesNameStopsWithCreateAndChangesNothing) {
+  fs::create_directories(out() / "b.txt" / "inside");
+  std::ofstream(out() / "A.TXT") << "old a";
+  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "new a"}, {"B.TXT", "b"}})}});
+  const InstallOutcome outcome =
+      InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+  EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
+  EXPECT_EQ(outcome.failed_name, "b.txt");
+  EXPECT_EQ(ReadText(out() / "A.TXT"), "old a");
+  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "b.txt", "b.txt/inside"}));
+}
+
+// Regression: the group's archive was written into the group directory under its first name,
+// replacing and then deleting a user's file of that name. It is read from memory now.
+TEST_F(InstallWalk, AUsersFileNamedLikeTheGroupArchiveIsNeverTouched) {
+  fs::create_directories(out() / "DOCUMENT");
+  std::ofstream(out() / "0.PAK") << "mine";
+  std::ofstream(out() / "DOCUMENT" / "260.pak") << "mine too";
+  Bytes image = PackageImage(
+      {{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}, {"260.PAK", "D.TXT", Inner({{"D.TXT", "d"}})}});
+  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+            InstallFailure::kNone);
+  EXPECT_EQ(ReadText(out() / "0.PAK"), "mine");
+  EXPECT_EQ(ReadText(out() / "DOCUMENT" / "260.pak"), "mine too");
+  EXPECT_EQ(ReadText(out() / "DOCUMENT" / "D.TXT"), "d");
+  // An entry named like the group's archive is still not followed (result 2).
+  Bytes over = PackageImage({{"0.PAK", "A.TXT", Inner({{"a.txt", "x"}, {"0.pak", "y"}})}});
+  const InstallOutcome outcome =
+      InstallPackageGroups(over.data(), Size(over), 4, target(), all_on, {});
+  EXPECT_EQ(outcome.failure, InstallFailure::kUnpack);
+  EXPECT_EQ(outcome.extract_result, kExtractDamaged);
+  EXPECT_EQ(ReadText(out() / "0.PAK"), "mine");
+  EXPECT_EQ(ReadText(out() / "A.TXT"), "a");
+}
+
+// Regression: an upgrade gave every file 0666 less the umask, so `chmod +x` on an installed
+// script was lost. A file that replaces one takes over its permission bits, never set-user-ID,
+// set-group-ID or sticky; a new file gets 0666 less the umask.
+TEST_F(InstallWalk, AnUpgradeKeepsTheReplacedFilesPermissionBits) {
+  Bytes image = PackageImage({{"0.PAK", "RUN.CMD", Inner({{"RUN.CMD", "x"}, {"S.CMD", "s"}})}});
+  const auto mode_of = [&](const char* name) {
+    struct stat info;
+    return ::stat((out() / name).c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  const mode_t kept_mask = ::umask(022);
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+            InstallFailure::kNone);
+  EXPECT_EQ(mode_of("RUN.CMD"), 0644u);
+  ASSERT_EQ(::chmod((out() / "RUN.CMD").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((out() / "S.CMD").c_str(), 04775), 0);
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+            InstallFailure::kNone);
+  EXPECT_EQ(mode_of("RUN.CMD"), 0755u);
+  EXPECT_EQ(mode_of("S.CMD"), 0775u) << "never set-user-ID";
+  fs::remove(out() / "RUN.CMD");
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+            InstallFailure::kNone);
+  EXPECT_EQ(mode_of("RUN.CMD"), 0644u) << "a new file: 0666 less the umask";
+  // Another user's file at the name hands nothing on: it could make the new file writable by all.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod((out() / "RUN.CMD").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((out() / "RUN.CMD").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+              InstallFailure::kNone);
+    EXPECT_EQ(mode_of("RUN.CMD"), 0644u);
+  }
+  ::umask(kept_mask);
+}
+
+// Regression: a link at a sub-directory's name was followed, so whoever could write the target
+// had a root installation write, replace and delete files wherever the link led. Now the group
+// stops with kCreate naming the link, and nothing is written, replaced or deleted there.
+TEST_F(InstallWalk, ALinkAtASubDirectoryNameIsNeverFollowed) {
+  const fs::path elsewhere = scratch.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "guide.src") << "someone else's";
+  std::ofstream(elsewhere / "passwd") << "not the installer's";
+  fs::create_directories(out());
+  ::chmod(out().c_str(), 0777);
+  fs::create_directory_symlink(elsewhere, out() / "document");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown((out() / "document").c_str(), 65534, 65534), 0);
+  }
+  Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})},
+                              {"33025.PAK", "PASSWD", Inner({{"GUIDE.SRC", "mine"}})}});
+  Recorder recorder;
+  const InstallOutcome outcome =
+      InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, recorder.Hooks());
+  EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
+  EXPECT_EQ(outcome.group.first_name, "33025.PAK");
+  EXPECT_EQ(outcome.failed_name, "document");
+  EXPECT_TRUE(outcome.link);
+  EXPECT_EQ(ReadText(elsewhere / "guide.src"), "someone else's");
+  EXPECT_EQ(ReadText(elsewhere / "passwd"), "not the installer's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_symlink(out() / "document"));
+  EXPECT_EQ(ReadText(out() / "A.TXT"), "a");
+}
+
+// A group of thousands of files goes in whole; none of them needs a slot of its own among the
+// files in progress.
+TEST_F(InstallWalk, AGroupOfThousandsOfFilesIsInstalledWhole) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 3000; ++i)
+    files.push_back({"F" + std::to_string(i) + ".TXT", std::to_string(i)});
+  Bytes image = PackageImage({{"0.PAK", "F0.TXT", Inner(files)}});
+  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+            InstallFailure::kNone);
+  EXPECT_EQ(scratch.Written().size(), 3000u);
+  EXPECT_EQ(ReadText(out() / "F2999.TXT"), "2999");
+}
+
 // A process that ends while a group is unpacked (the abort question answered Yes, a fatal
-// error) leaves neither the group's archive file nor the entry it was writing behind; what
-// earlier groups and entries wrote stays, and so does the user's copy of the cut entry.
-TEST_F(InstallWalk, AnEndDuringUnpackingLeavesNoArchiveFileAndNoFileCutShort) {
+// error) leaves nothing of that group: no staging directory, no file cut short, and none of the
+// group's complete files either; what earlier groups wrote stays, and so does the user's copy.
+TEST_F(InstallWalk, AnEndDuringUnpackingLeavesNothingOfTheGroup) {
   fs::create_directories(out());
   std::ofstream(out() / "BIG.DAT") << "the user's copy";
   Bytes image =
@@ -366,7 +506,7 @@ TEST_F(InstallWalk, AnEndDuringUnpackingLeavesNoArchiveFileAndNoFileCutShort) {
         std::_Exit(1);
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "BIG.DAT", "SMALL.TXT"}));
+  EXPECT_EQ(scratch.Written(), (std::vector<std::string>{"A.TXT", "BIG.DAT"}));
   EXPECT_EQ(ReadText(out() / "BIG.DAT"), "the user's copy");
 }
 

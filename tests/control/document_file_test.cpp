@@ -1,9 +1,12 @@
 // Documentation sources turned into .DOC text and files: headings, the X and EOF marks,
 // numbered headings, body lines, the line rules, the output name and the source's stamp; the
-// conversion in pieces held against the text made in memory.
+// conversion in pieces held against the text made in memory; the export through handles
+// (control/document_output.h).
 
 #include "control/document_file.h"
+#include "control/document_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -276,40 +279,55 @@ class DocumentFile : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  os::ShortString Name(const std::string& relative) {
-    return os::ShortString(dir_.string() + "/" + relative);
+  // Exports the source at name (below the scratch directory, which stands for the target) as
+  // the installation does: through the source's open handle and the target's.
+  DocumentConversion Export(const std::string& name) {
+    const int target = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    const int source = ::open((dir_ / name).c_str(), O_RDONLY);
+    const DocumentConversion result =
+        ExportDocumentAt(target, source, os::ShortString(fs::path(name).filename().string()));
+    if (source >= 0) ::close(source);
+    ::close(target);
+    return result;
+  }
+  std::size_t Entries(const fs::path& directory) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
   }
   fs::path dir_;
 };
 
 TEST_F(DocumentFile, WritesTheTextWithTheSourcesStampAndReplacesAnOldFile) {
-  WriteSource("GUIDE.SRC", "ignored\r\n{1} One\r\nbody\r\n");
+  WriteSource("DOCUMENT/GUIDE.SRC", "ignored\r\n{1} One\r\nbody\r\n");
   const std::time_t when = os::TimeFromStamp(0x2A4F6000);  // 2001-02-15 12:00:00
-  fs::last_write_time(dir_ / "GUIDE.SRC", fs::file_time_type::clock::from_sys(
-                                              std::chrono::system_clock::from_time_t(when)));
+  fs::last_write_time(
+      dir_ / "DOCUMENT/GUIDE.SRC",
+      fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when)));
   std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "an older export that is longer than the new one";
-  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+  const DocumentConversion write = Export("DOCUMENT/GUIDE.SRC");
   EXPECT_EQ(write.source_size, 24);
   EXPECT_TRUE(write.written);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body\r\n");
   struct stat status;
   ASSERT_EQ(::stat((dir_ / "DOCUMENT/GUIDE.DOC").c_str(), &status), 0);
   EXPECT_EQ(os::StampFromTime(status.st_mtime), 0x2A4F6000u);
+  EXPECT_EQ(Entries(dir_ / "DOCUMENT"), 2u) << "no staging directory stays";
 }
 
 TEST_F(DocumentFile, MissingSourceWritesNothing) {
-  const DocumentWrite write = WriteDocumentFile(Name("NONE.SRC"), Name("DOCUMENT/NONE.DOC"));
+  const DocumentConversion write = Export("DOCUMENT/NONE.SRC");
   EXPECT_EQ(write.source_size, -1);
   EXPECT_FALSE(write.written);
-  EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT/NONE.DOC"));
+  EXPECT_EQ(Entries(dir_ / "DOCUMENT"), 0u);
 }
 
-TEST_F(DocumentFile, OutputThatCannotBeCreatedIsNotWrittenAndSaysSo) {
+TEST_F(DocumentFile, WithoutDocumentDirectoryNothingIsWrittenAndSaysSo) {
   WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
-  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("MISSING/GUIDE.DOC"));
+  fs::remove(dir_ / "DOCUMENT");
+  const DocumentConversion write = Export("GUIDE.SRC");
   EXPECT_EQ(write.source_size, 15);
   EXPECT_FALSE(write.written);
-  EXPECT_FALSE(fs::exists(dir_ / "MISSING"));
+  EXPECT_FALSE(fs::exists(dir_ / "DOCUMENT"));
 }
 
 // Regression: on a full disk the .DOC was cut short, stamped with the source's date so that it
@@ -321,24 +339,23 @@ TEST_F(DocumentFile, AShortWriteLeavesNoFileCutShortAndSaysSo) {
     plain += "x\r\n";  // each line becomes five bytes: "  x\r\n"
   WriteSource("GUIDE.SRC", plain);
   std::ofstream(dir_ / "DOCUMENT/GUIDE.DOC") << "the earlier export";
-  DocumentWrite write;
+  DocumentConversion write;
   {
     test_support::FileSizeLimit limit(80000);  // room for the source, not for its .DOC
-    write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
+    write = Export("GUIDE.SRC");
   }
   EXPECT_EQ(write.source_size, static_cast<int32_t>(plain.size()));
   EXPECT_FALSE(write.written);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "the earlier export");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "DOCUMENT"), fs::directory_iterator()), 1)
-      << "no temporary file stays";
+  EXPECT_EQ(Entries(dir_ / "DOCUMENT"), 1u) << "no temporary file stays";
 }
 
 // Regression: a source beyond 2 GiB could not be loaded whole and was taken for a missing one.
 TEST_F(DocumentFile, ASourceBeyondTwoGibibytesIsExportedNotTakenForMissing) {
   WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n{EOF}\r\n");
   fs::resize_file(dir_ / "GUIDE.SRC", std::uintmax_t{3} << 30);  // sparse: stays small on disk
-  const DocumentWrite write = WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC"));
-  EXPECT_EQ(write.source_size, INT32_MAX);
+  const DocumentConversion write = Export("GUIDE.SRC");
+  EXPECT_EQ(write.source_size, int64_t{3} << 30);
   EXPECT_TRUE(write.written);
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "  body\r\n");
 }
@@ -348,10 +365,36 @@ TEST_F(DocumentFile, ALinkAtTheOutputNameIsReplacedNotFollowed) {
   WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
   std::ofstream(dir_ / "victim") << "victim";
   fs::create_symlink(dir_ / "victim", dir_ / "DOCUMENT/GUIDE.DOC");
-  EXPECT_TRUE(WriteDocumentFile(Name("GUIDE.SRC"), Name("DOCUMENT/GUIDE.DOC")).written);
+  EXPECT_TRUE(Export("GUIDE.SRC").written);
   EXPECT_EQ(Read(dir_ / "victim"), "victim");
   EXPECT_FALSE(fs::is_symlink(dir_ / "DOCUMENT/GUIDE.DOC"));
   EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "  body\r\n");
+}
+
+// Regression: a link at DOCUMENT's own name was followed, and the .DOC written wherever it led.
+TEST_F(DocumentFile, ALinkAtTheDocumentDirectoryIsNotFollowed) {
+  WriteSource("GUIDE.SRC", "ignored\r\nbody\r\n");
+  fs::remove(dir_ / "DOCUMENT");
+  fs::create_directory(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "DOCUMENT");
+  const DocumentConversion write = Export("GUIDE.SRC");
+  EXPECT_FALSE(write.written);
+  EXPECT_EQ(Entries(dir_ / "elsewhere"), 0u);
+}
+
+// The source is what the handle holds, whatever stands at its name by the time of the export.
+TEST_F(DocumentFile, TheSourceIsReadThroughItsHandleNotItsName) {
+  WriteSource("DOCUMENT/GUIDE.SRC", "ignored\r\nmine\r\n");
+  const int target = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  const int source = ::open((dir_ / "DOCUMENT/GUIDE.SRC").c_str(), O_RDONLY);
+  WriteSource("OTHER", "ignored\r\nSECRET\r\n");
+  fs::rename(dir_ / "OTHER", dir_ / "DOCUMENT/GUIDE.SRC");
+  char byte;
+  ASSERT_EQ(::read(source, &byte, 1), 1);  // a moved position changes nothing either
+  EXPECT_TRUE(ExportDocumentAt(target, source, os::ShortString("GUIDE.SRC")).written);
+  ::close(source);
+  ::close(target);
+  EXPECT_EQ(Read(dir_ / "DOCUMENT/GUIDE.DOC"), "  mine\r\n");
 }
 
 }  // namespace

@@ -322,7 +322,8 @@ TEST_F(InstallSequence, F1OnAFieldShowsItsHelpAndEscClosesIt) {
 }
 
 // Regression (full disk): the old lead file of the user's installation was deleted although
-// nothing of its group had been written; it stays now. A .DOC file that cannot be written is a
+// nothing of its group had been put in place, and the full disk was called damage; the box is the
+// write failure's now, and the old lead file stays. A .DOC file that cannot be written is a
 // write failure like any other.
 TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
   struct Case {
@@ -341,14 +342,14 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
        },
        {"FILES.LST", "QUORVANE.CFG", "QUORVANE.CMD", "QVSTAT.CMD", "QVUTIL.CMD", "TEMPLATE"},
        0},
-      {"a full disk under the first group's archive",
+      {"a full disk under the first group's first file",
        "the disk may be full",
        [](const fs::path& t) {
          fs::create_directories(t);
          WriteFile(t / "QUORVANE.CMD", "old lead");
        },
        {"QUORVANE.CMD"},
-       256},  // below the first group's 442 bytes
+       64},  // below the size of QUORVANE.CMD, the first group's first file
       {"a directory where the manual's .DOC belongs",
        "the disk may be full",
        [](const fs::path& t) { fs::create_directories(t / "DOCUMENT/QUORVANE.DOC/in the way"); },
@@ -407,16 +408,28 @@ TEST_F(InstallSequence, DamagedInnerArchiveShowsUnpErrAndKeepsEarlierGroups) {
   EXPECT_TRUE(fs::is_directory(Target() / "TEMPLATE"));
 }
 
-TEST_F(InstallSequence, ATargetBeyondTheEnginesEightyCharactersEndsWithUnpErr) {
+// Regression: the engine held paths of 80 characters, so a target of 60 characters or more
+// ended with UnpErr on the screen while the unattended run installed it. Both install it now.
+TEST_F(InstallSequence, ALongTargetIsInstalledAsTheUnattendedRunInstallsIt) {
+  const std::string target = dir_.string() + "/" + std::string(50, 'a');
+  ASSERT_GT(target.size(), 64u);  // more than the field holds
   std::vector<uint16_t> keys = {ui::kKeyEnd, ui::kKeyEnter};
-  for (char c : dir_.string() + "/" + std::string(50, 'a'))
+  for (char c : target)
     keys.push_back(static_cast<uint8_t>(c));
   keys.push_back(ui::kKeyEnter);
   keys.push_back(ui::kKeyF10);
   RunResult r = Run({{ui::kKeyF2}, keys, {ui::kKeyEnter}});
-  EXPECT_TRUE(r.ended);
+  EXPECT_FALSE(r.ended);
   ASSERT_EQ(r.screens.size(), 3u);
-  EXPECT_TRUE(Shows(r.screens[2], "The package cannot be unpacked")) << Dump(r.screens[2]);
+  EXPECT_TRUE(Shows(r.screens[2], "Quorvane has been installed.")) << Dump(r.screens[2]);
+  // The field keeps what fits it, in upper case: a target of 60 characters and more.
+  fs::path installed;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (entry.path().filename().string().rfind("AAAA", 0) == 0) installed = entry.path();
+  }
+  EXPECT_GE(installed.string().size(), 60u) << installed;
+  EXPECT_TRUE(fs::exists(installed / "QUORVANE.CMD"));
+  EXPECT_TRUE(fs::exists(installed / "DOCUMENT" / "QUORVANE.DOC"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Pieces of the installation run: the progress bar, a package without groups, and the
 // documentation export's notice and pause.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "archive/byte_order.h"
 #include "archive/extract_engine.h"
@@ -81,8 +83,8 @@ TEST_F(InstallationRun, ALogoOfNoLinesLeavesTheBodyEmpty) {
 // Regression: Ctrl+C during the extraction of a large entry was answered only once the whole
 // group was unpacked, and Yes then left the group's archive file and a file cut short behind.
 // The interruption raised right after the group's first entry is asked about before the large
-// entry is done; Yes ends the run with nothing of the group but its finished first entry, No
-// lets the installation go on to its end.
+// entry is done; Yes ends the run with nothing of the group (a group goes in whole or not at
+// all), No lets the installation go on to its end.
 TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
   WriteFile(dir_ / "first.txt", "first");
   WriteFile(dir_ / "big.dat", std::string(4 << 20, 'b'));
@@ -99,7 +101,7 @@ TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
     bool ended;
     std::vector<std::string> installed;
   };
-  const Case cases[] = {{'y', true, {"FIRST.TXT"}}, {'n', false, {"BIG.DAT", "FIRST.TXT"}}};
+  const Case cases[] = {{'y', true, {}}, {'n', false, {"BIG.DAT", "FIRST.TXT"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.answer));
     fs::remove_all(Target());
@@ -112,7 +114,7 @@ TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
     EXPECT_TRUE(Shows(r.screens[2], "Do you really want to abort the installation?"))
         << Dump(r.screens[2]);
     EXPECT_EQ(r.ended, c.ended);
-    EXPECT_EQ(Installed(), c.installed) << "no archive file, nothing cut short";
+    EXPECT_EQ(Installed(), c.installed) << "no archive file, nothing of a group cut short";
     std::vector<std::string> everything;
     for (const auto& entry : fs::directory_iterator(Target()))
       everything.push_back(entry.path().filename());
@@ -146,6 +148,17 @@ class DocumentExport : public InstallTest {
     tools::ScrambleImage(bytes);
     WriteFile(dir_ / name, std::string(bytes.begin(), bytes.end()));
   }
+  // Exports the source at name below the scratch directory through its handle, as the run does.
+  bool Export(const std::string& name) {
+    archive::DocumentLead lead;
+    lead.target_fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    lead.source_fd = ::open((dir_ / name).c_str(), O_RDONLY);
+    lead.name = os::ShortString(name);
+    const bool written = driver::ExportDocument(lead);
+    if (lead.source_fd >= 0) ::close(lead.source_fd);
+    ::close(lead.target_fd);
+    return written;
+  }
   Screen before_;
 };
 
@@ -153,15 +166,26 @@ TEST_F(DocumentExport, TheNoticeStaysForTheSourceSizeOver150Milliseconds) {
   const std::string plain = "first\r\n" + std::string(1500, 'b') + "\r\n";  // 1509 bytes
   WriteSource("GUIDE.SRC", plain);
   const uint64_t start = platform::HeadlessClockMs();
-  EXPECT_TRUE(driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC")));
+  EXPECT_TRUE(Export("GUIDE.SRC"));
   EXPECT_EQ(platform::HeadlessClockMs() - start, 1509u / 150u);
   EXPECT_EQ(ui_test::Capture(), before_) << "the notice is closed again";
   EXPECT_TRUE(fs::exists(dir_ / "DOCUMENT/GUIDE.DOC"));
 }
 
+// Regression: the notice stayed for the source's size over 150 ms whatever that size, so a
+// source of 256 MiB held the installation for half an hour after its .DOC was written.
+TEST_F(DocumentExport, TheNoticeOfAHugeSourceStaysNoLongerThanItsLongestPause) {
+  WriteSource("GUIDE.SRC", "first\r\nbody\r\n{EOF}\r\n");
+  fs::resize_file(dir_ / "GUIDE.SRC", std::uintmax_t{256} << 20);  // sparse: small on disk
+  const uint64_t start = platform::HeadlessClockMs();
+  EXPECT_TRUE(Export("GUIDE.SRC"));
+  EXPECT_EQ(platform::HeadlessClockMs() - start, driver::kLongestExportPauseMs);
+  EXPECT_EQ(ui_test::Capture(), before_) << "the notice is closed again";
+}
+
 TEST_F(DocumentExport, AMissingSourceClosesTheNoticeAtOnce) {
   const uint64_t start = platform::HeadlessClockMs();
-  EXPECT_TRUE(driver::ExportDocument(os::ShortString(dir_.string() + "/NONE.SRC")));
+  EXPECT_TRUE(Export("NONE.SRC"));
   EXPECT_EQ(platform::HeadlessClockMs() - start, 0u);
   EXPECT_EQ(ui_test::Capture(), before_);
   EXPECT_TRUE(fs::is_empty(dir_ / "DOCUMENT"));
@@ -171,7 +195,7 @@ TEST_F(DocumentExport, WithoutTheDocumentDirectoryNothingIsWrittenButThePauseSta
   fs::remove(dir_ / "DOCUMENT");
   WriteSource("GUIDE.SRC", "first\r\n" + std::string(298, 'b') + "\r\n");  // 307 bytes
   const uint64_t start = platform::HeadlessClockMs();
-  EXPECT_FALSE(driver::ExportDocument(os::ShortString(dir_.string() + "/GUIDE.SRC")))
+  EXPECT_FALSE(Export("GUIDE.SRC"))
       << "a .DOC that cannot be created is a write failure for the caller to report";
   EXPECT_EQ(platform::HeadlessClockMs() - start, 2u);
   EXPECT_EQ(ui_test::Capture(), before_);

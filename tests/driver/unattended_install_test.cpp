@@ -6,12 +6,16 @@
 #include "driver/unattended_install.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "archive/package_format.h"
 #include "control/control_file.h"
@@ -141,7 +145,7 @@ TEST_F(UnattendedTest, ComponentsSwitchGroupsOnAndOff) {
   EXPECT_EQ(Files(), expected);
 }
 
-TEST_F(UnattendedTest, ALongUtf8TargetIsReachedThroughItsAlias) {
+TEST_F(UnattendedTest, ALongUtf8TargetIsReachedThroughItsHandle) {
   fs::path deep = dir_;
   while (deep.string().size() <= 300)
     deep /= "Загрузки_программы";
@@ -230,9 +234,9 @@ TEST_F(UnattendedTest, FailuresEndWithTheirCodesAndLeaveNothingInstalled) {
       WriteFile(dir_ / "qinstall.BIN", bytes);
     } else if (name == "damaged first group") {
       WriteFile(dir_ / "qinstall.BIN", DamagedGroup(1));
-      file = (target_ / "0.PAK").string();
+      file = (dir_ / "qinstall.BIN").string() + " (0.PAK)";
     } else if (name == "full disk") {
-      file = (target_ / "0.PAK").string();
+      file = (target_ / "QUORVANE.CMD").string();  // the file that could not be written
     } else {
       WriteFile(target_, "in the way");
       file = target_.string();
@@ -290,12 +294,70 @@ TEST_F(UnattendedTest, AReadOnlyTargetEndsWithTheCreateFailure) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), driver::kExitFileFailed) << err;
-  EXPECT_NE(err.find((target_ / "0.PAK").string() +
-                     ": A file cannot be created in the target directory."),
+  EXPECT_NE(err.find(target_.string() + "/: A file cannot be created in the target directory."),
             std::string::npos)
       << err;
   EXPECT_EQ(Files(), std::vector<std::string>{});
   ::chmod(target_.c_str(), 0755);
+}
+
+// Regression: the documentation export read the lead file by its name after the group had put it
+// in place. Another user who may write DOCUMENT\ renamed a link to a root-only file over
+// QUORVANE.SRC in between, and the export wrote that file's contents, descrambled, into a
+// world-readable QUORVANE.DOC. A watcher that answers every change in DOCUMENT\ with that swap,
+// over many installations: the .DOC never holds the secret, since the export reads the file the
+// run itself wrote, through the run's own handle.
+TEST_F(UnattendedTest, ALeadSwappedForALinkIsNeverExported) {
+  constexpr auto kRoundsFor = std::chrono::seconds(4);
+  constexpr int kMostRounds = 200;
+  // The secret is a documentation source of its own: were it exported, it would read plainly.
+  const std::vector<uint8_t> secret_source = {'x', '\r', '\n', 'S',  'E', 'C',
+                                              'R', 'E',  'T',  '\r', '\n'};
+  const fs::path secret = dir_ / "secret";
+  WriteFile(secret, install_test::Scrambled(secret_source));
+  ::chmod(secret.c_str(), 0600);
+  const fs::path documents = target_ / "DOCUMENT";
+  fs::create_directories(documents);
+  ::chmod(target_.c_str(), 0777);
+  ::chmod(documents.c_str(), 0777);
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, documents.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE),
+            0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread watcher([&] {
+    alignas(inotify_event) char events[4096];
+    const std::string link = (documents / ".swap").string();
+    const std::string lead = (documents / "QUORVANE.SRC").string();
+    while (!stop.load()) {
+      if (::read(watch, events, sizeof events) <= 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      ::unlink(link.c_str());
+      if (::symlink(secret.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), lead.c_str()) == 0)
+        ++swaps;
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + kRoundsFor;
+  int rounds = 0;
+  bool leaked = false;
+  while (rounds < kMostRounds && std::chrono::steady_clock::now() < until && !leaked) {
+    ++rounds;
+    const Outcome run = Install();
+    const fs::path doc = documents / "QUORVANE.DOC";
+    if (fs::exists(doc)) leaked = ReadFile(doc).find("SECRET") != std::string::npos;
+    EXPECT_TRUE(run.code == driver::kExitInstalled || run.code == driver::kExitFileFailed)
+        << run.err;
+  }
+  stop = true;
+  watcher.join();
+  ::close(watch);
+  EXPECT_FALSE(leaked) << "the secret was exported in round " << rounds;
+  EXPECT_GT(swaps.load(), 0) << "the watcher never swapped";
+  std::cout << "[          ] " << rounds << " installations, " << swaps.load() << " swaps\n";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #    /etc/terminfo, /lib/terminfo, /usr/share/terminfo, $TERMINFO and ~/.terminfo; with the
 #    system's UTF-8 locale beside it, the code-page frames show as Unicode;
 # 3. no terminal database at all, and a database without the terminal's type: one line that
-#    says so, exit code 1.
+#    says so, exit code 1;
+# 4. the unattended installation in such a root, which has no /tmp (a container built from
+#    scratch): installed, with nothing written outside the target.
 # Skipped (exit code 77) when qinstall is linked dynamically or this machine permits no chroot.
 # Usage: bare_root_e2e.sh BIN_DIR
 set -euo pipefail
@@ -202,6 +204,22 @@ run_in_root no_type "$root"
 wait_for "EXIT=1" || fail "no_type: no exit code 1"
 pane | tr -d '\n' | grep -qF "qinstall: no description of the terminal type '$term'" ||
   fail "no_type: no notice"
+
+# 4. Unattended, without /tmp or any directory but the target.
+root=$(new_root unattended)
+set +e
+# shellcheck disable=SC2086 # $enter is a command and its arguments
+env -i PATH="$path_outside" $enter "$root" /qinstall --target /opt/quorvane --accept-licence \
+  </dev/null >"$scratch/unattended.out" 2>"$scratch/unattended.err"
+code=$?
+set -e
+[ "$code" = 0 ] || fail "unattended: exit code $code: $(cat "$scratch/unattended.err")"
+[ ! -e "$root/tmp" ] || fail "unattended: /tmp was made"
+count=$(find "$root/opt/quorvane" -type f 2>/dev/null | wc -l)
+[ "$count" -eq 12 ] || fail "unattended: $count files below the target, not 12"
+extra=$(cd "$root" && find . -mindepth 1 -maxdepth 1 | sort |
+  grep -vxE '\./(qinstall|qinstall\.HLP|qinstall\.BIN|opt)' || true)
+[ -z "$extra" ] || fail "unattended: written outside the target: $extra"
 
 if [ $failures -ne 0 ]; then
   echo "bare_root_e2e: $failures failure(s)" >&2

@@ -3,12 +3,13 @@
 # package whose one group holds a small file and a large one (128 MiB, so that unpacking it
 # takes a visible moment):
 # 1. SIGTERM, SIGHUP and SIGQUIT while the large file is unpacked: the terminal comes back (main
-#    screen, cursor shown) and below the target directory nothing is left but what was whole
-#    before the signal: no group archive file (0.PAK), no temporary file, no file cut short;
+#    screen, cursor shown) and nothing of the group is left below the target directory (a group
+#    goes in whole or not at all): no group archive file (0.PAK), no staging directory (.qv-*),
+#    no file cut short;
 # 2. Ctrl+C while the large file is unpacked: the abort question comes while it is still being
 #    unpacked (the time it took is printed), and Yes leaves the same as 1;
-# 3. a file-size limit (ulimit -f) below the group archive file: the WrErr box, exit code 0, the
-#    terminal back, and neither 0.PAK nor a temporary file left;
+# 3. a file-size limit (ulimit -f) below the large file: the WrErr box, exit code 0, the
+#    terminal back, and nothing of the group left;
 # 4. a file-size limit below the size of the exported .DOC file only: the WrErr box after the
 #    documentation group is unpacked, and no .DOC (cut short or whole) left.
 # Usage: interruption_e2e.sh BIN_DIR
@@ -104,16 +105,14 @@ left_in() {  # left_in NAME
   (cd "$scratch/$1/TARGET" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')
 }
 
-# Waits until the large file is being unpacked: the group's archive file stands in the target
-# and the large file is being written beside it, under a temporary name or (as an older
-# installer did) under its own name, not yet whole.
+# Waits until the large file is being unpacked: the group's staging directory (.qv-*) in the
+# target holds the small file, finished, and the large one being written.
 wait_for_unpacking() {  # wait_for_unpacking NAME
-  local target=$scratch/$1/TARGET deadline=$((SECONDS + 60)) size
+  local target=$scratch/$1/TARGET deadline=$((SECONDS + 60)) count
   while [ $SECONDS -lt $deadline ]; do
-    [ -e "$target/0.PAK" ] || continue
-    compgen -G "$target/.qv-*" >/dev/null && return 0
-    size=$(stat -c %s "$target/BIG.DAT" 2>/dev/null) || continue
-    [ "$size" -lt $((128 << 20)) ] && return 0
+    count=$(find "$target" -mindepth 2 -path '*/.qv-*/*' 2>/dev/null | wc -l)
+    [ "$count" -ge 2 ] && return 0
+    sleep 0.01
   done
   fail "$1: unpacking was never seen"
   return 1
@@ -129,10 +128,10 @@ for signal in TERM HUP QUIT; do
   check_terminal "$case_name" $((128 + $(kill -l "$signal")))
   left=$(left_in "$case_name")
   case "$left" in
-    "" | "FIRST.TXT ") ;;
+    "") ;;
     "BIG.DAT FIRST.TXT ")
-      # On a busy machine the large file can be finished and put in place between the look
-      # and the signal: then it is whole, and may stay.
+      # On a busy machine the group can be finished and put in place between the look and the
+      # signal: then it is whole, and may stay.
       [ "$(stat -c %s "$scratch/$case_name/TARGET/BIG.DAT")" -eq $((128 << 20)) ] ||
         fail "$case_name: left behind a cut-short BIG.DAT"
       ;;
@@ -158,17 +157,16 @@ if accept_licence_and_install "$case_name" && wait_for_unpacking "$case_name"; t
     fail "$case_name: Ctrl+C was not asked about"
   else
     echo "interruption_e2e: the abort question came $(((asked - start) / 1000000)) ms after Ctrl+C"
-    [ -e "$target/0.PAK" ] || fail "$case_name: asked only after the group was unpacked"
     compgen -G "$target/.qv-*" >/dev/null ||
-      fail "$case_name: asked when the large file was no longer being written"
+      fail "$case_name: asked only after the group was unpacked"
     keys y
     check_terminal "$case_name" 0
     left=$(left_in "$case_name")
-    [ "$left" = "FIRST.TXT " ] || fail "$case_name: left behind: $left"
+    [ -z "$left" ] || fail "$case_name: left behind: $left"
   fi
 fi
 
-# 3. A file-size limit of 4 MiB under the 128 MiB group archive file.
+# 3. A file-size limit of 4 MiB under the 128 MiB large file.
 case_name=limit_archive
 run_case "$case_name" "$scratch/big.BIN" 4096
 if accept_licence_and_install "$case_name"; then

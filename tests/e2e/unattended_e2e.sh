@@ -101,8 +101,9 @@ check_failure() {  # check_failure CASE CODE MESSAGE
   if [ -d "$dir/target" ] && [ -n "$(find "$dir/target" -type f)" ]; then
     fail "$1: files were left: $(find "$dir/target" -type f)"
   fi
-  ls /tmp | grep -q "^qv-" && [ -n "$(find /tmp -maxdepth 2 -path '/tmp/qv-*' -lname "$dir/target*")" ] &&
-    fail "$1: an alias was left under /tmp"
+  if [ -d "$dir/target" ] && [ -n "$(find "$dir/target" -name '.qv-*')" ]; then
+    fail "$1: a staging directory was left: $(find "$dir/target" -name '.qv-*')"
+  fi
   true
 }
 
@@ -129,11 +130,11 @@ code=$(cd "$scratch/readonly" && env -u TERM "${as_user[@]}" ./qinstall --target
   "$scratch/readonly/target" --accept-licence </dev/null 2>stderr | cat >stdout
   echo "${PIPESTATUS[0]}")
 set -e
-check_failure readonly 5 "target/0.PAK: A file cannot be created in the target directory."
+check_failure readonly 5 "target/: A file cannot be created in the target directory."
 
 setup "$scratch/full"
 set +e
-# No byte may be written: the first group's archive file ends short, as on a full disk. The
+# No byte may be written: the first group's first file ends short, as on a full disk. The
 # limit holds for every write of the process, so its output goes through pipes.
 set +e
 (cd "$scratch/full" && env -u TERM bash -c 'ulimit -f 0 && exec "$@"' limit ./qinstall \
@@ -141,7 +142,7 @@ set +e
 code=$?
 set -e
 sleep 0.5  # the stderr reader ends on its own
-check_failure full 5 "target/0.PAK: A file cannot be written completely: the disk may be full."
+check_failure full 5 "target/QUORVANE.CMD: A file cannot be written completely: the disk may be full."
 
 # 3. The command line itself.
 set +e

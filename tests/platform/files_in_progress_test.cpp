@@ -4,6 +4,7 @@
 
 #include "platform/files_in_progress.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -109,26 +110,25 @@ TEST_F(InProgressFiles, AStaleNoteDoesNotForgetTheFileNotedAfterIt) {
   EXPECT_EQ(Left(), (std::vector<std::string>{"archive", "done"}));
 }
 
-// A short alias is a link in a private directory, both noted: the directory goes once the link
-// in it is gone, whichever slot either took.
+// A noted directory goes once the file noted in it is gone, whichever slot either took.
 TEST_F(InProgressFiles, ANotedDirectoryGoesAfterTheFilesInIt) {
   for (bool directory_first : {true, false}) {
     SCOPED_TRACE(directory_first ? "directory noted first" : "file noted first");
-    const fs::path alias = dir_ / "alias";
-    fs::create_directory(alias);
-    std::ofstream(alias / "a") << "link";
+    const fs::path holder = dir_ / "holder";
+    fs::create_directory(holder);
+    std::ofstream(holder / "a") << "file";
     // A note taken and given back first leaves a free slot before the others.
     const int spare = NoteFileInProgress((dir_ / "none").string());
     ForgetFileInProgress(spare);
     if (directory_first) {
-      ASSERT_GE(NoteFileInProgress(alias.string()), 0);
-      ASSERT_GE(NoteFileInProgress((alias / "a").string()), 0);
+      ASSERT_GE(NoteFileInProgress(holder.string()), 0);
+      ASSERT_GE(NoteFileInProgress((holder / "a").string()), 0);
     } else {
-      ASSERT_GE(NoteFileInProgress((alias / "a").string()), 0);
-      ASSERT_GE(NoteFileInProgress(alias.string()), 0);
+      ASSERT_GE(NoteFileInProgress((holder / "a").string()), 0);
+      ASSERT_GE(NoteFileInProgress(holder.string()), 0);
     }
     RemoveFilesInProgress();
-    EXPECT_FALSE(fs::exists(alias));
+    EXPECT_FALSE(fs::exists(holder));
     EXPECT_EQ(FilesInProgress(), 0);
   }
 }
@@ -159,6 +159,28 @@ TEST_F(InProgressFiles, RefusesWhatItCouldNotRemove) {
   for (int note : notes)
     ForgetFileInProgress(note);
   EXPECT_EQ(FilesInProgress(), 0);
+}
+
+// A staging directory is noted by handles: its removal empties it through its own handle, with
+// many more files than slots, and removes it from its parent's, also after the parent was
+// renamed; one noted before its handle was set (just made, still empty) goes too.
+TEST_F(InProgressFiles, AStagingDirectoryGoesByItsHandlesWithEverythingInIt) {
+  fs::create_directories(dir_ / "target" / ".qv-full");
+  fs::create_directories(dir_ / "target" / ".qv-empty");
+  for (int i = 0; i < 500; ++i)
+    std::ofstream(dir_ / "target" / ".qv-full" / ("file" + std::to_string(i))) << i;
+  const int parent = ::open((dir_ / "target").c_str(), O_RDONLY | O_DIRECTORY);
+  const int full = ::open((dir_ / "target" / ".qv-full").c_str(), O_RDONLY | O_DIRECTORY);
+  const int note = NoteStagingInProgress(parent, ".qv-full");
+  ASSERT_GE(note, 0);
+  SetStagingHandle(note, full);
+  ASSERT_GE(NoteStagingInProgress(parent, ".qv-empty"), 0);
+  fs::rename(dir_ / "target", dir_ / "moved");
+  RemoveFilesInProgress();
+  EXPECT_TRUE(fs::is_empty(dir_ / "moved"));
+  EXPECT_EQ(FilesInProgress(), 0);
+  ::close(full);
+  ::close(parent);
 }
 
 }  // namespace

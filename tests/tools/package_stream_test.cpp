@@ -131,7 +131,7 @@ TEST_F(PackageStream, ExtractTakesTheDirectoryAsItsBytesStand) {
     EXPECT_EQ(ReadFile(target / "SMALL.TXT"), "alpha\n");
     EXPECT_TRUE(ReadFile(target / "REGISTER/R.RND") == ReadFile(dir_ / "big.rnd"));
     EXPECT_TRUE(fs::exists(target / "DOCUMENT/GUIDE.DOC"));
-    EXPECT_NE(out_.str().find("into " + target.string() + "/TEMPLATE\\"), std::string::npos)
+    EXPECT_NE(out_.str().find("into " + target.string() + "/TEMPLATE/"), std::string::npos)
         << out_.str();
     // Nothing beside it.
     std::vector<std::string> top;

@@ -241,7 +241,7 @@ TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
 
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the
 // engine's 80 characters (a deep checkout) was refused and a UTF-8 or backslash name was read the
-// installer's way. The engine now gets a short alias of each path.
+// installer's way. qpack now opens each path as given and the engine works relative to handles.
 TEST(RunExtractCommand, LongAndNonAsciiPathsWork) {
   TempDir dir;
   const fs::path deep = dir.root() / std::string(70, 'd') / "Größe\\ünd Ä" / std::string(40, 'e');
@@ -388,11 +388,6 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
        false,
        {"t: 'a.rar': C.TXT: its data runs past the end of the archive (cut short)\n",
         "t: 'a.rar': 1 of 3 entries failed; result 5\n"}},
-      {"name too long",
-       Pack({{std::string(70, 'N') + ".TXT", "x"}}, false),
-       true,
-       {"x: 'a.rar': " + std::string(70, 'N') + ".TXT: name too long: with the destination",
-        "x: 'a.rar': 1 of 1 entry failed; result 2\n"}},
       {"stored name longer than 255 characters",
        Pack({{std::string(256, 'N'), "x"}}, false),
        false,

@@ -399,25 +399,29 @@ TEST_F(QpackBin, AnEntryNamedLikeItsGroupsArchiveFileIsNamedAndRefused) {
 }
 
 // Regression: symbolic links planted in the target were written through: the group's archive
-// file and the package's files overwrote whatever the links pointed at.
+// file and the package's files overwrote whatever the links pointed at. The package's files
+// replace the links at their names; the group's archive is never written, so whatever stands at
+// its name (a link here) is left alone.
 TEST_F(QpackBin, ExtractReplacesLinksAtEveryNameItWrites) {
   ASSERT_EQ(Build(), 0) << err_.str();
   const fs::path out = dir_ / "out";
   for (const char* sub : {"TEMPLATE", "DOCUMENT"})
     fs::create_directories(out / sub);
   WriteFile(dir_ / "victim", "victim");
-  const std::vector<std::string> links = {"0.PAK", "A.TXT", "TEMPLATE/33283.PAK",
-                                          "TEMPLATE/GUIDE.SRC", "DOCUMENT/GUIDE.DOC"};
+  const std::vector<std::string> links = {"A.TXT", "TEMPLATE/GUIDE.SRC", "DOCUMENT/GUIDE.DOC"};
+  const std::vector<std::string> archive_names = {"0.PAK", "TEMPLATE/33283.PAK"};
   for (const std::string& link : links)
+    fs::create_symlink(dir_ / "victim", out / link);
+  for (const std::string& link : archive_names)
     fs::create_symlink(dir_ / "victim", out / link);
   ASSERT_EQ(BinExtract(Bin(), out.string(), out_, err_), 0) << err_.str();
   EXPECT_EQ(ReadFile(dir_ / "victim"), "victim");
   for (const std::string& link : links)
     EXPECT_FALSE(fs::is_symlink(out / link)) << link;
+  for (const std::string& link : archive_names)
+    EXPECT_TRUE(fs::is_symlink(out / link)) << link;
   EXPECT_EQ(ReadFile(out / "A.TXT"), "alpha\n");
   EXPECT_EQ(ReadFile(out / "DOCUMENT/GUIDE.DOC"), "1 One\r\n\r\n  body \xC4 line\r\n");
-  EXPECT_FALSE(fs::exists(out / "0.PAK"));
-  EXPECT_FALSE(fs::exists(out / "TEMPLATE/33283.PAK"));
 }
 
 // Regression: with a file-size limit (ulimit -f) the process was killed by SIGXFSZ in the
@@ -442,7 +446,7 @@ TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
       {"an entry's file",
        "level store\ngroup 0 .\n lead BIG.DAT\n file BIG.DAT big.txt\n",  // stored: 200 KB
        65536,
-       "0.PAK (lead BIG.DAT): cannot unpack it into",
+       "0.PAK (lead BIG.DAT): cannot write ",
        {}},
       {"the .DOC file",
        "group 0 DOCUMENT doc\n lead MANUAL.SRC\n file MANUAL.SRC manual.txt\n",

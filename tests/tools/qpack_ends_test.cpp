@@ -20,7 +20,7 @@
 
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
-#include "os/short_alias.h"
+#include "os/staging_directory.h"
 #include "platform/files_in_progress.h"
 #include "platform/out_of_memory.h"
 #include "platform/runtime.h"
@@ -161,7 +161,7 @@ TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
 
 // The backstop: whatever fatal runtime error the reader, the engine or the memory services
 // raise, qpack prints one line naming the command, the file and the cause, ends with 1, and its
-// temporary files and aliases are gone.
+// temporary files and staging directories are gone.
 TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
   struct Case {
     int32_t number;
@@ -179,7 +179,9 @@ TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
        "203\\)\n$"},
   };
   const fs::path temporary = tmpdir_ / "qpackTEMP";
-  const fs::path where = dir_ / "alias";
+  const fs::path where = dir_ / "staging";
+  const fs::path destination = dir_ / "destination";
+  fs::create_directories(destination);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     auto run = [&] {
@@ -187,17 +189,19 @@ TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
       const FatalScope fatal("bin verify", "p.BIN");
       WriteFile(temporary, "group");
       platform::NoteFileInProgress(temporary.string());
-      os::ShortAlias alias;
-      std::string error;
-      if (!os::MakeShortAlias(temporary.string(), 'g', alias, error)) std::_Exit(98);
-      WriteFile(where, alias.directory);
+      const int parent = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY);
+      static os::StagingDirectory staging;
+      if (!os::OpenStaging(parent, {}, staging)) std::_Exit(98);
+      if (os::StageFileAt(staging, "A.TXT", "A.TXT") < 0) std::_Exit(98);
+      WriteFile(where, (destination / staging.name).string());
       platform::RunError(c.number, 0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(kQpackFailed), c.line);
     EXPECT_EQ(Entries(tmpdir_), std::vector<std::string>{});
-    const std::string alias_directory = ReadFile(where);
-    ASSERT_EQ(alias_directory.rfind("/tmp/qv-", 0), 0u) << alias_directory;
-    EXPECT_FALSE(fs::exists(alias_directory));
+    const std::string staging_directory = ReadFile(where);
+    ASSERT_NE(staging_directory.find("/.qv-"), std::string::npos) << staging_directory;
+    EXPECT_FALSE(fs::exists(staging_directory));
+    EXPECT_TRUE(fs::is_empty(destination));
   }
   EXPECT_EQ(FatalErrorLine("l", "", platform::kErrorOutOfMemory),
             "qpack: l: out of memory (runtime error 216)");

@@ -1,7 +1,10 @@
 #include "tools/archive/archive_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,18 +12,15 @@
 #include "archive/archive_format.h"
 #include "archive/extract_engine.h"
 #include "archive/name_match.h"
+#include "os/directory_walk.h"
 #include "os/file_services.h"
-#include "os/short_alias.h"
+#include "os/staging_directory.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
-
-using os::MakeShortAlias;
-using os::RemoveShortAlias;
-using os::ShortAlias;
 
 namespace {
 
@@ -64,27 +64,22 @@ bool ToMask(const std::string& text, os::ShortString& mask, std::ostream& err) {
   return true;
 }
 
-// The archive and destination aliases of one command, removed when it ends.
-struct EngineNames {
-  ShortAlias archive;
-  ShortAlias destination;
-  ~EngineNames() {
-    RemoveShortAlias(archive);
-    RemoveShortAlias(destination);
+// The archive file of one command, open by its path as given (no code-page mapping, no length
+// limit), closed when the command ends.
+struct ArchiveFile {
+  int fd = -1;
+  ~ArchiveFile() {
+    if (fd >= 0) ::close(fd);
   }
 };
 
-// Gives the engine a short alias of the archive, which must be a file that exists.
-bool AliasArchive(const char* command, const std::string& path, ShortAlias& alias,
-                  std::ostream& err) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+// Opens the archive, which must be a file that exists.
+bool OpenArchive(const char* command, const std::string& path, ArchiveFile& archive,
+                 std::ostream& err) {
+  archive.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (archive.fd < 0 || ::fstat(archive.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     About(err, command, path) << "no such archive file\n";
-    return false;
-  }
-  std::string error;
-  if (!MakeShortAlias(path, 'a', alias, error)) {
-    About(err, command, path) << error << "\n";
     return false;
   }
   return true;
@@ -99,6 +94,8 @@ std::string ResultText(int32_t result) {
              "not follow)";
     case archive::kExtractDataError:
       return "5 (data error or CRC mismatch)";
+    case archive::kExtractWriteFailed:
+      return "6 (a file could not be written in full: the disk may be full)";
   }
   return std::to_string(result);
 }
@@ -108,7 +105,6 @@ std::string ResultText(int32_t result) {
 struct EndingEntry {
   bool met = false;
   std::string name;
-  std::string engine_name;  // as the engine saw it (EntryName)
   archive::FileBlockHeader header;
   bool written = false;
   bool not_followed = false;
@@ -120,9 +116,8 @@ struct EntryPrinter {
   std::ostream* out = nullptr;
   std::string destination;  // the directory as the author named it; empty in a test run
   bool test_only = false;
-  os::ShortString mask;                // the mask the engine took
-  os::ShortString engine_destination;  // the directory as the engine took it
-  archive::RunEnd end;                 // how the run ended
+  os::ShortString mask;  // the mask the engine took
+  archive::RunEnd end;   // how the run ended
   int entries = 0;
   std::vector<std::string> failures;  // "NAME: REASON"
   std::string last_name;              // the entry reported last
@@ -138,8 +133,7 @@ struct EntryPrinter {
         report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
     if (report.outcome == archive::EntryOutcome::kFailed) {
       // Why it ended the run is known once the run is over (FailureReason).
-      printer.ending = {true,           name,           report.name->str(),
-                        *report.header, report.written, report.not_followed};
+      printer.ending = {true, name, *report.header, report.written, report.not_followed};
     } else if (report.not_followed) {
       printer.failures.push_back(name + ": " + std::string(archive::EntryOutcomeText(why)));
     } else if (why == archive::EntryOutcome::kCannotCreate) {
@@ -168,9 +162,8 @@ struct EntryPrinter {
 
 // Why the run ended in entry, from its header and what the run left behind. The engine ends a
 // run in an entry for these reasons only, in this order: continued in a next volume; in a
-// solid archive, continued from a previous volume or encrypted; a destination name over its 80
-// characters (checked before the entry is decoded, so never for a written entry or in a test
-// run); and then the entry's data: cut short, not decodable, or its file not written in full.
+// solid archive, continued from a previous volume or encrypted; and then the entry's data: cut
+// short, not decodable, or its file not written in full (the disk took fewer bytes).
 std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer) {
   const uint16_t flags = entry.header.flags;
   if (flags & archive::kFileContinuedInNext) return "continued in the next volume";
@@ -182,30 +175,17 @@ std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer)
     return std::string(archive::EntryOutcomeText(archive::EntryOutcome::kOtherVersion)) +
            " (its data does not decode as version 15, so the run ends here)";
   }
-  const std::string_view engine_name = entry.engine_name;
-  const std::string_view last =
-      engine_name.substr(archive::SplitFileName(engine_name).directory.size());
-  const bool to_extract = !printer.test_only && !entry.written &&
-                          entry.header.version == archive::kExtractVersion &&
-                          archive::IsSelected(engine_name, printer.mask.view());
-  // The engine ends the directory with a separator when it has none.
-  const std::string_view destination = printer.engine_destination.view();
-  const bool separated = destination.empty() || destination.back() == '\\' ||
-                         destination.back() == '/' || destination.back() == ':';
-  const std::size_t destination_size = destination.size() + (separated ? 0 : 1);
-  if (to_extract && destination_size + last.size() > archive::kEngineNameLimit) {
-    return "name too long: with the destination directory it passes the engine's " +
-           std::to_string(archive::kEngineNameLimit) + " characters";
+  if (printer.end.result == archive::kExtractWriteFailed) {
+    return "its file could not be written in full (the disk may be full)";
   }
   if (printer.end.data_past_end) return "its data runs past the end of the archive (cut short)";
-  if (entry.written) return "damaged data, or its file could not be written in full";
   return "damaged data";
 }
 
 // Names every failed entry and why on err, and a summary line when the run failed. Returns the
 // number of failed entries.
 int ReportRun(EntryPrinter& printer, const char* command, const std::string& archive_path,
-              const std::string& alias, std::ostream& err) {
+              int archive_fd, std::ostream& err) {
   const int32_t result = printer.end.result;
   if (printer.ending.met) {
     printer.failures.push_back(printer.ending.name + ": " + FailureReason(printer.ending, printer));
@@ -220,15 +200,13 @@ int ReportRun(EntryPrinter& printer, const char* command, const std::string& arc
       printer.failures.push_back(printer.last_name +
                                  ": its data runs past the end of the archive (cut short)");
     } else if (printer.entries == 0) {
-      const os::FileHandle file = os::FileOpenRead(os::ShortString(alias), os::kOpenReadShared);
-      if (file < 0) {
+      if (archive_fd < 0) {
         ended = "cannot be opened";
-      } else if (os::FileSize(file) < 0) {
+      } else if (os::FileSize(archive_fd) < 0) {
         ended = kTooLarge;
       } else {
         ended = "not an archive (its marker or main header is wrong)";
       }
-      if (file >= 0) os::FileClose(file);
     }
   }
   for (const std::string& failure : printer.failures)
@@ -252,7 +230,7 @@ int ReportRun(EntryPrinter& printer, const char* command, const std::string& arc
 // is kQpackOk only for result 0 with no failed entry.
 template <typename Run>
 int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string& archive_path,
-                   const std::string& alias, std::ostream& err, Run run) {
+                   int archive_fd, std::ostream& err, Run run) {
   archive::ExtractSettings& settings = archive::Extraction();
   settings.report = EntryPrinter::Print;
   settings.run_ended = EntryPrinter::Ended;
@@ -262,7 +240,7 @@ int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string
   settings.run_ended = nullptr;
   settings.report_context = nullptr;
   *printer.out << "result " << ResultText(result) << "\n";
-  const int failed = ReportRun(printer, command, archive_path, alias, err);
+  const int failed = ReportRun(printer, command, archive_path, archive_fd, err);
   return result == archive::kExtractOk && failed == 0 ? kQpackOk : kQpackFailed;
 }
 
@@ -275,22 +253,16 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   const std::string& path = args[0];
   const FatalScope fatal("l", path);
-  EngineNames names;
-  if (!AliasArchive("l", path, names.archive, err)) return kQpackFailed;
+  ArchiveFile file;
+  if (!OpenArchive("l", path, file, err)) return kQpackFailed;
   archive::ArchiveReader reader;
-  reader.file = os::FileOpenRead(names.archive.name, os::kOpenReadShared);
-  if (reader.file < 0) {
-    About(err, "l", path) << "cannot be opened\n";
-    return kQpackFailed;
-  }
+  reader.file = file.fd;
   reader.file_size = os::FileSize(reader.file);
   if (reader.file_size < 0) {
-    os::FileClose(reader.file);
     About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
   if (!archive::ReadArchiveStart(reader)) {
-    os::FileClose(reader.file);
     if (reader.damage != archive::BlockDamage::kNone) {
       About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
     } else {
@@ -332,7 +304,6 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     reader.position = reader.next_block_pos;
   }
-  os::FileClose(reader.file);
   out << entries << (entries == 1 ? " entry" : " entries") << "\n";
   return status;
 }
@@ -346,17 +317,17 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   const FatalScope fatal("x", path);
   os::ShortString mask(kDefaultMask);
   if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackFailed;
-  EngineNames names;
-  if (!AliasArchive("x", path, names.archive, err)) return kQpackFailed;
-  std::error_code ec;
-  std::filesystem::create_directories(args[1], ec);
-  if (!std::filesystem::is_directory(args[1], ec)) {
+  ArchiveFile file;
+  if (!OpenArchive("x", path, file, err)) return kQpackFailed;
+  const int destination = os::OpenHostDirectory(args[1]);
+  if (destination < 0) {
     err << "qpack: x: cannot create the directory '" << args[1] << "'\n";
     return kQpackFailed;
   }
-  std::string error;
-  if (!MakeShortAlias(args[1], 'd', names.destination, error)) {
-    err << "qpack: x: " << error << "\n";
+  os::StagingDirectory staging;
+  if (!os::OpenStaging(destination, {}, staging)) {
+    ::close(destination);
+    err << "qpack: x: cannot create a file in the directory '" << args[1] << "'\n";
     return kQpackFailed;
   }
   out << "extracting " << path << " to " << args[1] << " (mask " << mask.view() << ")\n";
@@ -364,11 +335,18 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   printer.out = &out;
   printer.destination = args[1];
   printer.mask = mask;
-  printer.engine_destination = names.destination.name;
-  return RunWithPrinter(printer, "x", path, names.archive.name.str(), err, [&] {
-    return archive::ExtractArchive(archive::kCommandExtract, names.archive.name, mask,
-                                   names.destination.name);
-  });
+  int code = RunWithPrinter(printer, "x", path, file.fd, err,
+                            [&] { return archive::ExtractArchiveFile(file.fd, mask, staging); });
+  // Every file written whole is put in place, also when others failed: an author looks at what
+  // the engine made of each entry.
+  const os::StagingCommit commit = os::CommitStaging(staging);
+  if (!commit.done) {
+    err << "qpack: x: cannot put " << commit.failed_name << " in place in '" << args[1] << "'\n";
+    code = kQpackFailed;
+  }
+  os::DiscardStaging(staging);
+  ::close(destination);
+  return code;
 }
 
 int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -378,14 +356,14 @@ int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   const std::string& path = args[0];
   const FatalScope fatal("t", path);
-  EngineNames names;
-  if (!AliasArchive("t", path, names.archive, err)) return kQpackFailed;
+  ArchiveFile file;
+  if (!OpenArchive("t", path, file, err)) return kQpackFailed;
   out << "testing " << path << "\n";
   EntryPrinter printer;
   printer.out = &out;
   printer.test_only = true;
-  return RunWithPrinter(printer, "t", path, names.archive.name.str(), err,
-                        [&] { return archive::TestArchive(names.archive.name); });
+  return RunWithPrinter(printer, "t", path, file.fd, err,
+                        [&] { return archive::TestArchiveFile(file.fd); });
 }
 
 }  // namespace tools

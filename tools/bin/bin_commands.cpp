@@ -2,6 +2,7 @@
 #include "tools/qpack/command_table.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,8 @@
 #include "archive/archive_format.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
-#include "os/short_alias.h"
+#include "control/document_output.h"
+#include "os/directory_walk.h"
 #include "os/shown_text.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/bin/group_verify.h"
@@ -231,44 +233,36 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
 
 namespace {
 
-// The engine reaches the target directory through a short alias of it (os/short_alias.h), so
-// that a directory of any length, in UTF-8 or with backslashes, is taken as its bytes stand;
-// what qpack prints names the directory as the author gave it.
+// What qpack prints names the directory as the author gave it; below it, the installer's names.
 struct ExtractProgress {
   std::ostream* out;
-  os::ShortString target;  // the alias, with a separator at its end
-  std::string shown;       // the directory as given, shown, with a separator at its end
-  // A name below target as the author knows it; the part below it comes from the package.
+  std::string shown;  // the directory as given, shown, with a separator at its end
+  // A DOS-style name below the target as the author knows it; the part below the directory
+  // comes from the package.
   std::string Shown(const os::ShortString& name) const {
-    std::string_view text = name.view();
-    if (text.substr(0, target.size()) != target.view()) {
-      return os::ShownText(text, os::TextCode::kCp437);
-    }
-    return shown + os::ShownText(text.substr(target.size()), os::TextCode::kCp437);
+    std::string rest = name.str();
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    return shown + os::ShownText(rest, os::TextCode::kCp437);
   }
   static void Started(void* self, const archive::PackageGroup& group, uint16_t code) {
     auto* p = static_cast<ExtractProgress*>(self);
     *p->out << "installing " << ShownName(group.first_name) << " (lead "
             << ShownName(group.second_name) << ") into "
-            << p->Shown(archive::GroupDirectory(p->target, code)) << "\n";
+            << p->Shown(archive::GroupDirectory({}, code)) << "\n";
   }
-  static bool Export(void* self, const os::ShortString& lead_path) {
+  static bool Export(void* self, const archive::DocumentLead& lead) {
     auto* p = static_cast<ExtractProgress*>(self);
-    os::ShortString output = control::DocumentOutputName(p->target, lead_path);
-    const control::DocumentWrite write = control::WriteDocumentFile(lead_path, output);
+    const control::DocumentConversion write =
+        control::ExportDocumentAt(lead.target_fd, lead.source_fd, lead.name);
     if (write.source_size < 0) {
-      *p->out << "cannot read the documentation source " << p->Shown(lead_path) << "\n";
+      *p->out << "cannot read the documentation source " << ShownName(lead.name) << "\n";
       return true;
     }
     if (!write.written) return false;
-    *p->out << "exported " << p->Shown(output) << "\n";
+    *p->out << "exported " << p->Shown(control::DocumentOutputName({}, lead.name)) << "\n";
     return true;
   }
-};
-
-struct TargetAlias {
-  os::ShortAlias alias;
-  ~TargetAlias() { os::RemoveShortAlias(alias); }
 };
 
 }  // namespace
@@ -283,18 +277,15 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   if (!OpenPackage(package_path, package, error, {}, &keystream)) {
     return Refuse(error, err);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
-  TargetAlias target;
-  if (!std::filesystem::is_directory(directory, ec) ||
-      !os::MakeShortAlias(directory, 'd', target.alias, error)) {
+  const int target = os::OpenHostDirectory(directory);
+  if (target < 0) {
     ClosePackage(package);
     err << "qpack: cannot create the directory " << directory << "\n";
     return kQpackFailed;
   }
   std::string shown = os::ShownText(directory, os::TextCode::kUtf8);
   if (!shown.empty() && shown.back() != '/') shown += '/';
-  ExtractProgress progress{&out, target.alias.name + "/", shown};
+  ExtractProgress progress{&out, shown};
   archive::InstallHooks hooks;
   hooks.context = &progress;
   hooks.group_started = ExtractProgress::Started;
@@ -305,29 +296,28 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   for (const StreamedGroup& streamed : package.groups) {
     GroupSource source;
     OpenGroupSource(package, streamed, source, &keystream);
-    outcome =
-        archive::InstallGroupFrom(streamed.group, source.source, progress.target, all_on, hooks);
+    outcome = archive::InstallGroupFrom(streamed.group, source.source, target, all_on, hooks);
     if (outcome.failure != archive::InstallFailure::kNone) break;
   }
   ClosePackage(package);
+  ::close(target);
   if (outcome.failure == archive::InstallFailure::kNone) return kQpackOk;
   const archive::PackageGroup& g = outcome.group;
-  const os::ShortString where =
-      archive::GroupDirectory(progress.target, archive::GroupCode(g.first_name));
-  const std::string archive_file = ShownName(g.first_name);
-  err << "qpack: " << package_path << ": " << archive_file << " (lead " << ShownName(g.second_name)
-      << "): ";
+  const os::ShortString where = archive::GroupDirectory({}, archive::GroupCode(g.first_name));
+  const std::string failed = os::ShownText(outcome.failed_name, os::TextCode::kUtf8);
+  err << "qpack: " << package_path << ": " << ShownName(g.first_name) << " (lead "
+      << ShownName(g.second_name) << "): ";
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
-      err << "cannot create " << progress.Shown(where) << archive_file << "\n";
+      err << "cannot create " << shown << failed
+          << (outcome.link ? " (a symbolic link stands there; it is not followed)" : "") << "\n";
       break;
     case archive::InstallFailure::kWrite:
-      err << "cannot write " << progress.Shown(where) << archive_file << " completely\n";
+      err << "cannot write " << shown << failed << " completely\n";
       break;
     case archive::InstallFailure::kExport:
       err << "cannot write the documentation "
-          << progress.Shown(
-                 control::DocumentOutputName(progress.target, where + g.second_name.view()))
+          << progress.Shown(control::DocumentOutputName({}, where + g.second_name.view()))
           << " completely\n";
       break;
     case archive::InstallFailure::kUnpack:

@@ -8,7 +8,7 @@ constexpr int32_t kFailedExtractResult = 1;  // any result but 0 ends the run wi
 }  // namespace
 
 archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int32_t offset,
-                                         const os::ShortString& target,
+                                         const os::ShortString& /*target*/,
                                          const archive::ComponentFlags& flags,
                                          const archive::InstallHooks& hooks, const DryWalk& walk) {
   const auto mark = [&](WalkPoint point) {
@@ -32,7 +32,6 @@ archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int
     const bool selected = component == 0 || (component < archive::kComponentCount &&
                                              flags[static_cast<std::size_t>(component)]);
     if (selected) {
-      const os::ShortString directory = archive::GroupDirectory(target, code);
       if (hooks.group_started) hooks.group_started(hooks.context, group, code);
       if (walk.failure == archive::InstallFailure::kCreate ||
           walk.failure == archive::InstallFailure::kWrite) {
@@ -46,7 +45,9 @@ archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int
       }
       if (archive::GroupIsDocumentation(code) && flags[archive::kDocumentComponent] &&
           hooks.export_document) {
-        hooks.export_document(hooks.context, directory + group.second_name.view());
+        archive::DocumentLead lead;
+        lead.name = group.second_name;
+        hooks.export_document(hooks.context, lead);
       }
     } else {
       offset = group.next_offset;

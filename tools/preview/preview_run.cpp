@@ -117,8 +117,8 @@ archive::InstallOutcome AnswerInstall(const uint8_t* image, int32_t size, int32_
   return WalkWithoutFiles(image, size, offset, target, flags, hooks, walk);
 }
 
-control::DocumentWrite AnswerDocument(const os::ShortString& /*source*/,
-                                      const os::ShortString& /*output*/) {
+control::DocumentConversion AnswerDocument(int /*target_fd*/, int /*source_fd*/,
+                                           const os::ShortString& /*source_name*/) {
   if (Child().run->keep_run) Keep("DoX");  // the notice is on the screen meanwhile
   return {kNoSourceSize, true};            // as if written: the run goes on to its next screen
 }

@@ -4,7 +4,7 @@
 // cannot carry on from, or memory runs out; the installer shows a box then. qpack prints one
 // line instead, "qpack: COMMAND: 'FILE': CAUSE (runtime error N)", and ends with its own failure
 // code. The runtime has removed every file in progress by then (qpack's temporary files and
-// aliases included), and ending signals do the same (platform/ending_signals.h).
+// staging directories included), and ending signals do the same (platform/ending_signals.h).
 
 #include <cstdint>
 #include <ostream>

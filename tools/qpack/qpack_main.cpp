@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
-  // Ctrl+C, kill and a fatal runtime error take qpack's temporary files and aliases along, and
-  // a fatal error says what went wrong with which file.
+  // Ctrl+C, kill and a fatal runtime error take qpack's temporary files and staging directories
+  // along, and a fatal error says what went wrong with which file.
   platform::RemoveFilesOnEndingSignals();
   tools::InstallFatalReport(std::cerr);
   // Memory that runs out ends the same way: "qpack: ...: out of memory (runtime error 216)".
