@@ -275,6 +275,7 @@ TEST_F(QpackBin, RefusedGroupNamesWithControlBytesAreShownAsEscapes) {
   };
   put_name(archive::kGroupFirstNameOffset, "\x1b[2J\x1b]0;X\x07");
   put_name(archive::kGroupSecondNameOffset, "\x1b[8mA\nB\x7f");
+  archive::SealGroupHeader(&image[4]);  // the names as a builder meant them, not damage
   SetImage(image);
   for (int command = 0; command < 3; ++command) {
     SCOPED_TRACE(command);
