@@ -421,6 +421,45 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
   }
 }
 
+TEST_F(HlpCheckTest, SectionsAndHelpTopicsAreLookedUpAsTheInstallerLooksThemUp) {
+  // A section is found by its name in any letter case, a help topic by its exact text: a help
+  // section {REG} behind the status section {Reg} is read by F1 on field 3, and {Reg} by the
+  // closing screen. Neither hides the other.
+  struct Case {
+    std::string rule;
+    Edits edits;
+    std::string out;  // "" when the check must fail
+  };
+  const std::string reg_help = "{End} ;";
+  const std::vector<Case> cases = {
+      {"a help topic that differs from a section name only in letter case",
+       {{"          Forms\n", "          REG\n"}, {"{Forms} Registration forms", "{REG} Forms"}},
+       "no errors, no warnings"},
+      {"the same, with the help section written above the section",
+       {{"          Forms\n", "          REG\n"},
+        {"{Forms} Registration forms", "{Forms}"},
+        {"{RdBin}", "{REG} Registration forms\n The forms.\n\n{RdBin}"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    Write("lookups.hlp.txt", DemoWith(c.edits));
+    const Result check = Qpack({"hlp", "check", Path("lookups.hlp.txt")});
+    const Result build = Qpack({"hlp", "build", Path("lookups.hlp.txt"), Path("L.HLP")});
+    if (c.out.empty()) {
+      EXPECT_EQ(check.code, tools::kQpackFailed) << check.out;
+      EXPECT_NE(check.out.find("is never read: the installer finds {REG} first"), std::string::npos)
+          << check.out;
+      EXPECT_EQ(build.code, tools::kQpackFailed);
+    } else {
+      EXPECT_EQ(check.code, tools::kQpackOk) << check.out << check.err;
+      EXPECT_EQ(check.out, Path("lookups.hlp.txt") + ": " + c.out + "\n");
+      EXPECT_EQ(build.code, tools::kQpackOk) << build.err;
+      EXPECT_EQ(build.err, "");
+    }
+  }
+}
+
 TEST_F(HlpCheckTest, BuildRefusesAnErrorAndWritesWithAWarning) {
   // An error: nothing is written, the finding and the refusal go to standard error.
   Write("error.hlp.txt", DemoWith({{"{Close}", "{Closing}"}}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
@@ -588,8 +589,8 @@ CheckResult CheckControlFile(std::string_view control) {
     CheckBoxSection(context, screens, "DoX", nullptr);
     CheckStatusSection(context, screens, "Reg");
     CheckBoxSection(context, screens, "Done", &ok);
-    CheckHelpTopics(context, screens.topics, screens.found);
-    CheckSectionPlaces(context, screens.found);
+    const std::set<int32_t> help_headers = CheckHelpTopics(context, screens.topics, screens.found);
+    CheckSectionPlaces(context, screens.found, help_headers);
     result.form = screens.form;
   }
   std::stable_sort(context.findings.begin(), context.findings.end(),

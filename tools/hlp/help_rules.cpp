@@ -51,9 +51,10 @@ void CheckHiddenHelp(CheckContext& context, const std::string& topic, int32_t fi
 
 }  // namespace
 
-void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
-                     const std::map<std::string, int32_t>& sections) {
+std::set<int32_t> CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
+                                  const std::map<std::string, int32_t>& sections) {
   std::set<std::string> checked;
+  std::set<int32_t> found;
   const auto size = static_cast<int32_t>(context.bytes.size());
   for (const HelpTopicUse& use : topics) {
     const std::string field = "field " + std::to_string(use.field) + "'s help topic";
@@ -74,6 +75,7 @@ void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& top
                   "the help-missing text");
       continue;
     }
+    found.insert(at);
     bool names_section = false;
     for (const auto& [name, offset] : sections) {
       if (offset != at) continue;
@@ -93,6 +95,7 @@ void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& top
     CheckHiddenHelp(context, topic.str(), at);
     CheckHelpLines(context, at);
   }
+  return found;
 }
 
 }  // namespace tools::hlp
