@@ -13,7 +13,6 @@ constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kComment = ';';
 constexpr uint8_t kControlLetterBase = 0x40;  // ^C is 0x03: the letter less 0x40
 constexpr std::size_t kShownCharacters = 40;
 
@@ -21,30 +20,16 @@ int32_t Size(const CheckContext& context) {
   return static_cast<int32_t>(context.bytes.size());
 }
 
-// Where the token that NextToken reads from offset begins: behind the blanks, TABs and comment
-// lines before it, as NextToken skips them.
-int32_t TokenStart(const CheckContext& context, int32_t offset) {
-  const std::vector<uint8_t>& b = context.bytes;
-  const int32_t size = Size(context);
-  int32_t i = offset;
-  for (;;) {
-    while (i < size && (b[i] == kBlank || b[i] == kTab))
-      ++i;
-    if (i >= size || b[i] != kComment) return i;
-    while (i < size && b[i] != kCR)
-      ++i;
-    if (i >= size) return size;
-    ++i;
-    if (i < size && b[i] == kLF) {
-      ++i;
-      continue;
-    }
-    return i;
-  }
-}
-
 bool IsNumber(const os::ShortString& token) {
   return os::TextToInt(token, 0) == os::TextToInt(token, 1);
+}
+
+// Where the token that NextToken reads from cursor begins: behind the blanks, TABs and comment
+// lines before it.
+int32_t TokenStart(const CheckContext& context, control::SectionCursor cursor) {
+  int32_t start = cursor.offset;
+  control::NextTokenIn(context.bytes.data(), Size(context), cursor, &start);
+  return start;
 }
 
 }  // namespace
@@ -124,12 +109,10 @@ Section OpenSection(CheckContext& context, std::string_view name) {
           "section " + header.str() +
               " is missing: when a screen needs it the installer stops with \"Controlfile is "
               "corrupt\"");
-    section.cursor = control::SectionCursor{size, 0};
     return section;
   }
   section.found = true;
   section.header = at;
-  section.cursor = control::FindSection(os::ShortString(name));
   section.in_line = !AtLineStart(context, at);
   if (section.in_line) {
     section.end = size;
@@ -157,11 +140,12 @@ Section OpenSection(CheckContext& context, std::string_view name) {
   return section;
 }
 
-Token ReadText(CheckContext& context, Section& section, std::string_view what) {
+Token Take(CheckContext& context, Section& section, const control::SectionText& read,
+           std::string_view what) {
   Token token;
   const int32_t size = Size(context);
-  token.offset = TokenStart(context, section.cursor.offset);
-  token.text = control::NextToken(section.cursor);
+  token.offset = read.offset;
+  token.text = read.text;
   if (!section.found || section.ran_out || section.misplaced) return token;
   if (token.offset >= section.end && !section.in_line) {
     section.ran_out = true;
@@ -174,7 +158,7 @@ Token ReadText(CheckContext& context, Section& section, std::string_view what) {
               " is read from " + from);
     return token;
   }
-  context.reads.push_back(ReadRange{token.offset, section.cursor.offset, section.name});
+  context.reads.push_back(ReadRange{token.offset, read.end, section.name});
   if (section.shifted) return token;
   if (token.offset < size && context.bytes[token.offset] == kCR) {
     section.shifted = true;
@@ -188,10 +172,12 @@ Token ReadText(CheckContext& context, Section& section, std::string_view what) {
   return token;
 }
 
-Number ReadNumber(CheckContext& context, Section& section, std::string_view what) {
-  const Token token = ReadText(context, section, what);
+Number Take(CheckContext& context, Section& section, const control::SectionNumber& read,
+            std::string_view what) {
+  const Token token =
+      Take(context, section, control::SectionText{read.token, read.offset, read.end}, what);
   Number number;
-  number.value = os::TextToInt(token.text, 0);
+  number.value = read.value;
   number.offset = token.offset;
   number.usable = token.usable && IsNumber(token.text);
   if (token.usable && !number.usable) {
@@ -204,10 +190,10 @@ Number ReadNumber(CheckContext& context, Section& section, std::string_view what
 
 int32_t LeftoverTokens(const CheckContext& context, const Section& section) {
   if (!section.found || section.ran_out || section.in_line || section.shifted) return 0;
-  control::SectionCursor cursor = section.cursor;
+  control::SectionCursor cursor = section.after;
   int32_t count = 0;
   for (;;) {
-    const int32_t start = TokenStart(context, cursor.offset);
+    const int32_t start = TokenStart(context, cursor);
     if (start >= section.end || start >= Size(context)) break;
     const int32_t before = cursor.offset;
     const os::ShortString token = control::NextTokenIn(context.bytes.data(), Size(context), cursor);

@@ -5,14 +5,15 @@
 #include <optional>
 #include <set>
 
+#include "control/button_layout.h"
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
-#include "driver/button_definitions.h"
-#include "driver/install_state.h"
-#include "driver/installation_run.h"
-#include "driver/path_form.h"
-#include "driver/startup.h"
-#include "driver/window_placement.h"
+#include "control/form_layout.h"
+#include "control/licence_layout.h"
+#include "control/logo_layout.h"
+#include "control/run_layout.h"
+#include "control/screen_layout.h"
+#include "control/sections.h"
 #include "os/markup_bytes.h"
 #include "platform/video.h"
 #include "tools/hlp/check_reading.h"
@@ -27,13 +28,12 @@
 namespace tools::hlp {
 namespace {
 
-constexpr TextArea kBodyArea = {driver::kBodyRect.width, driver::kBodyRect.height};
+constexpr TextArea kBodyArea = {control::kBodyRect.width, control::kBodyRect.height};
 constexpr int32_t kLogoTokensPerLine = 2;     // column, text
 constexpr int32_t kLicenceTokensPerLine = 1;  // text
 constexpr int32_t kFormTokensPerField = 6;    // column, row, high, low, label, topic
 constexpr int32_t kRunTokensPerLine = 4;      // column, row, width, label
 constexpr int32_t kLargestByte = 0xFF;
-constexpr int32_t kNameFieldLine = 1;      // the run line behind which the group's name is shown
 constexpr int32_t kLongestGroupName = 12;  // an 8.3 name
 constexpr uint16_t kLowerCaseBit = 0x20;   // a typed key is compared without it
 constexpr char kHotMark = '~';
@@ -105,8 +105,10 @@ void CheckCountedEnd(CheckContext& context, const Section& section, const Number
 void CheckStatusSection(CheckContext& context, Screens& screens, std::string_view name) {
   Section section = Open(context, screens, name);
   if (!section.found) return;
-  const Token text = ReadText(context, section, "the status text");
+  const control::StatusSection read = control::ReadStatusSection(os::ShortString(name));
+  const Token text = Take(context, section, read.text, "the status text");
   CheckStatusText(context, text, "the status text of {" + section.name + "}");
+  Finish(section, read.after);
   CheckFixedEnd(context, section);
 }
 
@@ -114,43 +116,47 @@ void CheckBoxSection(CheckContext& context, Screens& screens, std::string_view n
                      const ui::ButtonSet* buttons) {
   Section section = Open(context, screens, name);
   if (!section.found) return;
-  const Token title = ReadText(context, section, "the title");
-  const Token text = ReadText(context, section, "the text");
+  const control::MessageSection read = control::ReadMessageSection(os::ShortString(name));
+  const Token title = Take(context, section, read.title, "the title");
+  const Token text = Take(context, section, read.text, "the text");
   CheckMessageBox(context, title, text, buttons, "box {" + section.name + "}");
+  Finish(section, read.after);
   CheckFixedEnd(context, section);
 }
 
 void CheckLogo(CheckContext& context, Screens& screens) {
   Section section = Open(context, screens, "Logo");
   if (!section.found) return;
-  const Number count = ReadNumber(context, section, "the line count");
-  const int32_t lines = std::clamp(count.value, 0, kBodyArea.height);
+  const control::LogoLayout logo = control::ReadLogoLayout();
+  const Number count = Take(context, section, logo.count, "the line count");
   if (count.usable && count.value > kBodyArea.height) {
     Error(context, count.offset,
           "the logo has " + std::to_string(count.value) + " lines, but the body window has " +
               std::to_string(kBodyArea.height) + " rows: the installer reads " +
               std::to_string(kBodyArea.height) + " lines and leaves the rest");
   }
-  for (int32_t i = 1; i <= lines; ++i) {
-    const std::string line = "logo line " + std::to_string(i);
-    const Number column = ReadNumber(context, section, "the column of " + line);
-    const Token text = ReadText(context, section, line);
+  int32_t i = 0;
+  for (const control::LogoLine& read : logo.lines) {
+    const std::string line = "logo line " + std::to_string(++i);
+    const Number column = Take(context, section, read.column, "the column of " + line);
+    const Token text = Take(context, section, read.text, line);
     if (column.usable) {
       CheckPlacedText(context, column.offset, column.value, i, text, kBodyArea, line,
                       "the body window");
     }
   }
+  Finish(section, logo.after);
   if (count.usable && count.value <= kBodyArea.height) {
     CheckCountedEnd(context, section, count, kLogoTokensPerLine, "line");
   }
 }
 
 // One button of ButDef, read and made as the installer makes it.
-ui::Button ReadButton(CheckContext& context, Section& section, const std::string& name,
-                      Number& hot_key) {
-  const Number width = ReadNumber(context, section, "the " + name + " button's width");
-  const Token label = ReadText(context, section, "the " + name + " button's label");
-  hot_key = ReadNumber(context, section, "the " + name + " button's hot key");
+ui::Button ReadButton(CheckContext& context, Section& section, const control::ButtonLayout& read,
+                      const std::string& name, Number& hot_key) {
+  const Number width = Take(context, section, read.width, "the " + name + " button's width");
+  const Token label = Take(context, section, read.label, "the " + name + " button's label");
+  hot_key = Take(context, section, read.hot_key, "the " + name + " button's hot key");
   ui::Button button;
   const std::string text = NulText(label.text);
   ui::SetButtonLabel(button, text.c_str());
@@ -219,27 +225,29 @@ os::ShortString CutText(CheckContext& context, const Token& text, std::size_t le
 void CheckButtonDefinitions(CheckContext& context, Screens& screens) {
   Section section = Open(context, screens, "ButDef");
   if (!section.found) return;
+  const control::ButtonDefinitionsLayout read = control::ReadButtonDefinitionsLayout();
   Number yes_key, no_key, cancel_key;
-  screens.yes = ReadButton(context, section, "Yes", yes_key);
-  screens.no = ReadButton(context, section, "No", no_key);
-  ReadButton(context, section, "Cancel", cancel_key);
+  screens.yes = ReadButton(context, section, read.yes, "Yes", yes_key);
+  screens.no = ReadButton(context, section, read.no, "No", no_key);
+  ReadButton(context, section, read.cancel, "Cancel", cancel_key);
   if (yes_key.usable && no_key.usable && screens.yes.hot_key == screens.no.hot_key) {
     Error(context, no_key.offset,
           "the No button has the hot key of the Yes button (" + std::to_string(no_key.value) +
               "): in a Yes/No box that key always picks No");
   }
-  const Token abort = ReadText(context, section, "the abort question");
-  const Token title = ReadText(context, section, "the help title");
-  const Token no_help = ReadText(context, section, "the no-help text");
-  const Token missing = ReadText(context, section, "the help-missing text");
-  const Token off = ReadText(context, section, "the toggle text for off");
-  const Token on = ReadText(context, section, "the toggle text for on");
+  const Token abort = Take(context, section, read.abort_question, "the abort question");
+  const Token title = Take(context, section, read.help_title, "the help title");
+  const Token no_help = Take(context, section, read.no_help, "the no-help text");
+  const Token missing = Take(context, section, read.help_missing, "the help-missing text");
+  const Token off = Take(context, section, read.toggle_off, "the toggle text for off");
+  const Token on = Take(context, section, read.toggle_on, "the toggle text for on");
+  Finish(section, read.after);
   CheckNulText(context, abort, "the abort question");
   screens.help_title = CutText(context, title, ui::kHelpTitleLength, "the help title");
   CheckNulText(context, no_help, "the no-help text");
   CheckNulText(context, missing, "the help-missing text");
-  screens.toggle_off = CutText(context, off, driver::kToggleTextLength, "the toggle text for off");
-  screens.toggle_on = CutText(context, on, driver::kToggleTextLength, "the toggle text for on");
+  screens.toggle_off = CutText(context, off, control::kToggleTextLength, "the toggle text for off");
+  screens.toggle_on = CutText(context, on, control::kToggleTextLength, "the toggle text for on");
   screens.toggles_known = off.usable && on.usable;
   if (screens.toggles_known &&
       ui::TextCells(screens.toggle_off.view()) != ui::TextCells(screens.toggle_on.view())) {
@@ -265,18 +273,19 @@ void CheckButtonDefinitions(CheckContext& context, Screens& screens) {
 void CheckLicence(CheckContext& context, Screens& screens) {
   Section section = Open(context, screens, "Lizenz");
   if (!section.found) return;
-  const Number width = ReadNumber(context, section, "the width");
-  const Number height = ReadNumber(context, section, "the height");
-  const Number count = ReadNumber(context, section, "the line count");
+  const control::LicenceLayout read = control::ReadLicenceLayout();
+  const Number width = Take(context, section, read.width, "the width");
+  const Number height = Take(context, section, read.height, "the height");
+  const Number count = Take(context, section, read.count, "the line count");
   const std::string window = "the licence window";
   const std::optional<TextArea> area =
-      CheckDialogueWindow(context, width, height, driver::kCentredRowBase, window);
-  const Token title = ReadText(context, section, "the title");
+      CheckDialogueWindow(context, width, height, control::kCentredRowBase, window);
+  const Token title = Take(context, section, read.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
-  CheckStatusText(context, ReadText(context, section, "the status text"),
+  CheckStatusText(context, Take(context, section, read.status, "the status text"),
                   "the status text of {Lizenz}");
-  const int32_t rows = area ? std::min<int32_t>(area->height, platform::kScreenRows) : 0;
-  const int32_t lines = std::clamp(count.value, 0, rows);
+  const int32_t rows = control::DialogueRows(read.height.value);
+  const auto lines = static_cast<int32_t>(read.lines.size());
   const bool over = count.usable && area && count.value > rows;
   if (over) {
     Error(context, count.offset,
@@ -286,8 +295,8 @@ void CheckLicence(CheckContext& context, Screens& screens) {
   }
   for (int32_t i = 1; i <= lines; ++i) {
     const std::string what = "licence line " + std::to_string(i);
-    const Token line = ReadText(context, section, what);
-    if (!line.usable) continue;
+    const Token line = Take(context, section, read.lines[static_cast<std::size_t>(i - 1)], what);
+    if (!line.usable || !area) continue;
     const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, ui::kChannelBufferBytes);
     if (layout.wrapped && !layout.scrolled) {
       Error(context, line.offset,
@@ -306,6 +315,7 @@ void CheckLicence(CheckContext& context, Screens& screens) {
                   std::to_string(ui::kChannelBufferBytes + 1));
     }
   }
+  Finish(section, read.after);
   if (count.usable && area && !over) {
     CheckCountedEnd(context, section, count, kLicenceTokensPerLine, "line");
   }
@@ -342,13 +352,13 @@ bool LooksLikeDirectory(uint16_t code) {
 
 void CheckDirectoryField(CheckContext& context, const std::vector<FieldRead>& fields,
                          std::optional<TextArea> area) {
-  const FieldRead& directory = fields[driver::kDirectoryField - 1];
+  const FieldRead& directory = fields[control::kDirectoryField - 1];
   if (!directory.high.usable || !directory.low.usable) return;
   const int32_t low = directory.code & kLargestByte;
   const int32_t high = directory.code >> 8;
   int other = 0;
   for (std::size_t i = 0; i < fields.size() && other == 0; ++i) {
-    if (static_cast<int>(i) + 1 != driver::kDirectoryField && fields[i].high.usable &&
+    if (static_cast<int>(i) + 1 != control::kDirectoryField && fields[i].high.usable &&
         fields[i].low.usable && LooksLikeDirectory(fields[i].code))
       other = static_cast<int>(i) + 1;
   }
@@ -389,26 +399,27 @@ void CheckDirectoryField(CheckContext& context, const std::vector<FieldRead>& fi
 void CheckForm(CheckContext& context, Screens& screens) {
   Section section = Open(context, screens, "IPath");
   if (!section.found) return;
-  CheckStatusText(context, ReadText(context, section, "the status text"),
+  const control::FormLayout layout = control::ReadFormLayout();
+  CheckStatusText(context, Take(context, section, layout.status, "the status text"),
                   "the status text of {IPath}");
-  const Number width = ReadNumber(context, section, "the width");
-  const Number height = ReadNumber(context, section, "the height");
-  const Number count = ReadNumber(context, section, "the field count");
+  const Number width = Take(context, section, layout.width, "the width");
+  const Number height = Take(context, section, layout.height, "the height");
+  const Number count = Take(context, section, layout.count, "the field count");
   const std::string window = "the path form";
   const std::optional<TextArea> area =
-      CheckDialogueWindow(context, width, height, driver::kLowerRowBase, window);
-  const Token title = ReadText(context, section, "the title");
+      CheckDialogueWindow(context, width, height, control::kLowerRowBase, window);
+  const Token title = Take(context, section, layout.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
 
-  const int32_t read = std::clamp<int32_t>(count.value, 0, driver::kMaxFormFields);
+  const auto read = static_cast<int32_t>(layout.fields.size());
   screens.form.present = true;
   screens.form.fields = read;
-  if (count.usable && count.value > driver::kMaxFormFields) {
+  if (count.usable && count.value > control::kMaxFormFields) {
     Error(context, count.offset,
           "the form has " + std::to_string(count.value) + " fields, but the installer reads " +
-              std::to_string(driver::kMaxFormFields) + ": fields " +
-              std::to_string(driver::kMaxFormFields + 1) + " on are not read");
-  } else if (count.usable && count.value < driver::kDirectoryField) {
+              std::to_string(control::kMaxFormFields) + ": fields " +
+              std::to_string(control::kMaxFormFields + 1) + " on are not read");
+  } else if (count.usable && count.value < control::kDirectoryField) {
     Error(context, count.offset,
           "the form has " + Plural(count.value, "field") +
               ": the target directory is always field 6, so without it F10 can never start "
@@ -418,13 +429,14 @@ void CheckForm(CheckContext& context, Screens& screens) {
   std::vector<FieldRead> fields;
   for (int32_t i = 1; i <= read; ++i) {
     const std::string field = "field " + std::to_string(i);
+    const control::FormFieldLayout& values = layout.fields[static_cast<std::size_t>(i - 1)];
     FieldRead f;
-    f.column = ReadNumber(context, section, field + "'s column");
-    f.row = ReadNumber(context, section, field + "'s row");
-    f.high = ReadNumber(context, section, field + "'s high number");
-    f.low = ReadNumber(context, section, field + "'s low number");
-    f.label = ReadText(context, section, field + "'s label");
-    f.topic = ReadText(context, section, field + "'s help topic");
+    f.column = Take(context, section, values.column, field + "'s column");
+    f.row = Take(context, section, values.row, field + "'s row");
+    f.high = Take(context, section, values.high, field + "'s high number");
+    f.low = Take(context, section, values.low, field + "'s low number");
+    f.label = Take(context, section, values.label, field + "'s label");
+    f.topic = Take(context, section, values.topic, field + "'s help topic");
     for (const auto& [number, name] : {std::pair{&f.high, "high"}, std::pair{&f.low, "low"}}) {
       if (number->usable && (number->value < 0 || number->value > kLargestByte)) {
         Error(context, number->offset,
@@ -433,26 +445,26 @@ void CheckForm(CheckContext& context, Screens& screens) {
                   std::to_string(number->value & kLargestByte));
       }
     }
-    f.code =
-        static_cast<uint16_t>((f.high.value & kLargestByte) << 8 | (f.low.value & kLargestByte));
+    f.code = values.code;
     screens.form.codes[static_cast<std::size_t>(i - 1)] = f.code;
     if (area && f.column.usable && f.row.usable) {
       f.end = ValuePosition(context,
                             CheckPlacedText(context, f.column.offset, f.column.value, f.row.value,
                                             f.label, *area, field + "'s label", window),
                             f.label, field + "'s label", window,
-                            i == driver::kDirectoryField ? "the input line" : "its toggle text");
+                            i == control::kDirectoryField ? "the input line" : "its toggle text");
     }
     if (f.topic.usable) screens.topics.push_back(HelpTopicUse{i, f.topic.offset, f.topic.text});
     fields.push_back(f);
   }
 
-  if (read >= driver::kDirectoryField) CheckDirectoryField(context, fields, area);
+  Finish(section, layout.after);
+  if (read >= control::kDirectoryField) CheckDirectoryField(context, fields, area);
   const int32_t toggle_cells =
       std::max(ui::TextCells(screens.toggle_on.view()), ui::TextCells(screens.toggle_off.view()));
   for (std::size_t i = 0; i < fields.size() && area; ++i) {
     const int32_t number = static_cast<int32_t>(i) + 1;
-    if (number == driver::kDirectoryField || !fields[i].end || !screens.toggles_known ||
+    if (number == control::kDirectoryField || !fields[i].end || !screens.toggles_known ||
         toggle_cells == 0)
       continue;
     const int32_t value_column = fields[i].end->column;
@@ -466,7 +478,7 @@ void CheckForm(CheckContext& context, Screens& screens) {
                 std::to_string(area->width) + ")");
     }
   }
-  if (count.usable && count.value >= 0 && count.value <= driver::kMaxFormFields) {
+  if (count.usable && count.value >= 0 && count.value <= control::kMaxFormFields) {
     CheckCountedEnd(context, section, count, kFormTokensPerField, "field");
   }
 }
@@ -474,17 +486,18 @@ void CheckForm(CheckContext& context, Screens& screens) {
 void CheckRunWindow(CheckContext& context, Screens& screens) {
   Section section = Open(context, screens, "Run");
   if (!section.found) return;
-  const Number width = ReadNumber(context, section, "the width");
-  const Number height = ReadNumber(context, section, "the height");
-  const Number count = ReadNumber(context, section, "the line count");
+  const control::RunLayout layout = control::ReadRunLayout();
+  const Number width = Take(context, section, layout.width, "the width");
+  const Number height = Take(context, section, layout.height, "the height");
+  const Number count = Take(context, section, layout.count, "the line count");
   const std::string window = "the run window";
   const std::optional<TextArea> area =
-      CheckDialogueWindow(context, width, height, driver::kLowerRowBase, window);
-  const Token title = ReadText(context, section, "the title");
+      CheckDialogueWindow(context, width, height, control::kLowerRowBase, window);
+  const Token title = Take(context, section, layout.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
-  const Number bar_column = ReadNumber(context, section, "the progress bar's column");
-  const Number bar_row = ReadNumber(context, section, "the progress bar's row");
-  const Number bar_width = ReadNumber(context, section, "the progress bar's width");
+  const Number bar_column = Take(context, section, layout.bar_column, "the progress bar's column");
+  const Number bar_row = Take(context, section, layout.bar_row, "the progress bar's row");
+  const Number bar_width = Take(context, section, layout.bar_width, "the progress bar's width");
   if (area && bar_column.usable && bar_row.usable) {
     const int32_t room = area->width - bar_column.value + 1;
     if (bar_column.value < 1 || bar_column.value > area->width || bar_row.value < 1 ||
@@ -502,23 +515,24 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
                   ": the installer cuts it to " + std::to_string(room));
     }
   }
-  const int32_t lines = std::clamp<int32_t>(count.value, 0, driver::kMaxRunLines);
-  if (count.usable && count.value > driver::kMaxRunLines) {
+  const auto lines = static_cast<int32_t>(layout.lines.size());
+  if (count.usable && count.value > control::kMaxRunLines) {
     Error(context, count.offset,
           "the run window has " + std::to_string(count.value) + " lines, but the installer reads " +
-              std::to_string(driver::kMaxRunLines) + ": lines " +
-              std::to_string(driver::kMaxRunLines + 1) + " on are not read");
+              std::to_string(control::kMaxRunLines) + ": lines " +
+              std::to_string(control::kMaxRunLines + 1) + " on are not read");
   }
   for (int32_t i = 1; i <= lines; ++i) {
     const std::string line = "run line " + std::to_string(i);
-    const Number column = ReadNumber(context, section, line + "'s column");
-    const Number row = ReadNumber(context, section, line + "'s row");
-    const Number field_width = ReadNumber(context, section, line + "'s field width");
-    const Token label = ReadText(context, section, line + "'s label");
+    const control::RunLineLayout& values = layout.lines[static_cast<std::size_t>(i - 1)];
+    const Number column = Take(context, section, values.column, line + "'s column");
+    const Number row = Take(context, section, values.row, line + "'s row");
+    const Number field_width = Take(context, section, values.width, line + "'s field width");
+    const Token label = Take(context, section, values.label, line + "'s label");
     if (!area || !column.usable || !row.usable) continue;
     const std::optional<TextLayout> placed = CheckPlacedText(
         context, column.offset, column.value, row.value, label, *area, line + "'s label", window);
-    if (i != kNameFieldLine) continue;
+    if (i != control::kNameFieldLine) continue;
     const std::optional<TextLayout> end = ValuePosition(
         context, placed, label, line + "'s label", window, "the name of the group being installed");
     if (!end || !field_width.usable) continue;
@@ -544,7 +558,8 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
                   "it leaves the end of the longer one standing; 12 cells hold every 8.3 name");
     }
   }
-  if (count.usable && count.value >= 0 && count.value <= driver::kMaxRunLines) {
+  Finish(section, layout.after);
+  if (count.usable && count.value >= 0 && count.value <= control::kMaxRunLines) {
     CheckCountedEnd(context, section, count, kRunTokensPerLine, "line");
   }
 }

@@ -1,7 +1,6 @@
 #include "tools/hlp/window_rules.h"
 
-#include "driver/startup.h"
-#include "driver/window_placement.h"
+#include "control/screen_layout.h"
 #include "os/markup_bytes.h"
 #include "platform/video.h"
 #include "ui/markup_text.h"
@@ -14,9 +13,9 @@ constexpr int32_t kScreenColumns = platform::kScreenColumns;
 constexpr int32_t kScreenRows = platform::kScreenRows;
 // Sizes past these are far off the screen; they are not placed (the rectangle is 16-bit).
 constexpr int32_t kLargestPlaced = 1000;
-constexpr int32_t kTitleBannerLastRow = driver::kTitleRect.row + driver::kTitleRect.height - 1;
-constexpr int32_t kStatusLineRow = driver::kStatusRect.row;
-constexpr TextArea kStatusArea = {driver::kStatusRect.width, driver::kStatusRect.height};
+constexpr int32_t kTitleBannerLastRow = control::kTitleRect.row + control::kTitleRect.height - 1;
+constexpr int32_t kStatusLineRow = control::kStatusRect.row;
+constexpr TextArea kStatusArea = {control::kStatusRect.width, control::kStatusRect.height};
 constexpr int32_t kBoxTextColumn = 1;  // a box's text starts in its first inner row and column
 constexpr int32_t kBoxTextRow = 1;
 constexpr int32_t kBoxTitleColumn = 1;  // the title stands on the top frame line
@@ -28,7 +27,7 @@ struct Placement {
 };
 
 Placement Place(int32_t width, int32_t height, int16_t row_base) {
-  const ui::WindowRect rect = driver::DialogueRect(width, height, row_base);
+  const control::ScreenRect rect = control::DialogueRect(width, height, row_base);
   return {rect.column, rect.column + rect.width - 1, rect.row, rect.row + rect.height - 1};
 }
 

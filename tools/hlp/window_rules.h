@@ -15,7 +15,7 @@
 namespace tools::hlp {
 
 // The licence window, the path form or the run window, placed from a section's width and
-// height numbers with row_base (driver/window_placement.h). Not fitting the screen is an error;
+// height numbers with row_base (control/screen_layout.h). Not fitting the screen is an error;
 // covering the title banner or the status line a warning. Returns the text area, or nothing
 // when the numbers give none.
 std::optional<TextArea> CheckDialogueWindow(CheckContext& context, const Number& width,
