@@ -373,6 +373,18 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
          "the text of box {Done} has more rows than a message box holds: the buttons are drawn "
          "over its last rows"}}},
 
+      // Bytes of a text that the screen shows otherwise than an editor.
+      {"a TAB inside a text",
+       {{"(Reading the package archive ...)", "(Reading the\tpackage archive ...)"}},
+       {{"(Reading the\t", "warning",
+         "the status text holds a TAB, which the screen shows as the character ○"}}},
+      {"a NUL inside a text",
+       {{"(^CDo you want to cancel", "(^CDo you ^@want to cancel"}},
+       {{"^@want", "warning", "the text holds a NUL byte (^@)"}}},
+      {"a caret followed by a blank",
+       {{"(^CThe package archive is damaged", "(^ The package archive is damaged"}},
+       {{"(^ The package", "warning", "the text holds ^ followed by a blank"}}},
+
       // Help topics and help sections.
       {"a help topic over 5 characters",
        {{"          Tools\n", "          Toolset\n"}},
@@ -506,6 +518,29 @@ TEST_F(HlpCheckTest, FilesThatAreNoControlFileAreRefusedInOneLine) {
   EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
 }
 
+TEST_F(HlpCheckTest, AFileThatCannotBeAControlFileIsNamedForItsCause) {
+  struct Case {
+    std::string bytes;
+    std::string err;  // the whole of standard error; PATH stands for the file
+  };
+  const std::vector<Case> cases = {
+      {"",
+       "qpack: hlp check: 'PATH' is empty: a control file begins with the line "
+       "\"2.11-00-INST\"\n"},
+      {"\xEF\xBB\xBF" + ReadText(kDemoSource),
+       "PATH:1:1: error: the file begins with a byte-order mark (U+FEFF), which the installer "
+       "would read as part of the version line: save it as UTF-8 without one\n"},
+  };
+  for (const Case& c : cases) {
+    Write("cause.hlp.txt", c.bytes);
+    const Result check = Qpack({"hlp", "check", Path("cause.hlp.txt")});
+    std::string expected = c.err;
+    expected.replace(expected.find("PATH"), 4, Path("cause.hlp.txt"));
+    EXPECT_EQ(check.code, tools::kQpackFailed);
+    EXPECT_EQ(check.err, expected);
+  }
+}
+
 TEST(HlpCheckFunctionTest, LinesCountTheSourceLinesAndTheControlFileIsPutBack) {
   // A built file whose version line is wrong, and a lone CR that is no line end of the source.
   const std::string control = "2.11-00-INST \r\n; a\rb\r\n{Closing}\r\n";
@@ -518,7 +553,12 @@ TEST(HlpCheckFunctionTest, LinesCountTheSourceLinesAndTheControlFileIsPutBack) {
   ASSERT_FALSE(result.findings.empty());
   EXPECT_EQ(result.findings[0].line, 1);
   EXPECT_NE(result.findings[0].text.find("the first line must read exactly"), std::string::npos);
-  EXPECT_EQ(result.errors, static_cast<int>(result.findings.size()));
+  EXPECT_EQ(result.errors + 1, static_cast<int>(result.findings.size()));
+  EXPECT_EQ(result.warnings, 1);  // the lone CR, named on its line
+  const tools::hlp::Finding& lone_cr = result.findings.back();
+  EXPECT_EQ(lone_cr.line, 2);
+  EXPECT_EQ(lone_cr.severity, tools::hlp::Severity::kWarning);
+  EXPECT_NE(lone_cr.text.find("a lone CR"), std::string::npos);
   EXPECT_FALSE(result.form.present);
 }
 

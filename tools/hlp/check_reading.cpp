@@ -13,6 +13,7 @@ constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kCaret = '^';
 constexpr uint8_t kControlLetterBase = 0x40;  // ^C is 0x03: the letter less 0x40
 constexpr std::size_t kShownCharacters = 40;
 
@@ -140,8 +141,11 @@ Section OpenSection(CheckContext& context, std::string_view name) {
   return section;
 }
 
-Token Take(CheckContext& context, Section& section, const control::SectionText& read,
-           std::string_view what) {
+namespace {
+
+// The token in reading order, for a text and for a number alike.
+Token TakeToken(CheckContext& context, Section& section, const control::SectionText& read,
+                std::string_view what) {
   Token token;
   const int32_t size = Size(context);
   token.offset = read.offset;
@@ -172,10 +176,49 @@ Token Take(CheckContext& context, Section& section, const control::SectionText& 
   return token;
 }
 
+// Bytes of a text that the screen shows otherwise than the author sees them in an editor.
+void CheckTextBytes(CheckContext& context, const Token& token, std::string_view what, int32_t end) {
+  const std::string_view text = token.text.view();
+  if (text.find(static_cast<char>(kTab)) != std::string_view::npos) {
+    Warning(context, token.offset,
+            std::string(what) +
+                " holds a TAB, which the screen shows as the character ○ and does not move on "
+                "from: write blanks");
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    Warning(context, token.offset,
+            std::string(what) +
+                " holds a NUL byte (^@): a text passed to a box or a button ends there, and the "
+                "screen shows it as a blank");
+  }
+  // Behind the token's first byte a caret escapes the byte after it, a blank included.
+  for (int32_t i = token.offset + 1; i + 1 < end; ++i) {
+    if (context.bytes[static_cast<std::size_t>(i)] != kCaret) continue;
+    if (context.bytes[static_cast<std::size_t>(i) + 1] == kBlank) {
+      Warning(context, token.offset,
+              std::string(what) +
+                  " holds ^ followed by a blank, which makes the single character α (0xE0) and "
+                  "takes the blank with it: a caret belongs only before the letter of a control "
+                  "byte");
+      break;
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+Token Take(CheckContext& context, Section& section, const control::SectionText& read,
+           std::string_view what) {
+  const Token token = TakeToken(context, section, read, what);
+  if (token.usable) CheckTextBytes(context, token, what, read.end);
+  return token;
+}
+
 Number Take(CheckContext& context, Section& section, const control::SectionNumber& read,
             std::string_view what) {
   const Token token =
-      Take(context, section, control::SectionText{read.token, read.offset, read.end}, what);
+      TakeToken(context, section, control::SectionText{read.token, read.offset, read.end}, what);
   Number number;
   number.value = read.value;
   number.offset = token.offset;

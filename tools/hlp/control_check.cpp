@@ -37,6 +37,8 @@ constexpr int32_t kLargestByte = 0xFF;
 constexpr int32_t kLongestGroupName = 12;  // an 8.3 name
 constexpr uint16_t kLowerCaseBit = 0x20;   // a typed key is compared without it
 constexpr char kHotMark = '~';
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
 
 void IgnoreMissingSection(const os::ShortString& /*name*/) {}
 
@@ -574,11 +576,33 @@ void CheckVersionLine(CheckContext& context) {
   }
 }
 
+// A CR without an LF behind it ends a line for the installer (and a bracketed text with it),
+// while an editor may show no line end at all: the tokens that follow are not where the author
+// sees them. The first one is named; a carriage return inside a text is written ^M.
+void CheckLoneCarriageReturns(CheckContext& context) {
+  const std::vector<uint8_t>& bytes = context.bytes;
+  int32_t first = -1;
+  int32_t count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != kCarriageReturn || (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed))
+      continue;
+    if (first < 0) first = static_cast<int32_t>(i);
+    ++count;
+  }
+  if (first < 0) return;
+  Warning(context, first,
+          "a lone CR (a carriage return without a line feed) stands in this line" +
+              (count > 1 ? " (and " + Plural(count - 1, "more") + " below)" : std::string()) +
+              ": the installer ends a line and a bracketed text there; end lines with CR LF, "
+              "and write ^M for a carriage return inside a text");
+}
+
 }  // namespace
 
 CheckResult CheckControlFile(std::string_view control) {
   CheckContext context = MakeCheckContext(control);
   CheckVersionLine(context);
+  CheckLoneCarriageReturns(context);
   CheckResult result;
   {
     BorrowedControlFile borrowed(context.bytes);

@@ -9,6 +9,8 @@
 namespace tools::hlp {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+
 // True when bytes begin with the version line as plain text: a source, not a built file.
 bool BeginsWithVersionLine(const std::string& bytes) {
   const std::string_view version = control::kControlVersion;
@@ -23,6 +25,17 @@ bool LoadControlForCheck(const std::string& path, const char* context, std::stri
                          std::ostream& err) {
   std::string bytes;
   if (!ReadWholeHostFile(path, bytes, context, err)) return false;
+  if (bytes.empty()) {
+    err << "qpack: " << context << ": '" << path
+        << "' is empty: a control file begins with the line \"" << control::kControlVersion
+        << "\"\n";
+    return false;
+  }
+  if (bytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    err << path << ":1:1: error: the file begins with a byte-order mark (U+FEFF), which the "
+        << "installer would read as part of the version line: save it as UTF-8 without one\n";
+    return false;
+  }
   if (BeginsWithVersionLine(bytes)) {
     std::string error;
     if (HlpSourceToControl(bytes, control, error)) return true;
