@@ -15,15 +15,11 @@
 #include "control/screen_layout.h"
 #include "control/sections.h"
 #include "os/markup_bytes.h"
-#include "platform/video.h"
+#include "os/shown_text.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/help_rules.h"
 #include "tools/hlp/section_places.h"
 #include "tools/hlp/window_rules.h"
-#include "ui/buttons.h"
-#include "ui/markup_text.h"
-#include "ui/message_box.h"
-#include "ui/window_text_channel.h"
 
 namespace tools::hlp {
 namespace {
@@ -59,10 +55,10 @@ struct BorrowedControlFile {
 
 // What one screen's section gives the checks of later ones.
 struct Screens {
-  ui::Button yes = ui::Buttons().yes;  // the built-in buttons until ButDef is read
-  ui::Button no = ui::Buttons().no;
-  ui::Button ok = ui::Buttons().ok;  // ButDef does not replace it
-  os::ShortString help_title = ui::UiTexts().help_title;
+  CheckedButton yes = BuiltInButton(os::kBuiltInYes);  // the built-in buttons until ButDef
+  CheckedButton no = BuiltInButton(os::kBuiltInNo);
+  CheckedButton ok = BuiltInButton(os::kBuiltInOk);  // ButDef does not replace it
+  os::ShortString help_title = os::ShortString(os::kBuiltInHelpTitle);
   os::ShortString toggle_off;
   os::ShortString toggle_on;
   bool toggles_known = false;  // both toggle texts were read as they are meant
@@ -115,7 +111,7 @@ void CheckStatusSection(CheckContext& context, Screens& screens, std::string_vie
 }
 
 void CheckBoxSection(CheckContext& context, Screens& screens, std::string_view name,
-                     const ui::ButtonSet* buttons) {
+                     ButtonRow buttons) {
   Section section = Open(context, screens, name);
   if (!section.found) return;
   const control::MessageSection read = control::ReadMessageSection(os::ShortString(name));
@@ -154,21 +150,21 @@ void CheckLogo(CheckContext& context, Screens& screens) {
 }
 
 // One button of ButDef, read and made as the installer makes it.
-ui::Button ReadButton(CheckContext& context, Section& section, const control::ButtonLayout& read,
-                      const std::string& name, Number& hot_key) {
+CheckedButton ReadButton(CheckContext& context, Section& section, const control::ButtonLayout& read,
+                         const std::string& name, Number& hot_key) {
   const Number width = Take(context, section, read.width, "the " + name + " button's width");
   const Token label = Take(context, section, read.label, "the " + name + " button's label");
   hot_key = Take(context, section, read.hot_key, "the " + name + " button's hot key");
-  ui::Button button;
+  CheckedButton button;
   const std::string text = NulText(label.text);
-  ui::SetButtonLabel(button, text.c_str());
-  const int32_t cells = ui::LabelCells(button);
-  button.width = static_cast<int16_t>(std::clamp<int32_t>(width.value, cells, ui::kMaxButtonWidth));
+  button.label = text.substr(0, os::kButtonLabelCharacters);
+  const int32_t cells = os::LabelCells(button.label);
+  button.width = static_cast<int16_t>(std::clamp<int32_t>(width.value, cells, os::kMaxButtonWidth));
   button.hot_key = static_cast<uint16_t>(hot_key.value);
-  if (label.usable && static_cast<int32_t>(text.size()) > ui::kButtonLabelCharacters) {
+  if (label.usable && static_cast<int32_t>(text.size()) > os::kButtonLabelCharacters) {
     Error(context, label.offset,
           "the " + name + " button's label is " + std::to_string(text.size()) +
-              " bytes: a label holds " + std::to_string(ui::kButtonLabelCharacters) +
+              " bytes: a label holds " + std::to_string(os::kButtonLabelCharacters) +
               ", and the rest is cut");
   }
   if (width.usable && label.usable && width.value > cells) {
@@ -179,7 +175,7 @@ ui::Button ReadButton(CheckContext& context, Section& section, const control::Bu
                 "the button row stands off centre; write " +
                 std::to_string(cells));
   }
-  const std::string_view kept(button.label.data());
+  const std::string_view kept(button.label);
   const std::size_t mark = kept.find(kHotMark);
   if (hot_key.usable && mark != std::string_view::npos && mark + 1 < kept.size() &&
       kept[mark + 1] != kHotMark) {
@@ -198,10 +194,10 @@ ui::Button ReadButton(CheckContext& context, Section& section, const control::Bu
 
 void CheckNulText(CheckContext& context, const Token& text, const std::string& what) {
   const std::string bytes = NulText(text.text);
-  if (text.usable && static_cast<int32_t>(bytes.size()) > ui::kUiTextCharacters) {
+  if (text.usable && static_cast<int32_t>(bytes.size()) > os::kUiTextCharacters) {
     Error(context, text.offset,
           what + " is " + std::to_string(bytes.size()) + " bytes: it holds " +
-              std::to_string(ui::kUiTextCharacters) + ", and the rest is cut");
+              std::to_string(os::kUiTextCharacters) + ", and the rest is cut");
   }
 }
 
@@ -209,7 +205,7 @@ void CheckNulText(CheckContext& context, const Token& text, const std::string& w
 Token Kept(const Token& text) {
   const std::string bytes = NulText(text.text);
   Token kept = text;
-  kept.text = os::ShortString(std::string_view(bytes).substr(0, ui::kUiTextCharacters));
+  kept.text = os::ShortString(std::string_view(bytes).substr(0, os::kUiTextCharacters));
   return kept;
 }
 
@@ -245,30 +241,30 @@ void CheckButtonDefinitions(CheckContext& context, Screens& screens) {
   const Token on = Take(context, section, read.toggle_on, "the toggle text for on");
   Finish(section, read.after);
   CheckNulText(context, abort, "the abort question");
-  screens.help_title = CutText(context, title, ui::kHelpTitleLength, "the help title");
+  screens.help_title = CutText(context, title, os::kHelpTitleLength, "the help title");
   CheckNulText(context, no_help, "the no-help text");
   CheckNulText(context, missing, "the help-missing text");
   screens.toggle_off = CutText(context, off, control::kToggleTextLength, "the toggle text for off");
   screens.toggle_on = CutText(context, on, control::kToggleTextLength, "the toggle text for on");
   screens.toggles_known = off.usable && on.usable;
   if (screens.toggles_known &&
-      ui::TextCells(screens.toggle_off.view()) != ui::TextCells(screens.toggle_on.view())) {
+      os::TextCells(screens.toggle_off.view()) != os::TextCells(screens.toggle_on.view())) {
     Warning(context, on.offset,
             "the toggle text for on takes " +
-                std::to_string(ui::TextCells(screens.toggle_on.view())) +
+                std::to_string(os::TextCells(screens.toggle_on.view())) +
                 " cells and the one for off " +
-                std::to_string(ui::TextCells(screens.toggle_off.view())) +
+                std::to_string(os::TextCells(screens.toggle_off.view())) +
                 ": the form looks ragged when a component is switched; pad the shorter one");
   }
 
-  const ui::ButtonSet yes_no = {&screens.yes, &screens.no, nullptr};
-  const ui::ButtonSet ok = {&screens.ok, nullptr};
+  const ButtonRow yes_no = RowOf({&screens.yes, &screens.no});
+  const ButtonRow ok = RowOf({&screens.ok});
   const Token no_title;  // the abort question has none
   Token help_title = title;
   help_title.text = screens.help_title;
-  CheckMessageBox(context, no_title, Kept(abort), &yes_no, "the abort question");
-  CheckMessageBox(context, help_title, Kept(no_help), &ok, "the no-help box");
-  CheckMessageBox(context, help_title, Kept(missing), nullptr, "the help-missing box");
+  CheckMessageBox(context, no_title, Kept(abort), yes_no, "the abort question");
+  CheckMessageBox(context, help_title, Kept(no_help), ok, "the no-help box");
+  CheckMessageBox(context, help_title, Kept(missing), std::nullopt, "the help-missing box");
   CheckFixedEnd(context, section);
 }
 
@@ -299,22 +295,22 @@ void CheckLicence(CheckContext& context, Screens& screens) {
     const std::string what = "licence line " + std::to_string(i);
     const Token line = Take(context, section, read.lines[static_cast<std::size_t>(i - 1)], what);
     if (!line.usable || !area) continue;
-    const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, ui::kChannelBufferBytes);
+    const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, os::kTextChannelPieceBytes);
     if (layout.wrapped && !layout.scrolled) {
       Error(context, line.offset,
-            what + " takes " + std::to_string(ui::TextCells(line.text.view())) +
+            what + " takes " + std::to_string(os::TextCells(line.text.view())) +
                 " cells, but the window is " + std::to_string(area->width) +
                 " wide: it runs into the next row" +
                 (i < lines ? ", where line " + std::to_string(i + 1) + " overwrites it" : ""));
     } else {
       ReportOverrun(context, line, layout, *area, what, "", window);
     }
-    if (line.text.size() > ui::kChannelBufferBytes) {
+    if (line.text.size() > os::kTextChannelPieceBytes) {
       Warning(context, line.offset,
               what + " is " + std::to_string(line.text.size()) +
                   " bytes: the installer draws it in two pieces, the second starting plain and "
                   "left-aligned at byte " +
-                  std::to_string(ui::kChannelBufferBytes + 1));
+                  std::to_string(os::kTextChannelPieceBytes + 1));
     }
   }
   Finish(section, read.after);
@@ -463,7 +459,7 @@ void CheckForm(CheckContext& context, Screens& screens) {
   Finish(section, layout.after);
   if (read >= control::kDirectoryField) CheckDirectoryField(context, fields, area);
   const int32_t toggle_cells =
-      std::max(ui::TextCells(screens.toggle_on.view()), ui::TextCells(screens.toggle_off.view()));
+      std::max(os::TextCells(screens.toggle_on.view()), os::TextCells(screens.toggle_off.view()));
   for (std::size_t i = 0; i < fields.size() && area; ++i) {
     const int32_t number = static_cast<int32_t>(i) + 1;
     if (number == control::kDirectoryField || !fields[i].end || !screens.toggles_known ||
@@ -607,27 +603,27 @@ CheckResult CheckControlFile(std::string_view control) {
   {
     BorrowedControlFile borrowed(context.bytes);
     Screens screens;
-    const ui::ButtonSet ok = {&screens.ok, nullptr};
+    const ButtonRow ok = RowOf({&screens.ok});
     // In the order in which the install sequence reads them.
     CheckStatusSection(context, screens, "RdBin");
     CheckLogo(context, screens);
     CheckButtonDefinitions(context, screens);
-    CheckBoxSection(context, screens, "NoBin", &ok);
-    CheckBoxSection(context, screens, "BadBin", &ok);
+    CheckBoxSection(context, screens, "NoBin", ok);
+    CheckBoxSection(context, screens, "BadBin", ok);
     CheckLicence(context, screens);
     CheckStatusSection(context, screens, "Close");
     CheckForm(context, screens);
-    CheckBoxSection(context, screens, "NoPth", &ok);
-    const ui::ButtonSet yes_no = {&screens.yes, &screens.no, nullptr};
-    CheckBoxSection(context, screens, "InCan", &yes_no);
+    CheckBoxSection(context, screens, "NoPth", ok);
+    const ButtonRow yes_no = RowOf({&screens.yes, &screens.no});
+    CheckBoxSection(context, screens, "InCan", yes_no);
     CheckStatusSection(context, screens, "DoIt");
     CheckRunWindow(context, screens);
-    CheckBoxSection(context, screens, "CrErr", &ok);
-    CheckBoxSection(context, screens, "WrErr", &ok);
-    CheckBoxSection(context, screens, "UnpErr", &ok);
-    CheckBoxSection(context, screens, "DoX", nullptr);
+    CheckBoxSection(context, screens, "CrErr", ok);
+    CheckBoxSection(context, screens, "WrErr", ok);
+    CheckBoxSection(context, screens, "UnpErr", ok);
+    CheckBoxSection(context, screens, "DoX", std::nullopt);
     CheckStatusSection(context, screens, "Reg");
-    CheckBoxSection(context, screens, "Done", &ok);
+    CheckBoxSection(context, screens, "Done", ok);
     const std::set<int32_t> help_headers = CheckHelpTopics(context, screens.topics, screens.found);
     CheckSectionPlaces(context, screens.found, help_headers);
     result.form = screens.form;

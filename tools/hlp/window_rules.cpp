@@ -2,9 +2,8 @@
 
 #include "control/screen_layout.h"
 #include "os/markup_bytes.h"
+#include "os/shown_text.h"
 #include "platform/video.h"
-#include "ui/markup_text.h"
-#include "ui/message_box.h"
 
 namespace tools::hlp {
 namespace {
@@ -19,7 +18,7 @@ constexpr TextArea kStatusArea = {control::kStatusRect.width, control::kStatusRe
 constexpr int32_t kBoxTextColumn = 1;  // a box's text starts in its first inner row and column
 constexpr int32_t kBoxTextRow = 1;
 constexpr int32_t kBoxTitleColumn = 1;  // the title stands on the top frame line
-constexpr int32_t kBoxFrameAndShadow = ui::kBoxFrameAndShadow;
+constexpr int32_t kBoxFrameAndShadow = os::kBoxFrameAndShadow;
 constexpr int32_t kBoxRowsBelowText = 2;  // the button row and its shadow
 
 struct Placement {
@@ -106,7 +105,7 @@ void CheckWindowTitle(CheckContext& context, const Token& title, TextArea area,
   const TextLayout layout = LayOutText(title.text.view(), area, 0, 0);
   if (layout.wrapped || layout.cut || layout.scrolled) {
     Error(context, title.offset,
-          "the title of " + window + " takes " + Cells(ui::TextCells(title.text.view())) +
+          "the title of " + window + " takes " + Cells(os::TextCells(title.text.view())) +
               ", but the top frame line holds " + Cells(area.width + 1) + " from its corner: " +
               (layout.cut ? "the rest is cut" : "the rest runs into the window's first row"));
   }
@@ -117,7 +116,7 @@ bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& l
                    const std::string& window) {
   if (layout.wrapped && !layout.scrolled) {
     Error(context, text.offset,
-          what + " takes " + Cells(ui::TextCells(text.text.view())) + from +
+          what + " takes " + Cells(os::TextCells(text.text.view())) + from +
               ": it runs past the right edge of " + window + " (column " +
               std::to_string(area.width) + ") and goes on in the next row");
   } else if (layout.scrolled && layout.cursor_wrapped && !layout.wrapped) {
@@ -158,7 +157,7 @@ void CheckStatusText(CheckContext& context, const Token& text, const std::string
   const TextLayout layout = LayOutText(text.text.view(), kStatusArea, 1, 1);
   if (layout.cut) {
     Warning(context, text.offset,
-            what + " takes " + Cells(ui::TextCells(text.text.view())) +
+            what + " takes " + Cells(os::TextCells(text.text.view())) +
                 ": the status line shows 80, and the rest is cut");
   } else if (layout.scrolled) {
     Warning(context, text.offset,
@@ -167,22 +166,22 @@ void CheckStatusText(CheckContext& context, const Token& text, const std::string
 }
 
 void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
-                     const ui::ButtonSet* buttons, const std::string& what) {
+                     ButtonRow buttons, const std::string& what) {
   if (!text.usable) return;
   const std::string body = NulText(text.text);
-  const ui::BoxSize size = ui::MeasureMessageBox(body.c_str(), buttons);
+  const os::BoxSize size = os::MeasureBox(body.c_str(), buttons.value_or(0), buttons.has_value());
   const TextArea area{size.width - kBoxFrameAndShadow, size.height - kBoxFrameAndShadow};
   const TextLayout layout = LayOutText(body, area, kBoxTextColumn, kBoxTextRow);
-  const int32_t text_rows = buttons != nullptr ? area.height - kBoxRowsBelowText : area.height;
+  const int32_t text_rows = buttons.has_value() ? area.height - kBoxRowsBelowText : area.height;
   if (layout.wrapped) {
     Warning(context, text.offset,
             "the text of " + what + " has a line wider than a message box shows (" +
-                std::to_string(ui::kMaxBoxWidth - kBoxFrameAndShadow) + " cells): it wraps");
+                std::to_string(os::kMaxBoxWidth - kBoxFrameAndShadow) + " cells): it wraps");
   } else if (layout.scrolled || layout.lowest_row > text_rows) {
     Warning(context, text.offset,
             "the text of " + what + " has more rows than a message box holds" +
-                (buttons != nullptr ? ": the buttons are drawn over its last rows"
-                                    : ": its first rows scroll away"));
+                (buttons.has_value() ? ": the buttons are drawn over its last rows"
+                                     : ": its first rows scroll away"));
   }
   if (!title.usable || title.text.empty()) return;
   os::ShortString heading;
@@ -194,11 +193,22 @@ void CheckMessageBox(CheckContext& context, const Token& title, const Token& tex
   const TextLayout top = LayOutText(heading.view(), area, kBoxTitleColumn, 0);
   if (top.wrapped || top.cut) {
     Warning(context, title.offset,
-            "the title of " + what + " takes " + Cells(ui::TextCells(heading.view())) +
+            "the title of " + what + " takes " + Cells(os::TextCells(heading.view())) +
                 " with a blank on each side, but the box, as wide as its text, has " +
                 Cells(area.width) + " inside: " +
                 (top.cut ? "the rest of the title is cut" : "the title runs into the text"));
   }
+}
+
+CheckedButton BuiltInButton(const os::BuiltInButton& button) {
+  return CheckedButton{button.width, std::string(button.label), button.hot_key};
+}
+
+ButtonRow RowOf(std::initializer_list<const CheckedButton*> buttons) {
+  int width = 0;
+  for (const CheckedButton* button : buttons)
+    width += button->width + os::kButtonSpacing;
+  return width;
 }
 
 std::string NulText(const os::ShortString& token) {

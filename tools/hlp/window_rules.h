@@ -4,13 +4,14 @@
 // text, and a message box with its title.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "os/shown_text.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/text_layout.h"
-#include "ui/buttons.h"
 
 namespace tools::hlp {
 
@@ -45,10 +46,23 @@ bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& l
 // A status text: the one-row status line shows 80 cells.
 void CheckStatusText(CheckContext& context, const Token& text, const std::string& what);
 
-// A message box of the title and text, with buttons (nullptr: none): the text must fit the box
-// that is sized to it, and the title its top line.
+// A button as the installer keeps it: the built-in one, or ButDef's values made into one.
+struct CheckedButton {
+  int16_t width = 0;
+  std::string label;  // at most 20 bytes, without a NUL
+  uint16_t hot_key = 0;
+};
+CheckedButton BuiltInButton(const os::BuiltInButton& button);
+
+// The button row of a box: the sum of the buttons' widths and their spacing. A box without
+// buttons has none (std::nullopt).
+using ButtonRow = std::optional<int>;
+ButtonRow RowOf(std::initializer_list<const CheckedButton*> buttons);
+
+// A message box of the title and text, with its button row: the text must fit the box that is
+// sized to it, and the title its top line.
 void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
-                     const ui::ButtonSet* buttons, const std::string& what);
+                     ButtonRow buttons, const std::string& what);
 
 // The bytes of a token up to its first NUL: what a NUL-terminated destination receives.
 std::string NulText(const os::ShortString& token);
