@@ -211,7 +211,10 @@ void CheckTextBytes(CheckContext& context, const Token& token, std::string_view 
 Token Take(CheckContext& context, Section& section, const control::SectionText& read,
            std::string_view what) {
   const Token token = TakeToken(context, section, read, what);
-  if (token.usable) CheckTextBytes(context, token, what, read.end);
+  if (!token.usable) return token;
+  CheckTextBytes(context, token, what, read.end);
+  const auto first = context.bytes[static_cast<std::size_t>(token.offset)];
+  if (first != '(' && first != '[') section.bare_texts.push_back(read);
   return token;
 }
 
@@ -229,6 +232,18 @@ Number Take(CheckContext& context, Section& section, const control::SectionNumbe
               "': the installer reads 0");
   }
   return number;
+}
+
+int32_t BareTextWithNeighbour(const CheckContext& context, const Section& section) {
+  for (const control::SectionText& text : section.bare_texts) {
+    const int32_t next =
+        TokenStart(context, control::SectionCursor{text.end, Size(context) - text.end});
+    if (next < section.end && next < Size(context) && context.bytes[next] != kCR &&
+        LineOf(context, next) == LineOf(context, text.offset)) {
+      return text.offset;
+    }
+  }
+  return -1;
 }
 
 int32_t LeftoverTokens(const CheckContext& context, const Section& section) {

@@ -72,6 +72,9 @@ struct Section {
   // A stray line end was read as a token: every later token is one place late, and is not
   // checked any further (its findings would only repeat that).
   bool shifted = false;
+  // The texts read that were written without brackets, in reading order: where one shares its
+  // line with the token after it, a text with blanks lost its brackets.
+  std::vector<control::SectionText> bare_texts;
 };
 
 // The section as the installer's FindSection finds it. A section that is not in the file is an
@@ -104,6 +107,10 @@ struct Number {
 // installer reads 0.
 Number Take(CheckContext& context, Section& section, const control::SectionNumber& read,
             std::string_view what);
+
+// Where a text written without brackets is followed on its own line by another token of the
+// section (read or not), or -1: the place of a text with blanks written without brackets.
+int32_t BareTextWithNeighbour(const CheckContext& context, const Section& section);
 
 // The tokens between where its reader stopped and the end of the section's text that no screen
 // reads (line ends left by a comment and an empty line not counted).

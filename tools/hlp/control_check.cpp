@@ -79,7 +79,9 @@ Section Open(CheckContext& context, Screens& screens, std::string_view name) {
 void CheckFixedEnd(CheckContext& context, const Section& section) {
   const int32_t left = LeftoverTokens(context, section);
   if (left == 0) return;
-  Warning(context, section.header,
+  // On the line of the mistake when a bare text shares its line with the next token.
+  const int32_t bare = BareTextWithNeighbour(context, section);
+  Warning(context, bare >= 0 ? bare : section.header,
           "{" + section.name + "} holds " + Plural(left, "more token") +
               " than its screen reads, and nothing shows " + (left == 1 ? "it" : "them") +
               ": is a text with blanks written without brackets?");
