@@ -514,34 +514,56 @@ TEST_F(HlpCheckTest, FilesThatAreNoControlFileAreRefusedInOneLine) {
   EXPECT_NE(noise.err.find("is no control file"), std::string::npos) << noise.err;
   EXPECT_EQ(noise.err.find('\n'), noise.err.size() - 1);
 
+  EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
+}
+
+// Regression: findings went to standard output, encoding errors and the summary of a failed
+// check to standard error, the summary in another form there.
+TEST_F(HlpCheckTest, FindingsEncodingErrorsAndTheSummaryShareOneStreamAndOneFormat) {
   Write("euro.hlp.txt", "2.11-00-INST\n{Logo}\nprice: 5 €\n");
   const Result euro = Qpack({"hlp", "check", Path("euro.hlp.txt")});
   EXPECT_EQ(euro.code, tools::kQpackFailed);
-  EXPECT_EQ(euro.err, Path("euro.hlp.txt") +
-                          ":3:10: error: character U+20AC '€' has no code page 437 equivalent\n");
-  EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
+  EXPECT_EQ(euro.out, Path("euro.hlp.txt") +
+                          ":3:10: error: character U+20AC '€' has no code page 437 equivalent\n" +
+                          Path("euro.hlp.txt") + ": 1 error, 0 warnings\n");
+  EXPECT_EQ(euro.err, "");
+
+  Write("closing.hlp.txt", DemoWith({{"{Close}", "{Closing}"}, {"(   no)", "(no)"}}));
+  const Result broken = Qpack({"hlp", "check", Path("closing.hlp.txt")});
+  EXPECT_EQ(broken.code, tools::kQpackFailed);
+  EXPECT_EQ(FindingLines(Path("closing.hlp.txt"), broken.out).size(), 2u) << broken.out;
+  const std::string summary = Path("closing.hlp.txt") + ": 1 error, 1 warning\n";
+  ASSERT_GE(broken.out.size(), summary.size());
+  EXPECT_EQ(broken.out.substr(broken.out.size() - summary.size()), summary);
+  EXPECT_EQ(broken.err, "");
 }
 
 TEST_F(HlpCheckTest, AFileThatCannotBeAControlFileIsNamedForItsCause) {
   struct Case {
     std::string bytes;
-    std::string err;  // the whole of standard error; PATH stands for the file
+    std::string said;  // the whole of what is printed, on out or err; PATH stands for the file
+    bool finding;      // a finding, on standard output with the summary (else on err)
   };
   const std::vector<Case> cases = {
       {"",
        "qpack: hlp check: 'PATH' is empty: a control file begins with the line "
-       "\"2.11-00-INST\"\n"},
+       "\"2.11-00-INST\"\n",
+       false},
       {"\xEF\xBB\xBF" + ReadText(kDemoSource),
        "PATH:1:1: error: the file begins with a byte-order mark (U+FEFF), which the installer "
-       "would read as part of the version line: save it as UTF-8 without one\n"},
+       "would read as part of the version line: save it as UTF-8 without one\nPATH: 1 error, 0 "
+       "warnings\n",
+       true},
   };
   for (const Case& c : cases) {
     Write("cause.hlp.txt", c.bytes);
     const Result check = Qpack({"hlp", "check", Path("cause.hlp.txt")});
-    std::string expected = c.err;
-    expected.replace(expected.find("PATH"), 4, Path("cause.hlp.txt"));
+    std::string expected = c.said;
+    for (size_t at = expected.find("PATH"); at != std::string::npos; at = expected.find("PATH"))
+      expected.replace(at, 4, Path("cause.hlp.txt"));
     EXPECT_EQ(check.code, tools::kQpackFailed);
-    EXPECT_EQ(check.err, expected);
+    EXPECT_EQ(c.finding ? check.out : check.err, expected);
+    EXPECT_EQ(c.finding ? check.err : check.out, "");
   }
 }
 
