@@ -389,6 +389,19 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
        {{"(^CThe package archive is damaged", "(^ The package archive is damaged"}},
        {{"(^ The package", "warning", "the text holds ^ followed by a blank"}}},
 
+      // Colour markup that gives a text the same foreground and background.
+      {"a status text whose colour toggle hides what follows",
+       {{"(F2 = accept the licence    any other key = quit)",
+         "(φF2φ = accept the licence    any other key = quit)"}},
+       {{"(φF2φ = accept", "warning",
+         "the colour markup of the status text of {Close} draws 'F2' in markup state 4, whose "
+         "colour 0xFF in colour scheme 1 has the same foreground and background: it cannot be "
+         "seen"}}},
+      {"a box text whose colour toggles hide what follows",
+       {{"(^CDo you want to cancel", "(^C⌂φDo⌂φ you want to cancel"}},
+       {{"(^C⌂φDo⌂φ", "warning",
+         "the colour markup of the text of box {InCan} draws 'Do' in markup state 6"}}},
+
       // Help topics and help sections.
       {"a help topic over 5 characters",
        {{"          Tools\n", "          Toolset\n"}},

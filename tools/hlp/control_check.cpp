@@ -15,6 +15,7 @@
 #include "control/screen_layout.h"
 #include "control/sections.h"
 #include "os/markup_bytes.h"
+#include "os/scheme_colours.h"
 #include "os/shown_text.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/help_rules.h"
@@ -113,13 +114,13 @@ void CheckStatusSection(CheckContext& context, Screens& screens, std::string_vie
 }
 
 void CheckBoxSection(CheckContext& context, Screens& screens, std::string_view name,
-                     ButtonRow buttons) {
+                     ButtonRow buttons, uint8_t scheme) {
   Section section = Open(context, screens, name);
   if (!section.found) return;
   const control::MessageSection read = control::ReadMessageSection(os::ShortString(name));
   const Token title = Take(context, section, read.title, "the title");
   const Token text = Take(context, section, read.text, "the text");
-  CheckMessageBox(context, title, text, buttons, "box {" + section.name + "}");
+  CheckMessageBox(context, title, text, buttons, scheme, "box {" + section.name + "}");
   Finish(section, read.after);
   CheckFixedEnd(context, section);
 }
@@ -144,6 +145,7 @@ void CheckLogo(CheckContext& context, Screens& screens) {
       CheckPlacedText(context, column.offset, column.value, i, text, kBodyArea, line,
                       "the body window");
     }
+    CheckColours(context, text, os::kSchemeBody, line);
   }
   Finish(section, logo.after);
   if (count.usable && count.value <= kBodyArea.height) {
@@ -264,9 +266,13 @@ void CheckButtonDefinitions(CheckContext& context, Screens& screens) {
   const Token no_title;  // the abort question has none
   Token help_title = title;
   help_title.text = screens.help_title;
-  CheckMessageBox(context, no_title, Kept(abort), yes_no, "the abort question");
-  CheckMessageBox(context, help_title, Kept(no_help), ok, "the no-help box");
-  CheckMessageBox(context, help_title, Kept(missing), std::nullopt, "the help-missing box");
+  CheckMessageBox(context, no_title, Kept(abort), yes_no, os::kSchemeQuestion,
+                  "the abort question");
+  CheckMessageBox(context, help_title, Kept(no_help), ok, os::kSchemeNotice, "the no-help box");
+  CheckMessageBox(context, help_title, Kept(missing), std::nullopt, os::kSchemeNotice,
+                  "the help-missing box");
+  CheckColours(context, off, os::kSchemeTitle, "the toggle text for off");
+  CheckColours(context, on, os::kSchemeTitle, "the toggle text for on");
   CheckFixedEnd(context, section);
 }
 
@@ -282,6 +288,7 @@ void CheckLicence(CheckContext& context, Screens& screens) {
       CheckDialogueWindow(context, width, height, control::kCentredRowBase, window);
   const Token title = Take(context, section, read.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
+  CheckColours(context, title, os::kSchemeNotice, "the title of " + window);
   CheckStatusText(context, Take(context, section, read.status, "the status text"),
                   "the status text of {Lizenz}");
   const int32_t rows = control::DialogueRows(read.height.value);
@@ -296,6 +303,7 @@ void CheckLicence(CheckContext& context, Screens& screens) {
   for (int32_t i = 1; i <= lines; ++i) {
     const std::string what = "licence line " + std::to_string(i);
     const Token line = Take(context, section, read.lines[static_cast<std::size_t>(i - 1)], what);
+    CheckColours(context, line, os::kSchemeNotice, what);
     if (!line.usable || !area) continue;
     const TextLayout layout = LayOutText(line.text.view(), *area, 1, i, os::kTextChannelPieceBytes);
     if (layout.wrapped && !layout.scrolled) {
@@ -410,6 +418,7 @@ void CheckForm(CheckContext& context, Screens& screens) {
       CheckDialogueWindow(context, width, height, control::kLowerRowBase, window);
   const Token title = Take(context, section, layout.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
+  CheckColours(context, title, os::kSchemeTitle, "the title of " + window);
 
   const auto read = static_cast<int32_t>(layout.fields.size());
   screens.form.present = true;
@@ -437,6 +446,7 @@ void CheckForm(CheckContext& context, Screens& screens) {
     f.low = Take(context, section, values.low, field + "'s low number");
     f.label = Take(context, section, values.label, field + "'s label");
     f.topic = Take(context, section, values.topic, field + "'s help topic");
+    CheckColours(context, f.label, os::kSchemeTitle, field + "'s label");
     for (const auto& [number, name] : {std::pair{&f.high, "high"}, std::pair{&f.low, "low"}}) {
       if (number->usable && (number->value < 0 || number->value > kLargestByte)) {
         Error(context, number->offset,
@@ -495,6 +505,7 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
       CheckDialogueWindow(context, width, height, control::kLowerRowBase, window);
   const Token title = Take(context, section, layout.title, "the title");
   if (area) CheckWindowTitle(context, title, *area, window);
+  CheckColours(context, title, os::kSchemeTitle, "the title of " + window);
   const Number bar_column = Take(context, section, layout.bar_column, "the progress bar's column");
   const Number bar_row = Take(context, section, layout.bar_row, "the progress bar's row");
   const Number bar_width = Take(context, section, layout.bar_width, "the progress bar's width");
@@ -529,6 +540,7 @@ void CheckRunWindow(CheckContext& context, Screens& screens) {
     const Number row = Take(context, section, values.row, line + "'s row");
     const Number field_width = Take(context, section, values.width, line + "'s field width");
     const Token label = Take(context, section, values.label, line + "'s label");
+    CheckColours(context, label, os::kSchemeTitle, line + "'s label");
     if (!area || !column.usable || !row.usable) continue;
     const std::optional<TextLayout> placed = CheckPlacedText(
         context, column.offset, column.value, row.value, label, *area, line + "'s label", window);
@@ -610,22 +622,22 @@ CheckResult CheckControlFile(std::string_view control) {
     CheckStatusSection(context, screens, "RdBin");
     CheckLogo(context, screens);
     CheckButtonDefinitions(context, screens);
-    CheckBoxSection(context, screens, "NoBin", ok);
-    CheckBoxSection(context, screens, "BadBin", ok);
+    CheckBoxSection(context, screens, "NoBin", ok, os::kSchemeError);
+    CheckBoxSection(context, screens, "BadBin", ok, os::kSchemeError);
     CheckLicence(context, screens);
     CheckStatusSection(context, screens, "Close");
     CheckForm(context, screens);
-    CheckBoxSection(context, screens, "NoPth", ok);
+    CheckBoxSection(context, screens, "NoPth", ok, os::kSchemeQuestion);
     const ButtonRow yes_no = RowOf({&screens.yes, &screens.no});
-    CheckBoxSection(context, screens, "InCan", yes_no);
+    CheckBoxSection(context, screens, "InCan", yes_no, os::kSchemeQuestion);
     CheckStatusSection(context, screens, "DoIt");
     CheckRunWindow(context, screens);
-    CheckBoxSection(context, screens, "CrErr", ok);
-    CheckBoxSection(context, screens, "WrErr", ok);
-    CheckBoxSection(context, screens, "UnpErr", ok);
-    CheckBoxSection(context, screens, "DoX", std::nullopt);
+    CheckBoxSection(context, screens, "CrErr", ok, os::kSchemeError);
+    CheckBoxSection(context, screens, "WrErr", ok, os::kSchemeError);
+    CheckBoxSection(context, screens, "UnpErr", ok, os::kSchemeError);
+    CheckBoxSection(context, screens, "DoX", std::nullopt, os::kSchemeQuestion);
     CheckStatusSection(context, screens, "Reg");
-    CheckBoxSection(context, screens, "Done", ok);
+    CheckBoxSection(context, screens, "Done", ok, os::kSchemeNotice);
     const std::set<int32_t> help_headers = CheckHelpTopics(context, screens.topics, screens.found);
     CheckSectionPlaces(context, screens.found, help_headers);
     result.form = screens.form;

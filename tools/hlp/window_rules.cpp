@@ -2,6 +2,7 @@
 
 #include "control/screen_layout.h"
 #include "os/markup_bytes.h"
+#include "os/scheme_colours.h"
 #include "os/shown_text.h"
 #include "platform/video.h"
 
@@ -20,6 +21,7 @@ constexpr int32_t kBoxTextRow = 1;
 constexpr int32_t kBoxTitleColumn = 1;  // the title stands on the top frame line
 constexpr int32_t kBoxFrameAndShadow = os::kBoxFrameAndShadow;
 constexpr int32_t kBoxRowsBelowText = 2;  // the button row and its shadow
+constexpr uint8_t kHardBlankCell = 0xFF;  // the hard blank of a text
 
 struct Placement {
   int32_t left, right, top, bottom;  // 1-based screen cells, shadow included
@@ -47,6 +49,16 @@ int32_t Largest(Fits fits) {
   while (size < kLargestPlaced && fits(size + 1))
     ++size;
   return size;
+}
+
+// Blanks show as the background whatever their colour.
+bool IsBlankCell(uint8_t byte) {
+  return byte == ' ' || byte == kHardBlankCell || byte == 0;
+}
+
+std::string Hex(uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0x0F];
 }
 
 std::string Cells(int32_t cells) {
@@ -152,8 +164,38 @@ std::optional<TextLayout> CheckPlacedText(CheckContext& context, int32_t positio
   return layout;
 }
 
+void CheckColours(CheckContext& context, const Token& text, uint8_t scheme,
+                  const std::string& what) {
+  if (!text.usable) return;
+  const os::ColourScheme& colours = os::kStartColourSchemes[scheme % os::kSchemeCount];
+  const std::string_view bytes = text.text.view();
+  uint8_t state = 0;  // each write starts in the plain colour
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    const os::MarkupByte markup = os::MarkupOf(byte);
+    if (markup.kind == os::MarkupKind::kColourToggle) {
+      state ^= markup.colour_bit;
+      continue;
+    }
+    if (markup.kind != os::MarkupKind::kCharacter || IsBlankCell(byte)) continue;
+    const uint8_t attribute = colours.attr[state];
+    if (!os::HidesCharacters(attribute)) continue;
+    std::size_t end = i;
+    while (end < bytes.size() && !os::TakesNoCell(static_cast<uint8_t>(bytes[end])))
+      ++end;
+    Warning(context, text.offset,
+            "the colour markup of " + what + " draws '" + Shown(bytes.substr(i, end - i)) +
+                "' in markup state " + std::to_string(state) + ", whose colour " + Hex(attribute) +
+                " in colour scheme " + std::to_string(scheme) +
+                " has the same foreground and background: it cannot be seen; check the ~, ⌂ "
+                "and φ before it");
+    return;
+  }
+}
+
 void CheckStatusText(CheckContext& context, const Token& text, const std::string& what) {
   if (!text.usable) return;
+  CheckColours(context, text, os::kSchemeStatusLine, what);
   const TextLayout layout = LayOutText(text.text.view(), kStatusArea, 1, 1);
   if (layout.cut) {
     Warning(context, text.offset,
@@ -166,8 +208,9 @@ void CheckStatusText(CheckContext& context, const Token& text, const std::string
 }
 
 void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
-                     ButtonRow buttons, const std::string& what) {
+                     ButtonRow buttons, uint8_t scheme, const std::string& what) {
   if (!text.usable) return;
+  CheckColours(context, text, scheme, "the text of " + what);
   const std::string body = NulText(text.text);
   const os::BoxSize size = os::MeasureBox(body.c_str(), buttons.value_or(0), buttons.has_value());
   const TextArea area{size.width - kBoxFrameAndShadow, size.height - kBoxFrameAndShadow};
@@ -190,6 +233,9 @@ void CheckMessageBox(CheckContext& context, const Token& title, const Token& tex
   heading += ' ';
   heading += title.text.view();
   heading += ' ';
+  Token shown_title = title;
+  shown_title.text = heading;
+  CheckColours(context, shown_title, scheme, "the title of " + what);
   const TextLayout top = LayOutText(heading.view(), area, kBoxTitleColumn, 0);
   if (top.wrapped || top.cut) {
     Warning(context, title.offset,

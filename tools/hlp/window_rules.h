@@ -43,6 +43,12 @@ bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& l
                    TextArea area, const std::string& what, const std::string& from,
                    const std::string& window);
 
+// The colour markup of a text written in a window of colour scheme `scheme` (os/
+// scheme_colours.h): a character drawn in a markup state whose attribute has the same foreground
+// and background cannot be seen.
+void CheckColours(CheckContext& context, const Token& text, uint8_t scheme,
+                  const std::string& what);
+
 // A status text: the one-row status line shows 80 cells.
 void CheckStatusText(CheckContext& context, const Token& text, const std::string& what);
 
@@ -59,10 +65,10 @@ CheckedButton BuiltInButton(const os::BuiltInButton& button);
 using ButtonRow = std::optional<int>;
 ButtonRow RowOf(std::initializer_list<const CheckedButton*> buttons);
 
-// A message box of the title and text, with its button row: the text must fit the box that is
-// sized to it, and the title its top line.
+// A message box of the title and text, with its button row, in colour scheme `scheme`: the text
+// must fit the box that is sized to it, the title its top line, and both must be seen.
 void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
-                     ButtonRow buttons, const std::string& what);
+                     ButtonRow buttons, uint8_t scheme, const std::string& what);
 
 // The bytes of a token up to its first NUL: what a NUL-terminated destination receives.
 std::string NulText(const os::ShortString& token);
