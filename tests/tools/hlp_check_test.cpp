@@ -580,6 +580,15 @@ TEST_F(HlpCheckTest, AFileThatCannotBeAControlFileIsNamedForItsCause) {
   }
 }
 
+// Regression (found by hlp_check_fuzz under ASan): a section found inside a line reads on to
+// the end of the file, where its texts are empty tokens that stand behind the last byte.
+TEST(HlpCheckFunctionTest, TextsReadPastTheEndOfTheFileAreNotLookedAt) {
+  const tools::hlp::CheckResult result =
+      tools::hlp::CheckControlFile("2.11-00-INST\r\nsee {IPath} (status)");
+  EXPECT_GT(result.errors, 0);
+  EXPECT_TRUE(result.form.present);
+}
+
 TEST(HlpCheckFunctionTest, LinesCountTheSourceLinesAndTheControlFileIsPutBack) {
   // A built file whose version line is wrong, and a lone CR that is no line end of the source.
   const std::string control = "2.11-00-INST \r\n; a\rb\r\n{Closing}\r\n";

@@ -213,6 +213,7 @@ Token Take(CheckContext& context, Section& section, const control::SectionText& 
   const Token token = TakeToken(context, section, read, what);
   if (!token.usable) return token;
   CheckTextBytes(context, token, what, read.end);
+  if (token.offset >= Size(context)) return token;  // the empty token at the end of the file
   const auto first = context.bytes[static_cast<std::size_t>(token.offset)];
   if (first != '(' && first != '[') section.bare_texts.push_back(read);
   return token;
