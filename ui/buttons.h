@@ -9,11 +9,11 @@
 #include <array>
 #include <cstdint>
 
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 
 namespace ui {
 
-// The label's room, the widest button and the spacing of a button row (os/shown_text.h).
+// The label's room, the widest button and the spacing of a button row (os/text_measures.h).
 using os::kButtonLabelBytes;
 using os::kButtonLabelCharacters;
 using os::kButtonSpacing;

@@ -14,7 +14,7 @@
 
 #include "os/markup_bytes.h"
 #include "os/short_string.h"
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 
 namespace ui {
 

@@ -11,13 +11,13 @@
 #include <cstdint>
 
 #include "os/short_string.h"
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 #include "ui/buttons.h"
 #include "ui/key_codes.h"
 
 namespace ui {
 
-// The room of the texts and the box's bounds (os/shown_text.h).
+// The room of the texts and the box's bounds (os/text_measures.h).
 using os::kBoxFrameAndShadow;
 using os::kHelpTitleLength;
 using os::kMaxBoxHeight;

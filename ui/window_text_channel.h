@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "os/short_string.h"
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 
 namespace ui {
 

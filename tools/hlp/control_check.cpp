@@ -16,7 +16,7 @@
 #include "control/sections.h"
 #include "os/markup_bytes.h"
 #include "os/scheme_colours.h"
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/help_rules.h"
 #include "tools/hlp/section_places.h"

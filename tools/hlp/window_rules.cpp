@@ -3,7 +3,7 @@
 #include "control/screen_layout.h"
 #include "os/markup_bytes.h"
 #include "os/scheme_colours.h"
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 #include "platform/video.h"
 
 namespace tools::hlp {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/text_layout.h"
 

@@ -1,4 +1,4 @@
-#include "os/shown_text.h"
+#include "os/text_measures.h"
 
 #include <algorithm>
 
