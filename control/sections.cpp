@@ -41,7 +41,14 @@ os::ShortString NextToken(SectionCursor& cursor) {
   return NextTokenIn(file.data, file.size, cursor);
 }
 
-os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cursor) {
+os::ShortString NextToken(SectionCursor& cursor, int32_t& start) {
+  const ControlFile& file = Control().file;
+  return NextTokenIn(file.data, file.size, cursor, &start);
+}
+
+os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cursor,
+                            int32_t* start) {
+  if (start != nullptr) *start = cursor.offset;
   if (cursor.remaining <= 0 || cursor.offset < 0 || cursor.offset >= size) return {};
   const uint8_t* const bytes = data + cursor.offset;
   const int32_t end =
@@ -56,10 +63,12 @@ os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cu
   for (;;) {
     while (i < end && (bytes[i] == kBlank || bytes[i] == kTab))
       ++i;
+    if (start != nullptr) *start = cursor.offset + i;
     if (i == end) return {};  // the cursor stays where it was
     if (bytes[i] != kComment) break;
     const int32_t cr = FindByte(bytes + i, end - i, kCR);
     if (cr < 0) {  // the comment runs to the end of the file
+      if (start != nullptr) *start = cursor.offset + end;
       consume(end);
       return {};
     }
@@ -68,6 +77,7 @@ os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cu
       ++i;
       continue;
     }
+    if (start != nullptr) *start = cursor.offset + i;
     consume(i);  // a CR without LF behind it: an empty token
     return {};
   }
@@ -113,16 +123,41 @@ os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cu
   return token;
 }
 
+int32_t TokenNumber(const os::ShortString& token) {
+  return os::TextToInt(token, 0);
+}
+
 int32_t NextNumber(SectionCursor& cursor) {
-  return os::TextToInt(NextToken(cursor), 0);
+  return TokenNumber(NextToken(cursor));
+}
+
+SectionText ReadSectionText(SectionCursor& cursor) {
+  SectionText text;
+  text.text = NextToken(cursor, text.offset);
+  text.end = cursor.offset;
+  return text;
+}
+
+SectionNumber ReadSectionNumber(SectionCursor& cursor) {
+  const SectionText text = ReadSectionText(cursor);
+  return SectionNumber{TokenNumber(text.text), text.text, text.offset, text.end};
 }
 
 MessageSection ReadMessageSection(const os::ShortString& name) {
   SectionCursor cursor = FindSection(name);
   MessageSection message;
-  message.title = NextToken(cursor);
-  message.text = NextToken(cursor);
+  message.title = ReadSectionText(cursor);
+  message.text = ReadSectionText(cursor);
+  message.after = cursor;
   return message;
+}
+
+StatusSection ReadStatusSection(const os::ShortString& name) {
+  SectionCursor cursor = FindSection(name);
+  StatusSection status;
+  status.text = ReadSectionText(cursor);
+  status.after = cursor;
+  return status;
 }
 
 }  // namespace control

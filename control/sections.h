@@ -35,17 +35,50 @@ SectionCursor FindSection(const os::ShortString& name);
 os::ShortString NextToken(SectionCursor& cursor);
 
 // NextToken over the size bytes at data instead of the control file (cursor offsets count from
-// data). The documentation export cuts the first word of a heading with it.
-os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cursor);
+// data). The documentation export cuts the first word of a heading with it. start, when given,
+// receives where the token's first byte stands.
+os::ShortString NextTokenIn(const uint8_t* data, int32_t size, SectionCursor& cursor,
+                            int32_t* start = nullptr);
 
-// The next token as a number (os::TextToInt with default 0): decimal, or "$" and hexadecimal.
+// NextToken that also tells where the token's first byte stands (behind the blanks and
+// comments it skips; at the cursor's offset when it is empty at the end of the file).
+os::ShortString NextToken(SectionCursor& cursor, int32_t& start);
+
+// A token as a number (os::TextToInt with default 0): decimal, or "$" and hexadecimal.
+int32_t TokenNumber(const os::ShortString& token);
+
+// The next token as a number: TokenNumber of NextToken.
 int32_t NextNumber(SectionCursor& cursor);
+
+// A value of a section as a layout reader reads it, with the place it came from, so that the
+// control-file check can name the line of each value.
+struct SectionText {
+  os::ShortString text;  // the token as NextToken gives it
+  int32_t offset = 0;    // its first byte in the control file
+  int32_t end = 0;       // the cursor behind it (and the blanks and line ends that follow)
+};
+struct SectionNumber {
+  int32_t value = 0;      // what NextNumber gives
+  os::ShortString token;  // the token it was read from
+  int32_t offset = 0;
+  int32_t end = 0;
+};
+SectionText ReadSectionText(SectionCursor& cursor);
+SectionNumber ReadSectionNumber(SectionCursor& cursor);
 
 // A message box's title and text: the first two tokens of section name.
 struct MessageSection {
-  os::ShortString title;
-  os::ShortString text;
+  SectionText title;
+  SectionText text;
+  SectionCursor after;  // behind the text
 };
 MessageSection ReadMessageSection(const os::ShortString& name);
+
+// A status text: the first token of section name (RdBin, Close, DoIt, Reg).
+struct StatusSection {
+  SectionText text;
+  SectionCursor after;
+};
+StatusSection ReadStatusSection(const os::ShortString& name);
 
 }  // namespace control

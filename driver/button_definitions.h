@@ -6,12 +6,13 @@
 #include <array>
 #include <cstddef>
 
+#include "control/button_layout.h"
 #include "os/short_string.h"
 #include "ui/message_box.h"
 
 namespace driver {
 
-inline constexpr std::size_t kToggleTextLength = 25;
+using control::kToggleTextLength;
 
 // Texts of the install screens that ButDef sets; empty until it is read.
 struct DefinedTexts {

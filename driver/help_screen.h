@@ -12,12 +12,13 @@
 // that the window always fits the 80-column screen; braces take cells that the width does not
 // count, and a line that they would push past the text area is cut there rather than wrapped.
 
+#include "control/screen_layout.h"
 #include "ui/key_codes.h"
 
 namespace driver {
 
 inline constexpr int kHelpMaxVisibleRows = 20;
-inline constexpr int kHelpMaxLineWidth = 75;        // widest shown line: the window is 80 wide
+using control::kHelpMaxLineWidth;                   // widest shown line: the window is 80 wide
 inline constexpr int kHelpMissingDisplayMs = 1000;  // the no-help box closes itself
 
 // The procedure for the help hook; key is the key that made ReadKey call it.

@@ -3,7 +3,7 @@
 #include "archive/package_check.h"
 #include "archive/package_format.h"
 #include "control/control_file.h"
-#include "control/sections.h"
+#include "control/logo_layout.h"
 #include "driver/button_definitions.h"
 #include "driver/companion_files.h"
 #include "driver/install_state.h"
@@ -12,7 +12,6 @@
 #include "driver/licence_screen.h"
 #include "driver/path_form.h"
 #include "driver/section_texts.h"
-#include "driver/window_room.h"
 #include "os/file_services.h"
 #include "platform/executable_path.h"
 #include "platform/video.h"
@@ -25,11 +24,10 @@ namespace driver {
 namespace {
 
 void ShowLogo() {
-  control::SectionCursor cursor = control::FindSection("Logo");
-  const int32_t lines = RowsShown(control::NextNumber(cursor));  // rows of the body window
-  for (int32_t i = 1; i <= lines; ++i) {
-    const auto column = static_cast<int16_t>(control::NextNumber(cursor));
-    ui::WriteTextAt(column, static_cast<int16_t>(i), control::NextToken(cursor));
+  const control::LogoLayout logo = control::ReadLogoLayout();  // one line per body row
+  int16_t row = 0;
+  for (const control::LogoLine& line : logo.lines) {
+    ui::WriteTextAt(static_cast<int16_t>(line.column.value), ++row, line.text.text);
   }
 }
 

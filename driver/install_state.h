@@ -8,11 +8,12 @@
 #include <string>
 
 #include "archive/package_install.h"
+#include "control/form_layout.h"
 #include "os/short_string.h"
 
 namespace driver {
 
-inline constexpr std::size_t kHelpTopicLength = 5;
+using control::kHelpTopicLength;
 
 struct InstallState {
   // The program (a host path) whose companion .BIN is installed; empty: the running executable.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive/extract_engine.h"
-#include "control/sections.h"
+#include "control/run_layout.h"
 #include "driver/document_export.h"
 #include "driver/install_state.h"
 #include "driver/install_storage.h"
@@ -32,26 +32,22 @@ struct RunWindow {
 
 RunWindow OpenRunWindow() {
   RunWindow run;
-  control::SectionCursor cursor = control::FindSection("Run");
-  const int32_t width = control::NextNumber(cursor);
-  const int32_t height = control::NextNumber(cursor);
-  const int32_t lines = std::clamp<int32_t>(control::NextNumber(cursor), 0, kMaxRunLines);
-  ui::OpenWindow(DialogueRect(width, height, kLowerRowBase), ui::kStyleFrameShadow,
-                 ui::kSchemeTitle);
-  ui::WriteTextAt(0, 0, control::NextToken(cursor));
-  run.bar.column = static_cast<int16_t>(control::NextNumber(cursor));
-  run.bar.row = static_cast<int16_t>(control::NextNumber(cursor));
-  run.bar.width = static_cast<int16_t>(CellsShown(control::NextNumber(cursor), run.bar.column));
-  for (int32_t i = 1; i <= lines; ++i) {
-    const auto column = static_cast<int16_t>(control::NextNumber(cursor));
-    const auto row = static_cast<int16_t>(control::NextNumber(cursor));
-    const int32_t field_width = control::NextNumber(cursor);
-    ui::WriteTextAt(column, row, control::NextToken(cursor));
-    if (i == 1) {
+  const control::RunLayout layout = control::ReadRunLayout();
+  ui::OpenWindow(DialogueRect(layout.width.value, layout.height.value, kLowerRowBase),
+                 ui::kStyleFrameShadow, ui::kSchemeTitle);
+  ui::WriteTextAt(0, 0, layout.title.text);
+  run.bar.column = static_cast<int16_t>(layout.bar_column.value);
+  run.bar.row = static_cast<int16_t>(layout.bar_row.value);
+  run.bar.width = static_cast<int16_t>(CellsShown(layout.bar_width.value, run.bar.column));
+  int32_t number = 0;
+  for (const control::RunLineLayout& line : layout.lines) {
+    ui::WriteTextAt(static_cast<int16_t>(line.column.value), static_cast<int16_t>(line.row.value),
+                    line.label.text);
+    if (++number == control::kNameFieldLine) {
       const ui::CursorPosition value = ui::GetCursor();
       run.name_column = value.column;
       run.name_row = value.row;
-      run.name_width = static_cast<int16_t>(CellsShown(field_width, value.column));
+      run.name_width = static_cast<int16_t>(CellsShown(line.width.value, value.column));
     }
   }
   return run;

@@ -13,7 +13,6 @@ inline constexpr uint32_t kBeforeUnpackPauseMs = 300;
 inline constexpr uint32_t kProgressPauseMs = 100;
 inline constexpr uint32_t kRunEndPauseMs = 800;
 inline constexpr char kGroupNameMark = '~';  // markup: the group's name stands out
-inline constexpr int32_t kMaxRunLines = 7;   // labels of the run window
 
 // The second half of RunInstallation (install_dialogue.h): installs the loaded package from the
 // read offset into TargetDirectory and shows the closing box. Returns when the box is

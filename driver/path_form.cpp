@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "control/sections.h"
+#include "control/form_layout.h"
 #include "driver/button_definitions.h"
 #include "driver/install_state.h"
 #include "driver/section_texts.h"
@@ -44,30 +44,26 @@ void Highlight(const FormField& field) {
 }
 
 void SetUp(PathForm& form) {
-  control::SectionCursor cursor = control::FindSection("IPath");
-  ShowStatus(control::NextToken(cursor));
-  const int32_t width = control::NextNumber(cursor);
-  const int32_t height = control::NextNumber(cursor);
-  const int32_t count = control::NextNumber(cursor);
-  ui::OpenWindow(DialogueRect(width, height, kLowerRowBase), ui::kStyleFrameShadow,
-                 ui::kSchemeTitle);
-  ui::WriteTextAt(0, 0, control::NextToken(cursor));
+  const control::FormLayout layout = control::ReadFormLayout();
+  ShowStatus(layout.status.text);
+  ui::OpenWindow(DialogueRect(layout.width.value, layout.height.value, kLowerRowBase),
+                 ui::kStyleFrameShadow, ui::kSchemeTitle);
+  ui::WriteTextAt(0, 0, layout.title.text);
   ui::Scheme(ui::kSchemeInputLine).attr[0] = kInputTextAttribute;
-  form.count = std::clamp<int32_t>(count, 0, kMaxFormFields);
+  form.count = static_cast<int>(layout.fields.size());
   for (int i = 1; i <= form.count; ++i) {
+    const control::FormFieldLayout& read = layout.fields[static_cast<std::size_t>(i - 1)];
     FormField& field = Field(form, i);
-    field.column = static_cast<int16_t>(control::NextNumber(cursor));
-    field.row = static_cast<int16_t>(control::NextNumber(cursor));
-    const auto high = static_cast<uint8_t>(control::NextNumber(cursor));
-    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
-    field.code = static_cast<uint16_t>(high << 8 | low);
-    field.label = control::NextToken(cursor);
-    field.topic = os::ShortString(control::NextToken(cursor).view().substr(0, kHelpTopicLength));
+    field.column = static_cast<int16_t>(read.column.value);
+    field.row = static_cast<int16_t>(read.row.value);
+    field.code = read.code;
+    field.label = read.label.text;
+    field.topic = read.help_topic;
     ui::WriteTextAt(field.column, field.row, field.label);
     const ui::CursorPosition value = ui::GetCursor();
     field.value_column = value.column;
     field.value_row = value.row;
-    field.on = (low & 1) != 0;
+    field.on = read.starts_on;
     if (i <= kLastToggleShownAtStart) ShowToggle(field);
   }
   InstallState& state = Install();

@@ -8,12 +8,13 @@
 #include <array>
 #include <cstdint>
 
+#include "control/form_layout.h"
 #include "os/short_string.h"
 
 namespace driver {
 
-inline constexpr int kMaxFormFields = 7;
-inline constexpr int kDirectoryField = 6;
+using control::kDirectoryField;
+using control::kMaxFormFields;
 inline constexpr int kLastToggleShownAtStart = 5;       // fields 1 to 5 show their state at once
 inline constexpr uint8_t kDirectoryEditOptions = 0x03;  // upper case, path
 inline constexpr uint8_t kInputTextAttribute = 0x1F;    // A0 of the input line's scheme

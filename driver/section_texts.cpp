@@ -16,15 +16,14 @@ void ShowStatus(const os::ShortString& text) {
 }
 
 void ShowStatusSection(const os::ShortString& name) {
-  control::SectionCursor cursor = control::FindSection(name);
-  ShowStatus(control::NextToken(cursor));
+  ShowStatus(control::ReadStatusSection(name).text.text);
 }
 
 int16_t SectionBox(const os::ShortString& name, uint8_t scheme, const ui::ButtonSet* buttons,
                    int16_t default_value) {
-  control::MessageSection message = control::ReadMessageSection(name);
-  std::string text = message.text.str();  // NUL-terminated; a NUL in the token ends it
-  return ui::MessageBox(scheme, message.title, text.c_str(), buttons, default_value);
+  const control::MessageSection message = control::ReadMessageSection(name);
+  std::string text = message.text.text.str();  // NUL-terminated; a NUL in the token ends it
+  return ui::MessageBox(scheme, message.title.text, text.c_str(), buttons, default_value);
 }
 
 void FailWithBox(const os::ShortString& name) {

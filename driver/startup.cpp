@@ -8,6 +8,7 @@
 #include "driver/install_dialogue.h"
 #include "driver/install_storage.h"
 #include "driver/title_banner.h"
+#include "driver/window_placement.h"
 #include "platform/executable_path.h"
 #include "platform/runtime.h"
 #include "ui/buttons.h"
@@ -48,10 +49,12 @@ void StartUp(const std::string& executable_path, void (*install_sequence)()) {
   ConnectControlErrors();
 
   StandingWindows& windows = Standing();
-  windows.title = ui::OpenWindow(kTitleRect, ui::kStyleFrame, ui::kSchemeTitle);
+  windows.title =
+      ui::OpenWindow(ToWindowRect(control::kTitleRect), ui::kStyleFrame, ui::kSchemeTitle);
   ui::WriteTextAt(1, 1, TitleBanner());
-  windows.status_line = ui::OpenWindow(kStatusRect, ui::kStylePlainLine, ui::kSchemeStatusLine);
-  windows.body = ui::OpenWindow(kBodyRect, ui::kStylePlain, ui::kSchemeBody);
+  windows.status_line = ui::OpenWindow(ToWindowRect(control::kStatusRect), ui::kStylePlainLine,
+                                       ui::kSchemeStatusLine);
+  windows.body = ui::OpenWindow(ToWindowRect(control::kBodyRect), ui::kStylePlain, ui::kSchemeBody);
 
   switch (Storage().load_control_file(executable_path)) {
     case control::ControlLoadResult::kCannotRead:

@@ -10,12 +10,6 @@
 
 namespace driver {
 
-// Where the standing windows stand: the title banner on rows 1 to 4, the status line on row 25,
-// the body (the logo area) between them.
-inline constexpr ui::WindowRect kTitleRect = {1, 1, 80, 4};
-inline constexpr ui::WindowRect kStatusRect = {1, 25, 80, 1};
-inline constexpr ui::WindowRect kBodyRect = {1, 5, 80, 20};
-
 // The standing windows, kept for the whole run.
 struct StandingWindows {
   uint16_t title = 0;

@@ -12,6 +12,8 @@
 #include "control/control_file.h"
 #include "control/document_file.h"
 #include "control/document_output.h"
+#include "control/form_layout.h"
+#include "control/licence_layout.h"
 #include "control/sections.h"
 #include "driver/companion_files.h"
 #include "driver/path_form.h"
@@ -27,7 +29,6 @@ namespace driver {
 
 namespace {
 
-constexpr int kDirectoryField = 6;  // the form's directory field; its bit gives component 6
 constexpr char kCannotReadText[] = "Can't read helpfile.";
 constexpr char kWrongVersionText[] = "Illegal version of helpfile.";
 
@@ -57,7 +58,7 @@ std::string Shown(const os::ShortString& name) {
 // One line on standard error: "qinstall: FILE: TEXT" with the box text of section name.
 void ReportBox(std::ostream& err, const char* section, const std::string& file) {
   const control::MessageSection box = control::ReadMessageSection(section);
-  err << "qinstall: " << file << ": " << PlainLine(box.text) << "\n";
+  err << "qinstall: " << file << ": " << PlainLine(box.text.text) << "\n";
 }
 
 // The component switches as the path form starts with them, from section IPath.
@@ -68,21 +69,11 @@ struct FormDefaults {
 
 FormDefaults ReadFormDefaults() {
   FormDefaults form;
-  control::SectionCursor cursor = control::FindSection("IPath");
-  control::NextToken(cursor);   // status text
-  control::NextNumber(cursor);  // width
-  control::NextNumber(cursor);  // height
-  form.fields = std::clamp<int32_t>(control::NextNumber(cursor), 0, kMaxFormFields);
-  control::NextToken(cursor);  // title
-  for (int i = 1; i <= form.fields; ++i) {
-    control::NextNumber(cursor);  // column
-    control::NextNumber(cursor);  // row
-    control::NextNumber(cursor);  // high number
-    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
-    control::NextToken(cursor);  // label
-    control::NextToken(cursor);  // help topic
-    form.flags[static_cast<std::size_t>(i)] = (low & 1) != 0;
-  }
+  const control::FormLayout layout = control::ReadFormLayout();
+  form.fields = static_cast<int>(layout.fields.size());
+  for (int i = 1; i <= form.fields; ++i)
+    form.flags[static_cast<std::size_t>(i)] =
+        layout.fields[static_cast<std::size_t>(i - 1)].starts_on;
   form.flags[0] = true;
   return form;
 }
@@ -98,15 +89,11 @@ std::string Trimmed(const std::string& text) {
 }
 
 void PrintLicence(std::ostream& out) {
-  control::SectionCursor cursor = control::FindSection("Lizenz");
-  control::NextNumber(cursor);  // width
-  control::NextNumber(cursor);  // height
-  // The screen shows at most a screenful of lines; so does this, whatever the count says.
-  const int32_t lines = std::clamp<int32_t>(control::NextNumber(cursor), 0, platform::kScreenRows);
-  out << Trimmed(PlainText(control::NextToken(cursor))) << "\n\n";
-  control::NextToken(cursor);  // status text
-  for (int32_t i = 1; i <= lines; ++i)
-    out << RightTrimmed(PlainText(control::NextToken(cursor))) << "\n";
+  // The lines the licence window shows, one per text row, whatever the count says.
+  const control::LicenceLayout licence = control::ReadLicenceLayout();
+  out << Trimmed(PlainText(licence.title.text)) << "\n\n";
+  for (const control::SectionText& line : licence.lines)
+    out << RightTrimmed(PlainText(line.text)) << "\n";
 }
 
 // The walk's view of the target: its handle, and DIR as the user wrote it, so that every name

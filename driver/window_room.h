@@ -12,13 +12,6 @@
 
 namespace driver {
 
-// count, bounded to 0 and to the text rows of the current window that the screen can hold.
-inline int32_t RowsShown(int32_t count) {
-  const ui::Window* w = ui::CurrentWindow();
-  const int32_t rows = w == nullptr ? 0 : std::min<int32_t>(w->inner_height, platform::kScreenRows);
-  return std::clamp<int32_t>(count, 0, std::max<int32_t>(rows, 0));
-}
-
 // count, bounded to 0 and to the cells of a text row of the current window from column to its
 // end.
 inline int32_t CellsShown(int32_t count, int32_t column) {

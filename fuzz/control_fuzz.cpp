@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "control/button_layout.h"
 #include "control/control_file.h"
+#include "control/form_layout.h"
+#include "control/licence_layout.h"
+#include "control/logo_layout.h"
+#include "control/run_layout.h"
 #include "control/sections.h"
 #include "decode/scrambler.h"
 #include "os/file_services.h"
@@ -53,6 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   control::ReadMessageSection("Done");
+  // The layout readers: every value they give stands inside the file, where they read it (an
+  // empty token at the end of the file leaves the cursor where it was, before its place).
+  const auto inside = [count](const control::SectionText& text) {
+    if (text.offset < 0 || text.offset > count || text.end < 0 || text.end > count)
+      __builtin_trap();
+    if (!text.text.empty() && text.end <= text.offset) __builtin_trap();
+  };
+  const control::LicenceLayout licence = control::ReadLicenceLayout();
+  for (const control::SectionText& line : licence.lines)
+    inside(line);
+  const control::FormLayout form = control::ReadFormLayout();
+  for (const control::FormFieldLayout& field : form.fields)
+    inside(field.topic);
+  const control::RunLayout run = control::ReadRunLayout();
+  for (const control::RunLineLayout& line : run.lines)
+    inside(line.label);
+  for (const control::LogoLine& line : control::ReadLogoLayout().lines)
+    inside(line.text);
+  inside(control::ReadButtonDefinitionsLayout().toggle_on);
   control::AdoptControlFile(nullptr, 0);
   return 0;
 }

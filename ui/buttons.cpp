@@ -1,6 +1,7 @@
 #include "ui/buttons.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/video.h"
@@ -14,20 +15,20 @@ namespace ui {
 namespace {
 
 constexpr int kCell = platform::kCellBytes;
-constexpr uint8_t kLabelToggle = '~';
+constexpr uint8_t kLabelToggle = os::kLabelToggle;
 constexpr KeyCode kLowerCaseBit = 0x20;
 
-Button MakeButton(int16_t width, const char* label, uint16_t hot_key) {
+Button MakeButton(const os::BuiltInButton& built_in) {
   Button b;
-  b.width = width;
-  SetButtonLabel(b, label);
-  b.hot_key = hot_key;
+  b.width = built_in.width;
+  SetButtonLabel(b, std::string(built_in.label).c_str());
+  b.hot_key = built_in.hot_key;
   return b;
 }
 
 ButtonsState StartButtons() {
-  return {MakeButton(7, "  ~Y~es  ", 'Y'), MakeButton(6, "  ~N~o  ", 'N'),
-          MakeButton(8, " ~C~ancel ", 'C'), MakeButton(6, "  ~O~K  ", 'O')};
+  return {MakeButton(os::kBuiltInYes), MakeButton(os::kBuiltInNo), MakeButton(os::kBuiltInCancel),
+          MakeButton(os::kBuiltInOk)};
 }
 
 }  // namespace
@@ -48,11 +49,7 @@ void SetButtonLabel(Button& button, const char* label) {
 }
 
 int LabelCells(const Button& button) {
-  int cells = 0;
-  for (int i = 0; i < kButtonLabelBytes && button.label[i] != '\0'; ++i) {
-    if (button.label[i] != kLabelToggle) ++cells;
-  }
-  return cells;
+  return os::LabelCells(std::string_view(button.label.data(), button.label.size()));
 }
 
 ButtonSet YesNoButtons() {

@@ -9,15 +9,16 @@
 #include <array>
 #include <cstdint>
 
+#include "os/text_measures.h"
+
 namespace ui {
 
-inline constexpr int kButtonLabelBytes = 21;  // up to 20 characters and the NUL
-inline constexpr int kButtonLabelCharacters = kButtonLabelBytes - 1;
-inline constexpr int kButtonSetEntries = 6;  // at most five buttons and the end mark
-inline constexpr int kButtonSpacing = 4;     // three blanks and the shadow cell between buttons
-// The widest a button can be: as many cells as its label can take. Three such buttons (the
-// Yes, No and Cancel set) still stand inside the widest box.
-inline constexpr int kMaxButtonWidth = kButtonLabelCharacters;
+// The label's room, the widest button and the spacing of a button row (os/text_measures.h).
+using os::kButtonLabelBytes;
+using os::kButtonLabelCharacters;
+using os::kButtonSpacing;
+using os::kMaxButtonWidth;
+inline constexpr int kButtonSetEntries = 6;          // at most five buttons and the end mark
 inline constexpr uint8_t kButtonShadowSide = 0xDC;   // lower half block, right of the label
 inline constexpr uint8_t kButtonShadowBelow = 0xDF;  // upper half block, under the label
 

@@ -88,14 +88,6 @@ int32_t TextLength(const char* text) {
   return n;
 }
 
-int32_t TextCells(std::string_view text) {
-  int32_t cells = 0;
-  for (char c : text) {
-    if (!os::TakesNoCell(static_cast<uint8_t>(c))) ++cells;
-  }
-  return cells;
-}
-
 void WriteText(const char* text, int32_t length) {
   Window* current = CurrentWindow();
   if (current == nullptr) return;

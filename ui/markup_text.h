@@ -14,6 +14,7 @@
 
 #include "os/markup_bytes.h"
 #include "os/short_string.h"
+#include "os/text_measures.h"
 
 namespace ui {
 
@@ -32,6 +33,6 @@ void WriteStatus(uint8_t window_number, const os::ShortString& text);
 // to hand to WriteText.
 int32_t TextLength(const char* text);
 // The number of cells text takes when it is written on one row: its bytes but the markup bytes.
-int32_t TextCells(std::string_view text);
+using os::TextCells;
 
 }  // namespace ui

@@ -12,12 +12,8 @@ namespace ui {
 
 namespace {
 
-constexpr int kScreenWidthPlusTwo = 82;     // centring of the box with its shadow on 80 columns
-constexpr int kScreenHeightPlusTwo = 27;    // and on 25 rows
-constexpr int kBoxExtraWidth = 5;           // frame, shadow and a blank on each side of the text
-constexpr int kBoxExtraRowsButtons = 6;     // frame, shadow, an empty row, buttons, their shadow
-constexpr int kBoxExtraRowsPlain = 3;       // frame and shadow
-constexpr uint8_t kLastControlByte = 0x1F;  // control bytes take no width in a box
+constexpr int kScreenWidthPlusTwo = 82;   // centring of the box with its shadow on 80 columns
+constexpr int kScreenHeightPlusTwo = 27;  // and on 25 rows
 
 UiTextsState StartTexts() {
   UiTextsState t;
@@ -25,7 +21,7 @@ UiTextsState StartTexts() {
             "\x03"
             "Do you want abbort this session ?");
   SetUiText(t.no_help_text, "\x03~No help available");
-  t.help_title = "Help";
+  t.help_title = os::ShortString(os::kBuiltInHelpTitle);
   return t;
 }
 
@@ -47,25 +43,8 @@ void SetUiText(std::array<char, kUiTextBytes>& destination, const char* text) {
 }
 
 BoxSize MeasureMessageBox(const char* text, const ButtonSet* buttons) {
-  int width = buttons != nullptr ? ButtonRowWidth(*buttons) : 0;
-  int rows = 1;
-  int line = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const uint8_t b = static_cast<uint8_t>(*p);
-    if (b == os::kMarkupReturn) {
-      width = std::max(width, line);
-      line = 0;
-    } else if (b == os::kMarkupLineFeed) {
-      ++rows;
-    } else if (b > kLastControlByte && !os::IsColourToggle(b)) {
-      ++line;
-    }
-  }
-  width = std::max(width, line);
-  int box_width = std::min(width + kBoxExtraWidth, kMaxBoxWidth);
-  int box_height = std::min(rows + (buttons != nullptr ? kBoxExtraRowsButtons : kBoxExtraRowsPlain),
-                            kMaxBoxHeight);
-  return {static_cast<int16_t>(box_width), static_cast<int16_t>(box_height)};
+  return os::MeasureBox(text, buttons != nullptr ? ButtonRowWidth(*buttons) : 0,
+                        buttons != nullptr);
 }
 
 int16_t MessageBox(uint8_t scheme, const os::ShortString& title, const char* text,

@@ -11,19 +11,19 @@
 #include <cstdint>
 
 #include "os/short_string.h"
+#include "os/text_measures.h"
 #include "ui/buttons.h"
 #include "ui/key_codes.h"
 
 namespace ui {
 
-inline constexpr int kUiTextBytes = 81;  // NUL-terminated texts: 80 bytes and the NUL
-inline constexpr int kUiTextCharacters = kUiTextBytes - 1;
-inline constexpr std::size_t kHelpTitleLength = 20;
-inline constexpr int kMaxBoxWidth = 76;
-inline constexpr int kMaxBoxHeight = 20;
-inline constexpr int kBoxFrameAndShadow = 3;
-static_assert(3 * (kMaxButtonWidth + kButtonSpacing) <= kMaxBoxWidth - kBoxFrameAndShadow,
-              "the widest Yes, No and Cancel buttons fit inside the widest box");
+// The room of the texts and the box's bounds (os/text_measures.h).
+using os::kBoxFrameAndShadow;
+using os::kHelpTitleLength;
+using os::kMaxBoxHeight;
+using os::kMaxBoxWidth;
+using os::kUiTextBytes;
+using os::kUiTextCharacters;
 
 // Texts the user interface holds; the control file may replace them.
 struct UiTextsState {
@@ -39,10 +39,7 @@ void ResetUiTexts();
 void SetUiText(std::array<char, kUiTextBytes>& destination, const char* text);
 
 // The box's size for a text and a button set (nullptr: none), before placing it.
-struct BoxSize {
-  int16_t width = 0;
-  int16_t height = 0;
-};
+using os::BoxSize;
 BoxSize MeasureMessageBox(const char* text, const ButtonSet* buttons);
 
 // Shows a box in colour scheme `scheme` with an optional title (empty: none) and a

@@ -18,10 +18,11 @@
 #include <string_view>
 
 #include "os/short_string.h"
+#include "os/text_measures.h"
 
 namespace ui {
 
-inline constexpr std::size_t kChannelBufferBytes = 128;
+inline constexpr std::size_t kChannelBufferBytes = os::kTextChannelPieceBytes;
 
 struct TextChannelState {
   std::array<char, kChannelBufferBytes> buffer{};

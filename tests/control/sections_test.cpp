@@ -159,11 +159,17 @@ TEST_F(FindSectionTest, MissingSectionReachesTheHandlerAndReadsRunEmpty) {
   EXPECT_EQ(control::NextNumber(cursor), 0);
 }
 
-TEST_F(FindSectionTest, ReadMessageSectionTakesTitleAndText) {
-  UseControlText("{NoPath} (Warning) (\x03Please enter a path^M^Jfirst) (ignored)");
+TEST_F(FindSectionTest, ReadMessageSectionTakesTitleAndTextWithTheirPlaces) {
+  const std::string control =
+      "{NoPath} (Warning) ; a comment\r\n (\x03Please enter a path^M^Jfirst) (ignored)";
+  UseControlText(control);
   const control::MessageSection message = control::ReadMessageSection("NoPath");
-  EXPECT_EQ(message.title, "Warning");
-  EXPECT_EQ(message.text, "\x03Please enter a path\r\nfirst");
+  EXPECT_EQ(message.title.text, "Warning");
+  EXPECT_EQ(message.text.text, "\x03Please enter a path\r\nfirst");
+  EXPECT_EQ(message.title.offset, static_cast<int32_t>(control.find("(Warning")));
+  EXPECT_EQ(message.title.end, static_cast<int32_t>(control.find("; a")));
+  EXPECT_EQ(message.text.offset, static_cast<int32_t>(control.find("(\x03")));
+  EXPECT_EQ(message.after.offset, static_cast<int32_t>(control.find("(ignored")));
 }
 
 TEST(FindSectionDeathTest, DefaultHandlerEndsTheRunWithCodeZero) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "control/control_file.h"
+#include "control/sections.h"
 #include "driver/button_definitions.h"
 #include "driver/install_state.h"
 #include "install_test_support.h"
@@ -186,6 +187,23 @@ TEST_F(HelpScreen, NoTopicOrNoSectionShowsTheOneSecondBox) {
     EXPECT_GE(platform::HeadlessClockMs() - start, 1000u);
     EXPECT_EQ(ui_test::Capture(), before_);
   }
+}
+
+// A help topic that differs from a section name only in letter case: the section search finds
+// the section, F1 the help, as qpack hlp check says.
+TEST_F(HelpScreen, AHelpTopicAndASectionThatDifferInCaseAreEachFoundByTheirOwnLookup) {
+  const std::string control =
+      "2.11-00-INST\r\n{Reg}\r\n(the status text)\r\n{REG} help\r\nthe forms help\r\n";
+  uint8_t* block = nullptr;
+  os::MemAlloc(reinterpret_cast<void*&>(block), static_cast<uint32_t>(control.size()));
+  std::copy(control.begin(), control.end(), block);
+  control::AdoptControlFile(block, static_cast<int32_t>(control.size()));
+  control::SectionCursor section = control::FindSection("Reg");
+  EXPECT_EQ(control::NextToken(section), "the status text");
+  const std::vector<Screen> s = Help("REG", {{ui::kKeyEsc}});
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(Shows(s[0], "the forms help")) << Dump(s[0]);
+  EXPECT_FALSE(Shows(s[0], "the status text")) << Dump(s[0]);
 }
 
 TEST_F(HelpScreen, OnlyF1ShowsHelpAndTheCursorComesBack) {

@@ -186,6 +186,24 @@ TEST_F(UnattendedTest, ControlBytesOfTheLicenceArePrintedAsEscapes) {
   }
 }
 
+// Regression: the printed licence held every line up to a screenful (25), while the licence
+// window shows one line per row of its own.
+TEST_F(UnattendedTest, TheLicencePrintsOnlyTheLinesItsWindowShows) {
+  std::string source = ReadFile(install_test::kDemoDir + "/qinstall.hlp.txt");
+  const std::size_t numbers = source.find("72 15 15");
+  ASSERT_NE(numbers, std::string::npos);
+  source.replace(numbers, 8, "72 10 15");  // a window of 10 rows, a count of 15 lines
+  WriteFile(dir_ / "qinstall.HLP", install_test::ControlFileBytes(source));
+  const Outcome run = Run({"--target", target_.string()});
+  EXPECT_EQ(run.code, driver::kExitLicenceRefused);
+  const std::size_t body = run.out.find("\n\n");
+  ASSERT_NE(body, std::string::npos) << run.out;
+  const std::string lines = run.out.substr(body + 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 10) << lines;
+  EXPECT_NE(lines.find("question. Choose a new directory"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("There is no warranty"), std::string::npos) << lines;
+}
+
 TEST_F(UnattendedTest, AComponentWithoutASwitchOnTheFormIsAUsageError) {
   const Outcome run = Install("7");  // the demo form has six fields
   EXPECT_EQ(run.code, driver::kExitUsage);

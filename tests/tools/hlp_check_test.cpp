@@ -162,10 +162,14 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
        {{"{DoIt}\n(Installing", "{DoIt}(Installing"}},
        {{"{DoIt}(Installing", "error", "the header {DoIt} runs into '(Installing'"},
         {"{DoIt}(Installing", "warning", "{DoIt} holds 3 more tokens than its screen reads"}}},
-      {"a text with blanks written without brackets",
+      {"a text with blanks written without brackets, on its own line",
        {{"(Reading the package archive ...)", "Reading the package archive ..."}},
-       {{"{RdBin}", "warning",
+       {{"Reading the package archive ...", "warning",
          "{RdBin} holds 4 more tokens than its screen reads, and nothing shows them"}}},
+      {"a box title with blanks written without brackets, on its own line",
+       {{"{NoPth}\nNote\n", "{NoPth}\nNo directory\n"}},
+       {{"No directory", "warning",
+         "{NoPth} holds 1 more token than its screen reads, and nothing shows it"}}},
       {"a comment followed by an empty line",
        {{"label, help topic\n", "label, help topic\n\n"}},
        {{"\n 3 2 0  1 (Request", "error",
@@ -373,6 +377,31 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
          "the text of box {Done} has more rows than a message box holds: the buttons are drawn "
          "over its last rows"}}},
 
+      // Bytes of a text that the screen shows otherwise than an editor.
+      {"a TAB inside a text",
+       {{"(Reading the package archive ...)", "(Reading the\tpackage archive ...)"}},
+       {{"(Reading the\t", "warning",
+         "the status text holds a TAB, which the screen shows as the character ○"}}},
+      {"a NUL inside a text",
+       {{"(^CDo you want to cancel", "(^CDo you ^@want to cancel"}},
+       {{"^@want", "warning", "the text holds a NUL byte (^@)"}}},
+      {"a caret followed by a blank",
+       {{"(^CThe package archive is damaged", "(^ The package archive is damaged"}},
+       {{"(^ The package", "warning", "the text holds ^ followed by a blank"}}},
+
+      // Colour markup that gives a text the same foreground and background.
+      {"a status text whose colour toggle hides what follows",
+       {{"(F2 = accept the licence    any other key = quit)",
+         "(φF2φ = accept the licence    any other key = quit)"}},
+       {{"(φF2φ = accept", "warning",
+         "the colour markup of the status text of {Close} draws 'F2' in markup state 4, whose "
+         "colour 0xFF in colour scheme 1 has the same foreground and background: it cannot be "
+         "seen"}}},
+      {"a box text whose colour toggles hide what follows",
+       {{"(^CDo you want to cancel", "(^C⌂φDo⌂φ you want to cancel"}},
+       {{"(^C⌂φDo⌂φ", "warning",
+         "the colour markup of the text of box {InCan} draws 'Do' in markup state 6"}}},
+
       // Help topics and help sections.
       {"a help topic over 5 characters",
        {{"          Tools\n", "          Toolset\n"}},
@@ -421,6 +450,45 @@ TEST_F(HlpCheckTest, EachBrokenControlFileShowsTheFindingOfItsRule) {
   }
 }
 
+TEST_F(HlpCheckTest, SectionsAndHelpTopicsAreLookedUpAsTheInstallerLooksThemUp) {
+  // A section is found by its name in any letter case, a help topic by its exact text: a help
+  // section {REG} behind the status section {Reg} is read by F1 on field 3, and {Reg} by the
+  // closing screen. Neither hides the other.
+  struct Case {
+    std::string rule;
+    Edits edits;
+    std::string out;  // "" when the check must fail
+  };
+  const std::string reg_help = "{End} ;";
+  const std::vector<Case> cases = {
+      {"a help topic that differs from a section name only in letter case",
+       {{"          Forms\n", "          REG\n"}, {"{Forms} Registration forms", "{REG} Forms"}},
+       "no errors, no warnings"},
+      {"the same, with the help section written above the section",
+       {{"          Forms\n", "          REG\n"},
+        {"{Forms} Registration forms", "{Forms}"},
+        {"{RdBin}", "{REG} Registration forms\n The forms.\n\n{RdBin}"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    Write("lookups.hlp.txt", DemoWith(c.edits));
+    const Result check = Qpack({"hlp", "check", Path("lookups.hlp.txt")});
+    const Result build = Qpack({"hlp", "build", Path("lookups.hlp.txt"), Path("L.HLP")});
+    if (c.out.empty()) {
+      EXPECT_EQ(check.code, tools::kQpackFailed) << check.out;
+      EXPECT_NE(check.out.find("is never read: the installer finds {REG} first"), std::string::npos)
+          << check.out;
+      EXPECT_EQ(build.code, tools::kQpackFailed);
+    } else {
+      EXPECT_EQ(check.code, tools::kQpackOk) << check.out << check.err;
+      EXPECT_EQ(check.out, Path("lookups.hlp.txt") + ": " + c.out + "\n");
+      EXPECT_EQ(build.code, tools::kQpackOk) << build.err;
+      EXPECT_EQ(build.err, "");
+    }
+  }
+}
+
 TEST_F(HlpCheckTest, BuildRefusesAnErrorAndWritesWithAWarning) {
   // An error: nothing is written, the finding and the refusal go to standard error.
   Write("error.hlp.txt", DemoWith({{"{Close}", "{Closing}"}}));
@@ -459,12 +527,66 @@ TEST_F(HlpCheckTest, FilesThatAreNoControlFileAreRefusedInOneLine) {
   EXPECT_NE(noise.err.find("is no control file"), std::string::npos) << noise.err;
   EXPECT_EQ(noise.err.find('\n'), noise.err.size() - 1);
 
+  EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
+}
+
+// Regression: findings went to standard output, encoding errors and the summary of a failed
+// check to standard error, the summary in another form there.
+TEST_F(HlpCheckTest, FindingsEncodingErrorsAndTheSummaryShareOneStreamAndOneFormat) {
   Write("euro.hlp.txt", "2.11-00-INST\n{Logo}\nprice: 5 €\n");
   const Result euro = Qpack({"hlp", "check", Path("euro.hlp.txt")});
   EXPECT_EQ(euro.code, tools::kQpackFailed);
-  EXPECT_EQ(euro.err, Path("euro.hlp.txt") +
-                          ":3:10: error: character U+20AC '€' has no code page 437 equivalent\n");
-  EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
+  EXPECT_EQ(euro.out, Path("euro.hlp.txt") +
+                          ":3:10: error: character U+20AC '€' has no code page 437 equivalent\n" +
+                          Path("euro.hlp.txt") + ": 1 error, 0 warnings\n");
+  EXPECT_EQ(euro.err, "");
+
+  Write("closing.hlp.txt", DemoWith({{"{Close}", "{Closing}"}, {"(   no)", "(no)"}}));
+  const Result broken = Qpack({"hlp", "check", Path("closing.hlp.txt")});
+  EXPECT_EQ(broken.code, tools::kQpackFailed);
+  EXPECT_EQ(FindingLines(Path("closing.hlp.txt"), broken.out).size(), 2u) << broken.out;
+  const std::string summary = Path("closing.hlp.txt") + ": 1 error, 1 warning\n";
+  ASSERT_GE(broken.out.size(), summary.size());
+  EXPECT_EQ(broken.out.substr(broken.out.size() - summary.size()), summary);
+  EXPECT_EQ(broken.err, "");
+}
+
+TEST_F(HlpCheckTest, AFileThatCannotBeAControlFileIsNamedForItsCause) {
+  struct Case {
+    std::string bytes;
+    std::string said;  // the whole of what is printed, on out or err; PATH stands for the file
+    bool finding;      // a finding, on standard output with the summary (else on err)
+  };
+  const std::vector<Case> cases = {
+      {"",
+       "qpack: hlp check: 'PATH' is empty: a control file begins with the line "
+       "\"2.11-00-INST\"\n",
+       false},
+      {"\xEF\xBB\xBF" + ReadText(kDemoSource),
+       "PATH:1:1: error: the file begins with a byte-order mark (U+FEFF), which the installer "
+       "would read as part of the version line: save it as UTF-8 without one\nPATH: 1 error, 0 "
+       "warnings\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    Write("cause.hlp.txt", c.bytes);
+    const Result check = Qpack({"hlp", "check", Path("cause.hlp.txt")});
+    std::string expected = c.said;
+    for (size_t at = expected.find("PATH"); at != std::string::npos; at = expected.find("PATH"))
+      expected.replace(at, 4, Path("cause.hlp.txt"));
+    EXPECT_EQ(check.code, tools::kQpackFailed);
+    EXPECT_EQ(c.finding ? check.out : check.err, expected);
+    EXPECT_EQ(c.finding ? check.err : check.out, "");
+  }
+}
+
+// Regression (found by hlp_check_fuzz under ASan): a section found inside a line reads on to
+// the end of the file, where its texts are empty tokens that stand behind the last byte.
+TEST(HlpCheckFunctionTest, TextsReadPastTheEndOfTheFileAreNotLookedAt) {
+  const tools::hlp::CheckResult result =
+      tools::hlp::CheckControlFile("2.11-00-INST\r\nsee {IPath} (status)");
+  EXPECT_GT(result.errors, 0);
+  EXPECT_TRUE(result.form.present);
 }
 
 TEST(HlpCheckFunctionTest, LinesCountTheSourceLinesAndTheControlFileIsPutBack) {
@@ -479,7 +601,12 @@ TEST(HlpCheckFunctionTest, LinesCountTheSourceLinesAndTheControlFileIsPutBack) {
   ASSERT_FALSE(result.findings.empty());
   EXPECT_EQ(result.findings[0].line, 1);
   EXPECT_NE(result.findings[0].text.find("the first line must read exactly"), std::string::npos);
-  EXPECT_EQ(result.errors, static_cast<int>(result.findings.size()));
+  EXPECT_EQ(result.errors + 1, static_cast<int>(result.findings.size()));
+  EXPECT_EQ(result.warnings, 1);  // the lone CR, named on its line
+  const tools::hlp::Finding& lone_cr = result.findings.back();
+  EXPECT_EQ(lone_cr.line, 2);
+  EXPECT_EQ(lone_cr.severity, tools::hlp::Severity::kWarning);
+  EXPECT_NE(lone_cr.text.find("a lone CR"), std::string::npos);
   EXPECT_FALSE(result.form.present);
 }
 

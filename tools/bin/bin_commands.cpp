@@ -203,7 +203,10 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
   std::optional<hlp::FormSummary> form;
   if (!control_path.empty()) {
     std::string control;
-    if (!hlp::LoadControlForCheck(control_path, "bin verify", control, err)) return kQpackFailed;
+    if (hlp::LoadControlForCheck(control_path, "bin verify", control, err, err) !=
+        hlp::ControlLoad::kLoaded) {
+      return kQpackFailed;
+    }
     form = hlp::CheckControlFile(control).form;
   }
   int bad = 0;

@@ -13,37 +13,23 @@ constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kComment = ';';
+constexpr uint8_t kCaret = '^';
 constexpr std::size_t kShownCharacters = 40;
 
 int32_t Size(const CheckContext& context) {
   return static_cast<int32_t>(context.bytes.size());
 }
 
-// Where the token that NextToken reads from offset begins: behind the blanks, TABs and comment
-// lines before it, as NextToken skips them.
-int32_t TokenStart(const CheckContext& context, int32_t offset) {
-  const std::vector<uint8_t>& b = context.bytes;
-  const int32_t size = Size(context);
-  int32_t i = offset;
-  for (;;) {
-    while (i < size && (b[i] == kBlank || b[i] == kTab))
-      ++i;
-    if (i >= size || b[i] != kComment) return i;
-    while (i < size && b[i] != kCR)
-      ++i;
-    if (i >= size) return size;
-    ++i;
-    if (i < size && b[i] == kLF) {
-      ++i;
-      continue;
-    }
-    return i;
-  }
-}
-
 bool IsNumber(const os::ShortString& token) {
   return os::TextToInt(token, 0) == os::TextToInt(token, 1);
+}
+
+// Where the token that NextToken reads from cursor begins: behind the blanks, TABs and comment
+// lines before it.
+int32_t TokenStart(const CheckContext& context, control::SectionCursor cursor) {
+  int32_t start = cursor.offset;
+  control::NextTokenIn(context.bytes.data(), Size(context), cursor, &start);
+  return start;
 }
 
 }  // namespace
@@ -108,12 +94,10 @@ Section OpenSection(CheckContext& context, std::string_view name) {
           "section " + header.str() +
               " is missing: when a screen needs it the installer stops with \"Controlfile is "
               "corrupt\"");
-    section.cursor = control::SectionCursor{size, 0};
     return section;
   }
   section.found = true;
   section.header = at;
-  section.cursor = control::FindSection(os::ShortString(name));
   section.in_line = !AtLineStart(context, at);
   if (section.in_line) {
     section.end = size;
@@ -141,11 +125,15 @@ Section OpenSection(CheckContext& context, std::string_view name) {
   return section;
 }
 
-Token ReadText(CheckContext& context, Section& section, std::string_view what) {
+namespace {
+
+// The token in reading order, for a text and for a number alike.
+Token TakeToken(CheckContext& context, Section& section, const control::SectionText& read,
+                std::string_view what) {
   Token token;
   const int32_t size = Size(context);
-  token.offset = TokenStart(context, section.cursor.offset);
-  token.text = control::NextToken(section.cursor);
+  token.offset = read.offset;
+  token.text = read.text;
   if (!section.found || section.ran_out || section.misplaced) return token;
   if (token.offset >= section.end && !section.in_line) {
     section.ran_out = true;
@@ -158,7 +146,7 @@ Token ReadText(CheckContext& context, Section& section, std::string_view what) {
               " is read from " + from);
     return token;
   }
-  context.reads.push_back(ReadRange{token.offset, section.cursor.offset, section.name});
+  context.reads.push_back(ReadRange{token.offset, read.end, section.name});
   if (section.shifted) return token;
   if (token.offset < size && context.bytes[token.offset] == kCR) {
     section.shifted = true;
@@ -172,10 +160,55 @@ Token ReadText(CheckContext& context, Section& section, std::string_view what) {
   return token;
 }
 
-Number ReadNumber(CheckContext& context, Section& section, std::string_view what) {
-  const Token token = ReadText(context, section, what);
+// Bytes of a text that the screen shows otherwise than the author sees them in an editor.
+void CheckTextBytes(CheckContext& context, const Token& token, std::string_view what, int32_t end) {
+  const std::string_view text = token.text.view();
+  if (text.find(static_cast<char>(kTab)) != std::string_view::npos) {
+    Warning(context, token.offset,
+            std::string(what) +
+                " holds a TAB, which the screen shows as the character ○ and does not move on "
+                "from: write blanks");
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    Warning(context, token.offset,
+            std::string(what) +
+                " holds a NUL byte (^@): a text passed to a box or a button ends there, and the "
+                "screen shows it as a blank");
+  }
+  // Behind the token's first byte a caret escapes the byte after it, a blank included.
+  for (int32_t i = token.offset + 1; i + 1 < end; ++i) {
+    if (context.bytes[static_cast<std::size_t>(i)] != kCaret) continue;
+    if (context.bytes[static_cast<std::size_t>(i) + 1] == kBlank) {
+      Warning(context, token.offset,
+              std::string(what) +
+                  " holds ^ followed by a blank, which makes the single character α (0xE0) and "
+                  "takes the blank with it: a caret belongs only before the letter of a control "
+                  "byte");
+      break;
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+Token Take(CheckContext& context, Section& section, const control::SectionText& read,
+           std::string_view what) {
+  const Token token = TakeToken(context, section, read, what);
+  if (!token.usable) return token;
+  CheckTextBytes(context, token, what, read.end);
+  if (token.offset >= Size(context)) return token;  // the empty token at the end of the file
+  const auto first = context.bytes[static_cast<std::size_t>(token.offset)];
+  if (first != '(' && first != '[') section.bare_texts.push_back(read);
+  return token;
+}
+
+Number Take(CheckContext& context, Section& section, const control::SectionNumber& read,
+            std::string_view what) {
+  const Token token =
+      TakeToken(context, section, control::SectionText{read.token, read.offset, read.end}, what);
   Number number;
-  number.value = os::TextToInt(token.text, 0);
+  number.value = read.value;
   number.offset = token.offset;
   number.usable = token.usable && IsNumber(token.text);
   if (token.usable && !number.usable) {
@@ -186,12 +219,24 @@ Number ReadNumber(CheckContext& context, Section& section, std::string_view what
   return number;
 }
 
+int32_t BareTextWithNeighbour(const CheckContext& context, const Section& section) {
+  for (const control::SectionText& text : section.bare_texts) {
+    const int32_t next =
+        TokenStart(context, control::SectionCursor{text.end, Size(context) - text.end});
+    if (next < section.end && next < Size(context) && context.bytes[next] != kCR &&
+        LineOf(context, next) == LineOf(context, text.offset)) {
+      return text.offset;
+    }
+  }
+  return -1;
+}
+
 int32_t LeftoverTokens(const CheckContext& context, const Section& section) {
   if (!section.found || section.ran_out || section.in_line || section.shifted) return 0;
-  control::SectionCursor cursor = section.cursor;
+  control::SectionCursor cursor = section.after;
   int32_t count = 0;
   for (;;) {
-    const int32_t start = TokenStart(context, cursor.offset);
+    const int32_t start = TokenStart(context, cursor);
     if (start >= section.end || start >= Size(context)) break;
     const int32_t before = cursor.offset;
     const os::ShortString token = control::NextTokenIn(context.bytes.data(), Size(context), cursor);

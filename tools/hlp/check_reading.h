@@ -1,7 +1,8 @@
 #pragma once
-// Reading sections for the control-file check: the installer's section search and tokenizer,
-// with a record of where each token stands, where each section's text ends (the next header
-// line), and the findings gathered on the way.
+// Reading sections for the control-file check: the values come from the installer's own layout
+// readers (control/*_layout.h), which say where each token stands; this records where each
+// section's text ends (the next header line), which text a header stands in, and the findings
+// gathered on the way.
 
 #include <cstdint>
 #include <string>
@@ -60,8 +61,8 @@ struct Section {
   bool found = false;
   int32_t header = -1;  // offset of the "{" where the installer finds it
   int32_t end = 0;      // where its text ends: the next header line, or the end of the file
-  control::SectionCursor cursor;
-  bool ran_out = false;  // a read reached beyond the end
+  control::SectionCursor after;  // behind the last token its screen reads (see Finish)
+  bool ran_out = false;          // a read reached beyond the end
   // Found inside a line, not at a header line of its own: where its text ends is unknown, so
   // its tokens are not counted (where it is found is the error, see section_places.h).
   bool in_line = false;
@@ -71,11 +72,19 @@ struct Section {
   // A stray line end was read as a token: every later token is one place late, and is not
   // checked any further (its findings would only repeat that).
   bool shifted = false;
+  // The texts read that were written without brackets, in reading order: where one shares its
+  // line with the token after it, a text with blanks lost its brackets.
+  std::vector<control::SectionText> bare_texts;
 };
 
 // The section as the installer's FindSection finds it. A section that is not in the file is an
 // error: the installer stops with "Controlfile is corrupt" when it needs it.
 Section OpenSection(CheckContext& context, std::string_view name);
+
+// Notes where the section's reader stopped, for LeftoverTokens.
+inline void Finish(Section& section, control::SectionCursor after) {
+  section.after = after;
+}
 
 struct Token {
   os::ShortString text;
@@ -83,8 +92,10 @@ struct Token {
   bool usable = false;  // read from the section's own text, and not a stray line end
 };
 
-// The next token, as NextToken reads it. what names it in messages ("the title").
-Token ReadText(CheckContext& context, Section& section, std::string_view what);
+// The next token the section's reader read, taken in reading order. what names it in messages
+// ("the title").
+Token Take(CheckContext& context, Section& section, const control::SectionText& read,
+           std::string_view what);
 
 struct Number {
   int32_t value = 0;  // what NextNumber gives
@@ -92,11 +103,17 @@ struct Number {
   bool usable = false;  // as Token::usable, and a number
 };
 
-// The next token as a number. A token that is no number is an error: the installer reads 0.
-Number ReadNumber(CheckContext& context, Section& section, std::string_view what);
+// The next number the section's reader read. A token that is no number is an error: the
+// installer reads 0.
+Number Take(CheckContext& context, Section& section, const control::SectionNumber& read,
+            std::string_view what);
 
-// The tokens between the cursor and the end of the section's text that no screen reads (line
-// ends left by a comment and an empty line not counted).
+// Where a text written without brackets is followed on its own line by another token of the
+// section (read or not), or -1: the place of a text with blanks written without brackets.
+int32_t BareTextWithNeighbour(const CheckContext& context, const Section& section);
+
+// The tokens between where its reader stopped and the end of the section's text that no screen
+// reads (line ends left by a comment and an empty line not counted).
 int32_t LeftoverTokens(const CheckContext& context, const Section& section);
 
 }  // namespace tools::hlp

@@ -2,7 +2,7 @@
 
 #include "archive/package_format.h"
 #include "archive/package_install.h"
-#include "driver/path_form.h"
+#include "control/form_layout.h"
 
 namespace tools::hlp {
 namespace {
@@ -18,14 +18,14 @@ std::string Fields(const FormSummary& form) {
 std::vector<std::string> ComponentWarnings(uint16_t code, const FormSummary* form) {
   std::vector<std::string> warnings;
   const int component = archive::GroupComponent(code);
-  if (component == driver::kDirectoryField) {
+  if (component == control::kDirectoryField) {
     std::string text =
         "component 6 has no toggle on the path form: its switch is bit 0 of field 6's low number "
         "(the directory's maximum length)";
-    if (form != nullptr && form->fields < driver::kDirectoryField) {
+    if (form != nullptr && form->fields < control::kDirectoryField) {
       text += ", and the form has no field 6, so the group is never installed";
     } else if (form != nullptr) {
-      const int low = form->codes[driver::kDirectoryField - 1] & kLowNumberMask;
+      const int low = form->codes[control::kDirectoryField - 1] & kLowNumberMask;
       text +=
           ", which is " + std::to_string(low) +
           ((low & 1) != 0 ? ": the group is always installed" : ": the group is never installed");

@@ -4,8 +4,8 @@
 
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
-#include "driver/help_screen.h"
-#include "driver/install_state.h"
+#include "control/form_layout.h"
+#include "control/screen_layout.h"
 
 namespace tools::hlp {
 namespace {
@@ -27,12 +27,12 @@ void CheckHelpLines(CheckContext& context, int32_t header) {
     const os::ShortString line = control::ReadTextLine(context.bytes.data(), size, offset);
     if (line.view().find(kSectionOpen) != std::string_view::npos) break;
     const auto width = static_cast<int32_t>(control::StripMarkup(line).size());
-    if (width > driver::kHelpMaxLineWidth) {
+    if (width > control::kHelpMaxLineWidth) {
       Warning(context, start,
               "this help line is " + std::to_string(width) +
                   " characters wide (~ and the other colour toggles not counted): the help "
                   "window shows " +
-                  std::to_string(driver::kHelpMaxLineWidth) + ", and the rest is cut");
+                  std::to_string(control::kHelpMaxLineWidth) + ", and the rest is cut");
     }
   }
 }
@@ -51,17 +51,18 @@ void CheckHiddenHelp(CheckContext& context, const std::string& topic, int32_t fi
 
 }  // namespace
 
-void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
-                     const std::map<std::string, int32_t>& sections) {
+std::set<int32_t> CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
+                                  const std::map<std::string, int32_t>& sections) {
   std::set<std::string> checked;
+  std::set<int32_t> found;
   const auto size = static_cast<int32_t>(context.bytes.size());
   for (const HelpTopicUse& use : topics) {
     const std::string field = "field " + std::to_string(use.field) + "'s help topic";
-    const os::ShortString topic(use.topic.view().substr(0, driver::kHelpTopicLength));
-    if (use.topic.size() > driver::kHelpTopicLength) {
+    const os::ShortString topic(use.topic.view().substr(0, control::kHelpTopicLength));
+    if (use.topic.size() > control::kHelpTopicLength) {
       Warning(context, use.offset,
               field + " '" + Shown(use.topic.view()) + "' is cut to " +
-                  std::to_string(driver::kHelpTopicLength) + " characters: F1 looks for " +
+                  std::to_string(control::kHelpTopicLength) + " characters: F1 looks for " +
                   Shown(Header(topic)));
     }
     if (topic.empty() || !checked.insert(topic.str()).second) continue;
@@ -74,6 +75,7 @@ void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& top
                   "the help-missing text");
       continue;
     }
+    found.insert(at);
     bool names_section = false;
     for (const auto& [name, offset] : sections) {
       if (offset != at) continue;
@@ -93,6 +95,7 @@ void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& top
     CheckHiddenHelp(context, topic.str(), at);
     CheckHelpLines(context, at);
   }
+  return found;
 }
 
 }  // namespace tools::hlp

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct HelpTopicUse {
 };
 
 // sections: the sections the installer reads, names in upper case, with where it finds them.
-void CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
-                     const std::map<std::string, int32_t>& sections);
+// Returns where F1 finds the help section of each topic (its header's "{").
+std::set<int32_t> CheckHelpTopics(CheckContext& context, const std::vector<HelpTopicUse>& topics,
+                                  const std::map<std::string, int32_t>& sections);
 
 }  // namespace tools::hlp

@@ -9,6 +9,8 @@
 namespace tools::hlp {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+
 // True when bytes begin with the version line as plain text: a source, not a built file.
 bool BeginsWithVersionLine(const std::string& bytes) {
   const std::string_view version = control::kControlVersion;
@@ -19,26 +21,38 @@ bool BeginsWithVersionLine(const std::string& bytes) {
 
 }  // namespace
 
-bool LoadControlForCheck(const std::string& path, const char* context, std::string& control,
-                         std::ostream& err) {
+ControlLoad LoadControlForCheck(const std::string& path, const char* context, std::string& control,
+                                std::ostream& err, std::ostream& findings) {
   std::string bytes;
-  if (!ReadWholeHostFile(path, bytes, context, err)) return false;
+  if (!ReadWholeHostFile(path, bytes, context, err)) return ControlLoad::kFailed;
+  if (bytes.empty()) {
+    err << "qpack: " << context << ": '" << path
+        << "' is empty: a control file begins with the line \"" << control::kControlVersion
+        << "\"\n";
+    return ControlLoad::kFailed;
+  }
+  if (bytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    findings << path << ":1:1: error: the file begins with a byte-order mark (U+FEFF), which the "
+             << "installer would read as part of the version line: save it as UTF-8 without one\n";
+    return ControlLoad::kSourceFault;
+  }
   if (BeginsWithVersionLine(bytes)) {
     std::string error;
-    if (HlpSourceToControl(bytes, control, error)) return true;
+    if (HlpSourceToControl(bytes, control, error)) return ControlLoad::kLoaded;
     const std::size_t where = error.find(": ");
-    err << path << ":" << error.substr(0, where) << ": error:" << error.substr(where + 1) << "\n";
-    return false;
+    findings << path << ":" << error.substr(0, where) << ": error:" << error.substr(where + 1)
+             << "\n";
+    return ControlLoad::kSourceFault;
   }
-  if (!ScrambleHostBytes(bytes, path, context, err)) return false;
+  if (!ScrambleHostBytes(bytes, path, context, err)) return ControlLoad::kFailed;
   if (!BeginsWithVersionLine(bytes)) {
     err << "qpack: " << context << ": '" << path
         << "' is no control file: its first line does not read \"" << control::kControlVersion
         << "\", neither as it stands (a source) nor descrambled (a built .HLP)\n";
-    return false;
+    return ControlLoad::kFailed;
   }
   control = std::move(bytes);
-  return true;
+  return ControlLoad::kLoaded;
 }
 
 void PrintFindings(const std::string& path, const CheckResult& result, std::ostream& out) {
@@ -66,15 +80,20 @@ bool CheckBeforeBuild(const std::string& source_path, const std::string& control
 
 int HlpCheck(const std::string& path, std::ostream& out, std::ostream& err) {
   std::string control;
-  if (!LoadControlForCheck(path, "hlp check", control, err)) return kQpackFailed;
-  const CheckResult result = CheckControlFile(control);
-  PrintFindings(path, result, out);
-  if (result.errors > 0) {
-    err << "qpack: hlp check: " << path << ": " << CountText(result) << "\n";
-    return kQpackFailed;
+  CheckResult result;
+  switch (LoadControlForCheck(path, "hlp check", control, err, out)) {
+    case ControlLoad::kFailed:
+      return kQpackFailed;
+    case ControlLoad::kSourceFault:
+      result.errors = 1;  // printed as it was found
+      break;
+    case ControlLoad::kLoaded:
+      result = CheckControlFile(control);
+      PrintFindings(path, result, out);
+      break;
   }
   out << path << ": " << CountText(result) << "\n";
-  return kQpackOk;
+  return result.errors > 0 ? kQpackFailed : kQpackOk;
 }
 
 }  // namespace tools::hlp

@@ -13,12 +13,17 @@
 
 namespace tools::hlp {
 
+enum class ControlLoad {
+  kLoaded,
+  kFailed,       // the file cannot be read or is no control file: "qpack: CONTEXT: ..." on err
+  kSourceFault,  // a source that cannot be converted: "PATH:LINE:COLUMN: error: ..." on findings
+};
+
 // Reads the control file at path, a UTF-8 source (its first line reads "2.11-00-INST") or a
-// built .HLP (descrambled), into its control-file bytes. On failure prints what is wrong to err
-// ("qpack: CONTEXT: ..." or, for a source that cannot be converted, "PATH:LINE:COLUMN: error:
-// ...") and returns false.
-bool LoadControlForCheck(const std::string& path, const char* context, std::string& control,
-                         std::ostream& err);
+// built .HLP (descrambled), into its control-file bytes. A fault of the source's bytes is a
+// finding like those of the check and goes where they go.
+ControlLoad LoadControlForCheck(const std::string& path, const char* context, std::string& control,
+                                std::ostream& err, std::ostream& findings);
 
 // Prints the findings of a check of the file at path to out, in file order.
 void PrintFindings(const std::string& path, const CheckResult& result, std::ostream& out);
@@ -32,7 +37,8 @@ std::string CountText(const CheckResult& result);
 bool CheckBeforeBuild(const std::string& source_path, const std::string& control,
                       std::ostream& err);
 
-// qpack hlp check PATH. Returns 1 when there is an error (or the file cannot be read), else 0.
+// qpack hlp check PATH: the findings, then "PATH: 2 errors, 1 warning", all on out. Returns 1
+// when there is an error (or the file cannot be read, said on err), else 0.
 int HlpCheck(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace tools::hlp

@@ -21,12 +21,13 @@ std::string WrittenHeader(const CheckContext& context, int32_t offset) {
 
 }  // namespace
 
-void CheckSectionPlaces(CheckContext& context, const std::map<std::string, int32_t>& found) {
+void CheckSectionPlaces(CheckContext& context, const std::map<std::string, int32_t>& found,
+                        const std::set<int32_t>& help_headers) {
   for (const auto& [name, first] : found) {
     std::vector<int32_t> later;
     for (const HlpSection& header : context.headers) {
       if (header.offset > first && Upper(header.name) == name &&
-          AtLineStart(context, header.offset)) {
+          AtLineStart(context, header.offset) && help_headers.count(header.offset) == 0) {
         later.push_back(header.offset);
       }
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "os/markup_bytes.h"
-#include "ui/markup_text.h"
 
 namespace tools::hlp {
 namespace {

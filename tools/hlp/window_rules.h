@@ -4,18 +4,19 @@
 // text, and a message box with its title.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "os/text_measures.h"
 #include "tools/hlp/check_reading.h"
 #include "tools/hlp/text_layout.h"
-#include "ui/buttons.h"
 
 namespace tools::hlp {
 
 // The licence window, the path form or the run window, placed from a section's width and
-// height numbers with row_base (driver/window_placement.h). Not fitting the screen is an error;
+// height numbers with row_base (control/screen_layout.h). Not fitting the screen is an error;
 // covering the title banner or the status line a warning. Returns the text area, or nothing
 // when the numbers give none.
 std::optional<TextArea> CheckDialogueWindow(CheckContext& context, const Number& width,
@@ -42,13 +43,32 @@ bool ReportOverrun(CheckContext& context, const Token& text, const TextLayout& l
                    TextArea area, const std::string& what, const std::string& from,
                    const std::string& window);
 
+// The colour markup of a text written in a window of colour scheme `scheme` (os/
+// scheme_colours.h): a character drawn in a markup state whose attribute has the same foreground
+// and background cannot be seen.
+void CheckColours(CheckContext& context, const Token& text, uint8_t scheme,
+                  const std::string& what);
+
 // A status text: the one-row status line shows 80 cells.
 void CheckStatusText(CheckContext& context, const Token& text, const std::string& what);
 
-// A message box of the title and text, with buttons (nullptr: none): the text must fit the box
-// that is sized to it, and the title its top line.
+// A button as the installer keeps it: the built-in one, or ButDef's values made into one.
+struct CheckedButton {
+  int16_t width = 0;
+  std::string label;  // at most 20 bytes, without a NUL
+  uint16_t hot_key = 0;
+};
+CheckedButton BuiltInButton(const os::BuiltInButton& button);
+
+// The button row of a box: the sum of the buttons' widths and their spacing. A box without
+// buttons has none (std::nullopt).
+using ButtonRow = std::optional<int>;
+ButtonRow RowOf(std::initializer_list<const CheckedButton*> buttons);
+
+// A message box of the title and text, with its button row, in colour scheme `scheme`: the text
+// must fit the box that is sized to it, the title its top line, and both must be seen.
 void CheckMessageBox(CheckContext& context, const Token& title, const Token& text,
-                     const ui::ButtonSet* buttons, const std::string& what);
+                     ButtonRow buttons, uint8_t scheme, const std::string& what);
 
 // The bytes of a token up to its first NUL: what a NUL-terminated destination receives.
 std::string NulText(const os::ShortString& token);

@@ -4,6 +4,7 @@
 #include "archive/package_format.h"
 #include "control/byte_buffer.h"
 #include "control/control_file.h"
+#include "control/form_layout.h"
 #include "control/sections.h"
 #include "driver/install_state.h"
 #include "os/file_services.h"
@@ -39,27 +40,19 @@ void NoteMissingSection(const os::ShortString& /*name*/) {
 // The path form's fields, read in the order the form reads them.
 FormFacts ReadForm() {
   FormFacts form;
-  control::SectionCursor cursor = control::FindSection("IPath");
-  control::NextToken(cursor);   // status text
-  control::NextNumber(cursor);  // width
-  control::NextNumber(cursor);  // height
-  const int32_t count = control::NextNumber(cursor);
-  control::NextToken(cursor);  // title
-  form.fields = count < 0 ? 0 : (count > kMaxFields ? kMaxFields : count);
+  const control::FormLayout layout = control::ReadFormLayout();
+  form.fields = static_cast<int>(layout.fields.size());
   const control::ControlFile& file = control::Control().file;
   for (int i = 1; i <= form.fields; ++i) {
-    control::NextNumber(cursor);  // column
-    control::NextNumber(cursor);  // row
-    control::NextNumber(cursor);  // high number: the directory field's visible width
-    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
-    control::NextToken(cursor);  // label
-    const std::string topic = control::NextToken(cursor).str().substr(0, driver::kHelpTopicLength);
-    form.starts_on[static_cast<std::size_t>(i)] = (low & 1) != 0;
+    const control::FormFieldLayout& field = layout.fields[static_cast<std::size_t>(i - 1)];
+    const std::string topic = field.help_topic.str();
+    form.starts_on[static_cast<std::size_t>(i)] = field.starts_on;
     form.topic[static_cast<std::size_t>(i)] = topic;
+    // F1 finds a help section by its topic's exact text.
     form.has_help[static_cast<std::size_t>(i)] =
         !topic.empty() &&
         control::FindText(file.data, file.size, os::ShortString("{" + topic + "}")) >= 0;
-    if (i == kDirectoryField) form.directory_length = low;
+    if (i == kDirectoryField) form.directory_length = static_cast<uint8_t>(field.low.value);
   }
   return form;
 }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "archive/package_install.h"
-#include "driver/path_form.h"
+#include "control/form_layout.h"
 
 namespace tools::preview {
 
-inline constexpr int kMaxFields = driver::kMaxFormFields;
-inline constexpr int kDirectoryField = driver::kDirectoryField;
+inline constexpr int kMaxFields = control::kMaxFormFields;
+inline constexpr int kDirectoryField = control::kDirectoryField;
 // The field whose toggle is the documentation export (field i switches component i).
 inline constexpr int kDocumentField = archive::kDocumentComponent;
 
