@@ -147,32 +147,33 @@ TEST(PackArchive, EveryLevelWritesItsMethodAndStoresWhatDoesNotShrink) {
   }
 }
 
-// Solid: every entry is packed (even the random one, which does not shrink), and the empty one
-// is moved in front of the stream and stored.
-TEST(PackArchive, SolidStreamPacksEveryEntryWithEmptyOnesFirst) {
+// Solid: every entry is packed (even the random one, which does not shrink), and the empty ones
+// are moved behind the stream and stored. Two empty entries ahead of the stream made another
+// reader (unar) fail every packed entry behind them.
+TEST(PackArchive, SolidStreamPacksEveryEntryWithEmptyOnesLast) {
+  std::vector<PackSource> sources = kSources;
+  sources.insert(sources.begin(), {"NONE.DAT", "", {}, 0x222F6000});
   for (encode::Level level : {encode::Level::kFast, encode::Level::kNormal, encode::Level::kBest}) {
     std::vector<PackedEntry> entries;
-    const Bytes a = Pack(kSources, level, true, entries);
+    const Bytes a = Pack(sources, level, true, entries);
     EXPECT_EQ(archive::LoadLe16(a.data() + archive::kMarkerSize + 3), archive::kMainFlagSolid);
     const std::vector<Block> blocks = Blocks(a);
-    ASSERT_EQ(blocks.size(), kSources.size());
-    const std::vector<std::string> order = {"EMPTY.DAT", "TEXT.TXT", "RANDOM.BIN", "ONE.TXT",
-                                            "MORE.TXT"};
+    ASSERT_EQ(blocks.size(), sources.size());
+    const std::vector<std::string> order = {"TEXT.TXT", "RANDOM.BIN", "ONE.TXT",
+                                            "MORE.TXT", "NONE.DAT",   "EMPTY.DAT"};
     for (size_t i = 0; i < order.size(); ++i)
       EXPECT_EQ(entries[i].name, order[i]);
-    EXPECT_EQ(blocks[0].method, '0');
-    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);
-    EXPECT_EQ(blocks[1].flags, archive::kBlockHasData);  // the stream starts here
-    for (size_t i = 1; i < blocks.size(); ++i) {
-      EXPECT_NE(blocks[i].method, '0') << i;
-      if (i > 1) {
+    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);  // the stream starts here
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].method == '0', i >= 4) << i;
+      if (i > 0) {
         EXPECT_EQ(blocks[i].flags, archive::kBlockHasData | 0x10) << i;
       }
     }
-    EXPECT_GE(blocks[2].packed, 3000u);  // random bytes packed all the same
-    // The last entry repeats 2000 random bytes of the first: the stream finds them there.
-    EXPECT_LT(blocks[4].packed, 1000u);
-    ExpectEngineExtracts(a, kSources);
+    EXPECT_GE(blocks[1].packed, 3000u);  // random bytes packed all the same
+    // MORE.TXT repeats 2000 random bytes of the first: the stream finds them there.
+    EXPECT_LT(blocks[3].packed, 1000u);
+    ExpectEngineExtracts(a, sources);
   }
 }
 

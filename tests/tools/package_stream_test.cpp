@@ -59,9 +59,11 @@ constexpr char kManifest[] =
     "group 1 REGISTER\n  level store\n  lead R.RND\n  file R.RND big.rnd\n";
 
 // The package's SHA-256 as qpack made it when it built the whole image in memory and then
-// scrambled it: any change here makes packages that differ from the ones authors have.
+// scrambled it: any change here makes packages that differ from the ones authors have. (Last
+// changed when the empty files of a solid group moved behind its stream, where other readers
+// need them.)
 constexpr char kPackageSha256[] =
-    "8649cd40f01038023aa5152e3fd8ef326db0ea6baf96551d99ae265ec80c2852";
+    "45e0c5f52bdee5376bf8ace51ab66329d28a3add1af311f21d4392f7a6be3c76";
 
 class PackageStream : public ::testing::Test {
  protected:

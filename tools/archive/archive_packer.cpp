@@ -217,16 +217,17 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
     return false;
   }
 
-  // In a solid stream every entry is packed, and empty entries come first, stored, before the
-  // stream starts: other readers (unar) take a stored or empty entry between packed ones as
-  // part of the stream and then fail every packed entry behind it.
+  // In a solid stream every entry is packed, and empty entries come last, stored, behind the
+  // stream: other readers (unar) take a stored or empty entry between packed ones as part of
+  // the stream, and two or more empty entries ahead of it as well, and then fail every packed
+  // entry behind them.
   const bool packing = options.level != encode::Level::kStore;
   std::vector<const PackSource*> order;
   for (const PackSource& source : sources)
     order.push_back(&source);
   if (options.solid && packing) {
     std::stable_partition(order.begin(), order.end(),
-                          [](const PackSource* s) { return IsEmptySource(*s); });
+                          [](const PackSource* s) { return !IsEmptySource(*s); });
   }
 
   auto work = std::make_unique<encode::EncoderWork>();

@@ -81,7 +81,7 @@ constexpr std::array kCommands = {
                  "  Each FILE becomes one entry named by its base name, packed at the level\n"
                  "  (normal unless --level says otherwise); an entry that packing does not make\n"
                  "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
-                 "  is then packed, and empty ones come first). ARCHIVE is replaced when it\n"
+                 "  is then packed, and empty ones come last). ARCHIVE is replaced when it\n"
                  "  exists.\n",
                  RunAddCommand},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
