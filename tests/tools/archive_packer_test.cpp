@@ -231,6 +231,46 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
   EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
 }
 
+// Regression: qpack a stored "python3.11.elf", which the installer's mask "*.*" then passed over
+// without a word. A name with more than one dot in its last part is refused, with a name to use.
+TEST(PackArchive, RefusesANameTheInstallersMaskPassesOver) {
+  const struct {
+    const char* name;
+    const char* instead;  // nullptr: stored
+  } cases[] = {{"python3.11.elf", "python3_11.elf"},
+               {".config.json", "_config.json"},
+               {"a.b.c.d", "a_b_c.d"},
+               {"dir.d/file.x.y", "dir.d/file_x.y"},
+               {"README", nullptr},
+               {"setup.exe", nullptr},
+               {".profile", nullptr},
+               {"dir.d/file.txt", nullptr},
+               {"name.", nullptr}};
+  for (const auto& c : cases) {
+    std::vector<PackedEntry> entries;
+    std::string error;
+    Bytes a;
+    const bool ok =
+        PackArchiveToMemory({{c.name, "", Text(100, 1), 0}}, PackOptions{}, a, entries, error);
+    EXPECT_EQ(ok, c.instead == nullptr) << c.name << ": " << error;
+    if (c.instead != nullptr) {
+      EXPECT_NE(error.find(std::string("'") + c.name + "'"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::string("'") + c.instead + "'"), std::string::npos) << error;
+      EXPECT_TRUE(a.empty()) << c.name;
+    }
+  }
+
+  TempDir dir;
+  std::ofstream(dir.path / "python3.11.elf") << "ELF";
+  const std::string archive_path = (dir.path / "t.rar").string();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "python3.11.elf").string()}, out, err), 1);
+  EXPECT_NE(err.str().find("qpack: a: the entry name 'python3.11.elf' holds more than one dot"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(archive_path));
+}
+
 TEST(RatioText, RoundsToWholePercent) {
   EXPECT_EQ(RatioText(2062, 4198), "49%");
   EXPECT_EQ(RatioText(0, 0), "100%");

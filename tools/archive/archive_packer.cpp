@@ -13,6 +13,8 @@
 #include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
+#include "archive/extract_engine.h"
+#include "archive/name_match.h"
 #include "platform/files_in_progress.h"
 #include "tools/archive/rar_writer.h"
 
@@ -179,6 +181,30 @@ std::vector<uint8_t> FileHeader(const PackSource& source) {
   return h;
 }
 
+// Why the entry name cannot be stored, or empty when it can. The installer unpacks a group with
+// the mask "*.*", which selects a name with at most one dot in its last part (the DOS manner):
+// an entry named "python3.11.elf" would be packed and then passed over without a word at every
+// installation, so it is refused here, with a name it could have instead.
+std::string EntryNameFault(const std::string& name) {
+  if (name.empty() || name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
+    return "the entry name '" + name + "' cannot be stored";
+  }
+  std::string engine_name = name;
+  std::replace(engine_name.begin(), engine_name.end(), '/', '\\');
+  if (!archive::IsSelected(engine_name, archive::kSelectAll)) {
+    const size_t last_part = engine_name.find_last_of('\\') + 1;
+    const size_t last_dot = name.rfind('.');
+    std::string renamed = name;
+    for (size_t i = last_part; i < last_dot; ++i) {
+      if (renamed[i] == '.') renamed[i] = '_';
+    }
+    return "the entry name '" + name + "' holds more than one dot, and the installer, which " +
+           "unpacks the entries that the mask " + std::string(archive::kSelectAll) +
+           " selects, would pass it over; rename the file ('" + renamed + "', say)";
+  }
+  return "";
+}
+
 std::string Describe(const PackSource& source) {
   return source.name + (source.path.empty() ? "" : " (" + source.path + ")");
 }
@@ -205,6 +231,11 @@ bool CopyStored(SourceReader& reader, Output& out, std::string& error) {
 template <typename Output>
 bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& options, Output& out,
                  std::vector<PackedEntry>& entries, std::string& error) {
+  for (const PackSource& source : sources) {
+    error = EntryNameFault(source.name);
+    if (!error.empty()) return false;
+  }
+
   std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);
   std::memcpy(start.data(), archive::kMarkerBlock.data(), archive::kMarkerSize);
   uint8_t* main = start.data() + archive::kMarkerSize;
@@ -236,10 +267,6 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
   entries.clear();
   for (const PackSource* entry : order) {
     const PackSource& source = *entry;
-    if (source.name.empty() || source.name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
-      error = "the entry name '" + source.name + "' cannot be stored";
-      return false;
-    }
     std::vector<uint8_t> header = FileHeader(source);
     const uint64_t header_pos = out.Mark();
     if (!out.Append(header.data(), header.size())) {
