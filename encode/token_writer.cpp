@@ -118,8 +118,8 @@ uint32_t KindFlagPrice(const TokenWriter& w, bool literal) {
 // alike (Debian's unar takes the other side of both). A token that lands there decodes to other
 // bytes in such a reader, and so does everything after it: in a solid archive every later entry.
 // The writer never sends one; a match that only such a token could send goes another way (as
-// another kind of token, or a byte shorter with a literal), which costs a few bytes per megabyte.
-// Streams of other tools still decode as the model says.
+// another kind of token, or shorter, with literals), which costs at most about 0.03% on real
+// files. Streams of other tools still decode as the model says.
 
 // A recent-distance match gets a byte more strictly beyond FarDistance, where a long match gets
 // it from FarDistance on; another reader gives the recent-distance match the byte at
@@ -220,11 +220,9 @@ DistanceQuote QuoteDistance(const TokenWriter& w, const RecentState& r, uint32_t
                          : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat);
   }
   uint32_t found = 0;
-  const uint32_t recent_last = RecentMatchReadsAlike(distance, s.FarDistance)
-                                   ? decode::kShortSymbolRecentLast
-                                   : decode::kShortSymbolRecentFirst - 1;  // none
-  for (uint32_t symbol = decode::kShortSymbolRecentFirst; symbol <= recent_last && found < 2;
-       ++symbol) {
+  const bool recent_alike = RecentMatchReadsAlike(distance, s.FarDistance);
+  for (uint32_t symbol = decode::kShortSymbolRecentFirst;
+       recent_alike && symbol <= decode::kShortSymbolRecentLast && found < 2; ++symbol) {
     if (r.distances[(r.index - (symbol - decode::kShortSymbolRepeat)) & decode::kRecentIndexMask] ==
         distance) {
       q.recent_symbols[found] = symbol;
