@@ -213,6 +213,18 @@ QV_DECODER_INLINE uint32_t LongMatchLength(uint32_t n, uint32_t distance, int32_
   return n + kLongMatchBase + far + near;
 }
 
+// The far threshold a long match leaves for the tokens after it, from the state before the
+// match: far after many minimal near matches (old_near above 0xB0), or while literals sit at high
+// places and long lengths are short; near otherwise. old_near and old_len_avg are NearMatchAvg
+// and LongLenAvg as they were before the match.
+QV_DECODER_INLINE int32_t NextFarDistance(const DecoderState& s, uint32_t old_near,
+                                          uint32_t old_len_avg) {
+  const bool far_threshold =
+      old_near > kNearMatchLimit ||
+      (s.LiteralPlaceAvg >= kFarLiteralAvgFrom && old_len_avg < kLongLenCodeAFrom);
+  return far_threshold ? kFarDistanceFar : kFarDistanceNear;
+}
+
 // Ends a long match once its length symbol n and distance are known: the near-match counter, the
 // far threshold for the tokens after it, the recent distances. Returns the match length.
 QV_DECODER_INLINE uint32_t FinishLongMatch(DecoderState& s, uint32_t n, uint32_t distance,
@@ -228,10 +240,7 @@ QV_DECODER_INLINE uint32_t FinishLongMatch(DecoderState& s, uint32_t n, uint32_t
   const uint16_t changed = near_minimal ? up : down;
   s.NearMatchAvg = ((n != 1) & (n != 4)) ? changed : static_cast<uint16_t>(old_near);
   const uint32_t length = LongMatchLength(n, distance, far);
-  const bool far_threshold =
-      old_near > kNearMatchLimit ||
-      (s.LiteralPlaceAvg >= kFarLiteralAvgFrom && old_len_avg < kLongLenCodeAFrom);
-  s.FarDistance = far_threshold ? kFarDistanceFar : kFarDistanceNear;
+  s.FarDistance = NextFarDistance(s, old_near, old_len_avg);
   RememberMatch(s, distance, length);
   return length;
 }

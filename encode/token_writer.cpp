@@ -112,6 +112,31 @@ uint32_t KindFlagPrice(const TokenWriter& w, bool literal) {
   return favoured ? w.flag_bit_price : 2 * w.flag_bit_price;
 }
 
+// ---- Tokens that every reader reads alike -----------------------------------------------------
+//
+// Two rules of the token model turn on a threshold that readers of this format do not all place
+// alike (Debian's unar takes the other side of both). A token that lands there decodes to other
+// bytes in such a reader, and so does everything after it: in a solid archive every later entry.
+// The writer never sends one; a match that only such a token could send goes another way (as
+// another kind of token, or shorter, with literals), which costs at most about 0.03% on real
+// files. Streams of other tools still decode as the model says.
+
+// A recent-distance match gets a byte more strictly beyond FarDistance, where a long match gets
+// it from FarDistance on; another reader gives the recent-distance match the byte at
+// FarDistance too. Only a distance other than FarDistance reads alike.
+bool RecentMatchReadsAlike(uint32_t distance, int32_t far_distance) {
+  return static_cast<int64_t>(distance) != far_distance;
+}
+
+// A long match of length symbol 0 counts NearMatchAvg up when its distance lies within the far
+// threshold in force before it; another reader counts against the threshold the match leaves
+// (next_far), and from there on the two thresholds part. Only a distance on the same side of
+// both reads alike.
+bool ShortestLongMatchReadsAlike(uint32_t distance, int32_t far_distance, int32_t next_far) {
+  const auto within = [distance](int32_t far) { return static_cast<int64_t>(distance) <= far; };
+  return within(far_distance) == within(next_far);
+}
+
 // ---- Match options ----------------------------------------------------------------------------
 
 struct MatchOption {
@@ -167,6 +192,7 @@ struct DistanceQuote {
   CodeId short_code = CodeId::ShortCodeLow;
   uint32_t short_place_price = kNoPrice;
   uint32_t long_base = 0;
+  uint32_t long_first_symbol = 0;  // 1 when length symbol 0 would not read alike
   uint32_t long_price = kNoPrice;
   uint32_t far_price = kNoPrice;
   uint32_t mode_match_price = kNoPrice;
@@ -194,8 +220,9 @@ DistanceQuote QuoteDistance(const TokenWriter& w, const RecentState& r, uint32_t
                          : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat);
   }
   uint32_t found = 0;
+  const bool recent_alike = RecentMatchReadsAlike(distance, s.FarDistance);
   for (uint32_t symbol = decode::kShortSymbolRecentFirst;
-       symbol <= decode::kShortSymbolRecentLast && found < 2; ++symbol) {
+       recent_alike && symbol <= decode::kShortSymbolRecentLast && found < 2; ++symbol) {
     if (r.distances[(r.index - (symbol - decode::kShortSymbolRepeat)) & decode::kRecentIndexMask] ==
         distance) {
       q.recent_symbols[found] = symbol;
@@ -212,6 +239,8 @@ DistanceQuote QuoteDistance(const TokenWriter& w, const RecentState& r, uint32_t
   }
   if (distance < decode::kLongDistanceLimit) {
     q.long_base = decode::LongMatchLength(0, distance, s.FarDistance);
+    const int32_t next_far = decode::NextFarDistance(s, s.NearMatchAvg, s.LongLenAvg);
+    q.long_first_symbol = ShortestLongMatchReadsAlike(distance, s.FarDistance, next_far) ? 0 : 1;
     const uint32_t place = w.long_dist_places.place[distance >> decode::kLongDistanceLowBits];
     q.long_price = KindFlagPrice(w, false) +
                    Bits(Len(w, decode::LongDistPlaceCode(s.LongDistPlaceAvg), place) +
@@ -248,7 +277,7 @@ MatchOption OptionFor(const DistanceQuote& q, uint32_t length) {
     Consider(best, MatchKind::kShort, symbol,
              q.short_token_price + Bits(Len(w, q.short_code, symbol)) + q.short_place_price);
   }
-  if (q.long_price != kNoPrice && length >= q.long_base &&
+  if (q.long_price != kNoPrice && length >= q.long_base + q.long_first_symbol &&
       length - q.long_base < decode::kLengthSymbols) {
     const uint32_t n = length - q.long_base;
     Consider(best, MatchKind::kLong, n, q.long_price + LongLengthPrice(w, n));

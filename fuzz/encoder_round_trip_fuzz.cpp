@@ -3,6 +3,14 @@
 // decoder: the bytes and their CRC-32 must come back, and the packed data must end where the
 // decoder stops (behind it only the padding byte).
 //
+// A second reading holds the streams against readers that take the other side of the token
+// model's two threshold rules (tests/encode/side_reader.h): no token may land on either split,
+// and the bytes must come back there too. The installer's decoder alone cannot see such a token.
+//
+// ./dev fuzz seeds this target with the compression corpus and lets inputs grow to 64 KiB at once
+// (-max_len, -len_control=0): left to itself libFuzzer kept them under 75 bytes for most of an
+// hour, too short to reach the far thresholds.
+//
 // Input layout: byte 0 options (bits 0-1: how many times the rest is repeated, 1, 16, 256 or
 // 4096 times, at most 300 KB, so that streams also cross the window and reach far distances;
 // bits 2-7 and byte 1: where the solid entries are split), then the data.
@@ -17,6 +25,7 @@
 #include "decode/code_tables.h"
 #include "decode/decoder.h"
 #include "encode/encoder.h"
+#include "tests/encode/side_reader.h"
 
 namespace {
 
@@ -79,6 +88,11 @@ void RoundTrip(const std::vector<std::pair<const uint8_t*, size_t>>& entries, en
   static encode::EncoderWork* encoder_block = new encode::EncoderWork;
   encode::EncoderWork* encoder = encoder_block;  // reused, as one archive reuses it
   decode::DecoderWork& decoder = DecoderBlock();
+  static encode_test::SideReader* other_block =
+      new encode_test::SideReader(encode_test::kOtherSides);
+  encode_test::SideReader& other = *other_block;
+  other.split_tokens = 0;
+  std::vector<uint8_t> other_out;
   for (size_t i = 0; i < entries.size(); ++i) {
     const bool continued = solid && i > 0;
     Io in{entries[i].first, entries[i].second, 0, {}};
@@ -102,6 +116,14 @@ void RoundTrip(const std::vector<std::pair<const uint8_t*, size_t>>& entries, en
     }
     // Everything but the padding byte was needed: the decoder consumed into the last byte.
     if (in.out.size() > 1 && decoder.PackedConsumed + decoder.InPos + 2 < in.out.size()) {
+      __builtin_trap();
+    }
+    // The second reading: no token on a split, and the same bytes on the other side of both.
+    if (!encode_test::ReadEntry(other, in.out, static_cast<uint32_t>(entries[i].second), continued,
+                                other_out) ||
+        other.split_tokens != 0 || other_out.size() != entries[i].second ||
+        (entries[i].second != 0 &&
+         std::memcmp(other_out.data(), entries[i].first, entries[i].second) != 0)) {
       __builtin_trap();
     }
   }

@@ -63,10 +63,13 @@ TEST(RareTokens, NearThresholdGivesALongMatchAtItsDistanceOneMoreByte) {
   s.Match(8193, 10);  // long match: length symbol 6 + 3 + 1 (at the threshold)
   ASSERT_EQ(s.w.state.FarDistance, decode::kFarDistanceNear);
   s.Literals(RandomBytes(5, 4, 2));
-  s.Match(8193, 12);  // recent distance: no extra byte at the threshold itself
-  s.Match(8192, 3);   // just below: the shortest long match
+  // A recent distance, but at the threshold itself other readers read a recent-distance match
+  // one byte longer: a long match again.
+  s.Match(8193, 12);
+  s.Match(8192, 3);  // just below: the shortest long match
   s.Match(8194, 5);
-  EXPECT_EQ(s.w.counts.long_matches, 3u);
+  s.Match(8194, 7);  // beyond it a recent distance reads alike
+  EXPECT_EQ(s.w.counts.long_matches, 4u);
   EXPECT_EQ(s.w.counts.recent_matches, 1u);
   s.ExpectDecodes();
 }

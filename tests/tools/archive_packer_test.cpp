@@ -147,32 +147,33 @@ TEST(PackArchive, EveryLevelWritesItsMethodAndStoresWhatDoesNotShrink) {
   }
 }
 
-// Solid: every entry is packed (even the random one, which does not shrink), and the empty one
-// is moved in front of the stream and stored.
-TEST(PackArchive, SolidStreamPacksEveryEntryWithEmptyOnesFirst) {
+// Solid: every entry is packed (even the random one, which does not shrink), and the empty ones
+// are moved behind the stream and stored. Two empty entries ahead of the stream made another
+// reader (unar) fail every packed entry behind them.
+TEST(PackArchive, SolidStreamPacksEveryEntryWithEmptyOnesLast) {
+  std::vector<PackSource> sources = kSources;
+  sources.insert(sources.begin(), {"NONE.DAT", "", {}, 0x222F6000});
   for (encode::Level level : {encode::Level::kFast, encode::Level::kNormal, encode::Level::kBest}) {
     std::vector<PackedEntry> entries;
-    const Bytes a = Pack(kSources, level, true, entries);
+    const Bytes a = Pack(sources, level, true, entries);
     EXPECT_EQ(archive::LoadLe16(a.data() + archive::kMarkerSize + 3), archive::kMainFlagSolid);
     const std::vector<Block> blocks = Blocks(a);
-    ASSERT_EQ(blocks.size(), kSources.size());
-    const std::vector<std::string> order = {"EMPTY.DAT", "TEXT.TXT", "RANDOM.BIN", "ONE.TXT",
-                                            "MORE.TXT"};
+    ASSERT_EQ(blocks.size(), sources.size());
+    const std::vector<std::string> order = {"TEXT.TXT", "RANDOM.BIN", "ONE.TXT",
+                                            "MORE.TXT", "NONE.DAT",   "EMPTY.DAT"};
     for (size_t i = 0; i < order.size(); ++i)
       EXPECT_EQ(entries[i].name, order[i]);
-    EXPECT_EQ(blocks[0].method, '0');
-    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);
-    EXPECT_EQ(blocks[1].flags, archive::kBlockHasData);  // the stream starts here
-    for (size_t i = 1; i < blocks.size(); ++i) {
-      EXPECT_NE(blocks[i].method, '0') << i;
-      if (i > 1) {
+    EXPECT_EQ(blocks[0].flags, archive::kBlockHasData);  // the stream starts here
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].method == '0', i >= 4) << i;
+      if (i > 0) {
         EXPECT_EQ(blocks[i].flags, archive::kBlockHasData | 0x10) << i;
       }
     }
-    EXPECT_GE(blocks[2].packed, 3000u);  // random bytes packed all the same
-    // The last entry repeats 2000 random bytes of the first: the stream finds them there.
-    EXPECT_LT(blocks[4].packed, 1000u);
-    ExpectEngineExtracts(a, kSources);
+    EXPECT_GE(blocks[1].packed, 3000u);  // random bytes packed all the same
+    // MORE.TXT repeats 2000 random bytes of the first: the stream finds them there.
+    EXPECT_LT(blocks[3].packed, 1000u);
+    ExpectEngineExtracts(a, sources);
   }
 }
 
@@ -228,6 +229,46 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
     EXPECT_EQ(RunAddCommand(args, out, err), 2) << args[0];
   }
   EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
+}
+
+// Regression: qpack a stored "python3.11.elf", which the installer's mask "*.*" then passed over
+// without a word. A name with more than one dot in its last part is refused, with a name to use.
+TEST(PackArchive, RefusesANameTheInstallersMaskPassesOver) {
+  const struct {
+    const char* name;
+    const char* instead;  // nullptr: stored
+  } cases[] = {{"python3.11.elf", "python3_11.elf"},
+               {".config.json", "_config.json"},
+               {"a.b.c.d", "a_b_c.d"},
+               {"dir.d/file.x.y", "dir.d/file_x.y"},
+               {"README", nullptr},
+               {"setup.exe", nullptr},
+               {".profile", nullptr},
+               {"dir.d/file.txt", nullptr},
+               {"name.", nullptr}};
+  for (const auto& c : cases) {
+    std::vector<PackedEntry> entries;
+    std::string error;
+    Bytes a;
+    const bool ok =
+        PackArchiveToMemory({{c.name, "", Text(100, 1), 0}}, PackOptions{}, a, entries, error);
+    EXPECT_EQ(ok, c.instead == nullptr) << c.name << ": " << error;
+    if (c.instead != nullptr) {
+      EXPECT_NE(error.find(std::string("'") + c.name + "'"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::string("'") + c.instead + "'"), std::string::npos) << error;
+      EXPECT_TRUE(a.empty()) << c.name;
+    }
+  }
+
+  TempDir dir;
+  std::ofstream(dir.path / "python3.11.elf") << "ELF";
+  const std::string archive_path = (dir.path / "t.rar").string();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "python3.11.elf").string()}, out, err), 1);
+  EXPECT_NE(err.str().find("qpack: a: the entry name 'python3.11.elf' holds more than one dot"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(archive_path));
 }
 
 TEST(RatioText, RoundsToWholePercent) {

@@ -1,6 +1,7 @@
 // Archives that qpack a writes, read by another reader: Debian's unar (a black box) must extract
 // every entry bit-exact, at every level, solid and not, from the compression corpus and from
-// generated inputs that end streams in unusual places; the installer's own engine must too.
+// generated inputs that end streams in unusual places or once called for tokens that unar reads
+// otherwise than the installer; the installer's own engine must too.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -53,7 +54,23 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-// The generated inputs: runs, randomness and the shortest files.
+// 8193 bytes of eight letters, their first 60 again with one letter changed, then a run: the
+// normal level sent a recent-distance match at exactly the far threshold 8193 here, which unar
+// read one byte longer.
+Bytes RecentAtFarThreshold() {
+  std::mt19937 rng(1);
+  Bytes t(8193);
+  for (uint8_t& b : t)
+    b = static_cast<uint8_t>("abcdefgh"[rng() % 8]);
+  Bytes bytes = t;
+  for (size_t i = 0; i < 60; ++i)
+    bytes.push_back(i == 20 ? 'z' : t[i]);
+  bytes.resize(bytes.size() + 8, 'z');
+  return bytes;
+}
+
+// The generated inputs: runs, randomness, the shortest files (two of them empty: a solid archive
+// with two empty entries ahead of its stream failed in unar) and a token at a threshold.
 std::vector<std::pair<std::string, Bytes>> Generated() {
   std::mt19937 rng(11);
   Bytes random(70000);
@@ -74,6 +91,8 @@ std::vector<std::pair<std::string, Bytes>> Generated() {
           {"runs.bin", runs},
           {"echoes.bin", echoes},
           {"empty.bin", {}},
+          {"empty2.bin", {}},
+          {"recent8193.bin", RecentAtFarThreshold()},
           {"one.bin", {0x7F}},
           {"two.bin", {0x00, 0xFF}}};
 }
@@ -93,6 +112,15 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
   const fs::path corpus = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "fixtures" / "corpus";
   for (const char* name : kCorpus)
     files.push_back((corpus / name).string());
+  // Where the machine's bash is the one the fault was found with, its first 1011600 bytes made
+  // the fast level send a shortest long match whose distance lay between the far thresholds
+  // before and after it; unar counted it against the other threshold and went astray later.
+  const Bytes bash = ReadBytes("/usr/bin/bash");
+  constexpr size_t kBashPrefix = 1011600;
+  if (bash.size() >= kBashPrefix) {
+    WriteBytes(dir.path / "bash.bin", Bytes(bash.begin(), bash.begin() + kBashPrefix));
+    files.push_back((dir.path / "bash.bin").string());
+  }
 
   for (const char* level : {"store", "fast", "normal", "best"}) {
     for (bool solid : {false, true}) {

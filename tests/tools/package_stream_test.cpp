@@ -59,11 +59,11 @@ constexpr char kManifest[] =
     "group 1 REGISTER\n  level store\n  lead R.RND\n  file R.RND big.rnd\n";
 
 // The package's SHA-256 as qpack made it when it built the whole image in memory and then
-// scrambled it: any change here makes packages that differ from the ones authors have. (Since
-// the group headers carry their group check; with those 8 bytes zero in each of the 4 groups,
-// the package is the one qpack built before: 8649cd40f01038023aa5152e3fd8ef326db0ea6b...)
+// scrambled it: any change here makes packages that differ from the ones authors have. (Last
+// changed when the group headers took their group check and the empty files of a solid group
+// moved behind its stream, where other readers need them.)
 constexpr char kPackageSha256[] =
-    "bc4c8349aea7dc2b22a8c024b4733b305ff90367205ceb1a8c7e21847d3aa691";
+    "a97dbd1f16772ff1bca7fa8bfb71cbf34603f2756e4359d585d9fa0acfd77500";
 
 class PackageStream : public ::testing::Test {
  protected:

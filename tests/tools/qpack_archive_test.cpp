@@ -204,6 +204,36 @@ TEST(RunExtractCommand, MaskAndVersion20) {
   EXPECT_EQ(run.code, 0) << "left out by the mask: passed over as before";
 }
 
+// Regression: an archive whose only entry the mask passed over ("python3.11.elf" under the
+// default "*.*") was extracted with result 0 and no word that nothing came out.
+TEST(RunExtractCommand, SaysWhenNothingWasExtracted) {
+  TempDir dir;
+  WriteFile(dir.root() / "t.rar", WriteStoredArchive({{"python3.11.elf", {'E', 'L', 'F'}, 0}}));
+  CommandRun run = Call(RunExtractCommand, {"t.rar", "out"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.out.find("python3.11.elf: not selected"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err,
+            "qpack: x: 't.rar': nothing was extracted: the mask *.* selects none of its "
+            "1 entry\n");
+
+  run = Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.EXE"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.err.find("nothing was extracted: the mask *.EXE selects none of its 2 entries"),
+            std::string::npos)
+      << run.err;
+
+  WriteFile(dir.root() / "none.rar", WriteStoredArchive({}));
+  run = Call(RunExtractCommand, {"none.rar", "out"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "qpack: x: 'none.rar': nothing was extracted\n");
+
+  // A run that writes a file says nothing more; a test run writes none and says nothing either.
+  run = Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
+  EXPECT_EQ(run.err, "");
+  run = Call(RunTestCommand, {Fixture("audio_dos_names_unpack15.rar")});
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(RunExtractCommand, DamageAndCrcMismatchFailWithTheResultPrinted) {
   TempDir dir;
   Bytes archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));

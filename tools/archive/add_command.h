@@ -6,7 +6,7 @@
 //
 // Each FILE becomes one entry named by its base name, in the order given, packed at the level
 // (normal by default; an entry that packing does not make smaller is stored); --solid makes
-// the entries one solid stream (then every entry is packed and empty ones come first, see
+// the entries one solid stream (then every entry is packed and empty ones come last, see
 // tools/archive/archive_packer.h). The archive is replaced when it exists. One line per entry
 // tells its sizes and ratio. Exit codes as for every qpack command.
 

@@ -119,6 +119,8 @@ struct EntryPrinter {
   os::ShortString mask;  // the mask the engine took
   archive::RunEnd end;   // how the run ended
   int entries = 0;
+  int written = 0;                    // entries whose file was created
+  int not_selected = 0;               // entries the mask left out
   std::vector<std::string> failures;  // "NAME: REASON"
   std::string last_name;              // the entry reported last
   EndingEntry ending;
@@ -131,6 +133,8 @@ struct EntryPrinter {
     printer.last_name = name;
     const archive::EntryOutcome why =
         report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
+    printer.written += report.written ? 1 : 0;
+    printer.not_selected += why == archive::EntryOutcome::kNotSelected ? 1 : 0;
     if (report.outcome == archive::EntryOutcome::kFailed) {
       // Why it ended the run is known once the run is over (FailureReason).
       printer.ending = {true, name, *report.header, report.written, report.not_followed};
@@ -241,6 +245,16 @@ int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string
   settings.report_context = nullptr;
   *printer.out << "result " << ResultText(result) << "\n";
   const int failed = ReportRun(printer, command, archive_path, archive_fd, err);
+  // A run that writes no file says so, also when it succeeds: a mask (the default "*.*" too)
+  // may pass over every entry.
+  if (!printer.test_only && printer.written == 0) {
+    About(err, command, archive_path) << "nothing was extracted";
+    if (printer.not_selected > 0 && printer.not_selected == printer.entries) {
+      err << ": the mask " << printer.mask.view() << " selects none of its " << printer.entries
+          << (printer.entries == 1 ? " entry" : " entries");
+    }
+    err << "\n";
+  }
   return result == archive::kExtractOk && failed == 0 ? kQpackOk : kQpackFailed;
 }
 

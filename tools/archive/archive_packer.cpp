@@ -14,6 +14,8 @@
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 #include "archive/entry_decision.h"
+#include "archive/extract_engine.h"
+#include "archive/name_match.h"
 #include "os/shown_text.h"
 #include "os/text_utils.h"
 #include "platform/files_in_progress.h"
@@ -205,6 +207,23 @@ std::string EntryNameFault(const std::string& name) {
   if (!archive::IsWritableComponent(last)) {
     return shown + " ends in a name the installer never writes (empty, \".\" or \"..\")";
   }
+  // The installer unpacks a group with the mask "*.*", which selects a name with at most one dot
+  // in its last part (the DOS manner): an entry named "python3.11.elf" would be packed and then
+  // passed over without a word at every installation, so it is refused, with a name it could
+  // have instead.
+  std::string engine_name = name;
+  std::replace(engine_name.begin(), engine_name.end(), '/', '\\');
+  if (!archive::IsSelected(engine_name, archive::kSelectAll)) {
+    const size_t last_part = engine_name.find_last_of('\\') + 1;
+    const size_t last_dot = name.rfind('.');
+    std::string renamed = name;
+    for (size_t i = last_part; i < last_dot; ++i) {
+      if (renamed[i] == '.') renamed[i] = '_';
+    }
+    return shown + " holds more than one dot, and the installer, which unpacks the entries " +
+           "that the mask " + std::string(archive::kSelectAll) + " selects, would pass it " +
+           "over; rename the file ('" + os::ShownText(renamed, os::TextCode::kUtf8) + "', say)";
+  }
   return "";
 }
 
@@ -246,16 +265,17 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
     return false;
   }
 
-  // In a solid stream every entry is packed, and empty entries come first, stored, before the
-  // stream starts: other readers (unar) take a stored or empty entry between packed ones as
-  // part of the stream and then fail every packed entry behind it.
+  // In a solid stream every entry is packed, and empty entries come last, stored, behind the
+  // stream: other readers (unar) take a stored or empty entry between packed ones as part of
+  // the stream, and two or more empty entries ahead of it as well, and then fail every packed
+  // entry behind them.
   const bool packing = options.level != encode::Level::kStore;
   std::vector<const PackSource*> order;
   for (const PackSource& source : sources)
     order.push_back(&source);
   if (options.solid && packing) {
     std::stable_partition(order.begin(), order.end(),
-                          [](const PackSource* s) { return IsEmptySource(*s); });
+                          [](const PackSource* s) { return !IsEmptySource(*s); });
   }
 
   auto work = std::make_unique<encode::EncoderWork>();

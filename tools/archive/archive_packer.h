@@ -12,9 +12,9 @@
 // Solid archives (main header flag 0x0008) carry one compressed stream through all their
 // entries: each packed entry continues the window and adaptive state of the packed entry before
 // it. The installer's engine copies stored entries aside, outside the stream, but other readers
-// (unar) do not follow a stream across a stored or an empty entry; so in a solid archive every
-// entry is packed, even one that packing does not make smaller, and empty entries are written
-// first, stored, before the stream starts.
+// (unar) do not follow a stream across a stored or an empty entry, nor start one behind two or
+// more empty entries; so in a solid archive every entry is packed, even one that packing does
+// not make smaller, and empty entries are written last, stored, behind the stream.
 //
 // Sources are read in pieces and the archive is written as it is made, so memory stays flat
 // however large the files are.

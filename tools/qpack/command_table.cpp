@@ -94,8 +94,9 @@ constexpr std::array kCommands = {
                  "  Each FILE becomes one entry named by its base name, packed at the level\n"
                  "  (normal unless --level says otherwise); an entry that packing does not make\n"
                  "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
-                 "  is then packed, and empty ones come first). ARCHIVE is replaced when it\n"
-                 "  exists.\n",
+                 "  is then packed, and empty ones come last). ARCHIVE is replaced when it\n"
+                 "  exists. A name with more than one dot is refused: the installer's mask *.*\n"
+                 "  would pass it over.\n",
                  RunAddCommand},
     QpackCommand{"l", "list the entries of one inner archive", "usage: qpack l ARCHIVE\n",
                  RunListCommand},
