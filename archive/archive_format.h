@@ -91,6 +91,17 @@ struct FileBlockHeader {
   uint32_t attributes = 0;
 };
 
+// Whether the entry was made on a Unix host (its name a path, its attributes the Unix mode).
+inline bool IsUnixEntry(const FileBlockHeader& h) {
+  return h.host_system == kHostUnix;
+}
+// Whether the entry stands for a directory: by its Unix file type, or by the DOS attribute (a
+// Unix mode's bit 0x10 is the group's write permission).
+inline bool IsDirectoryEntry(const FileBlockHeader& h) {
+  return IsUnixEntry(h) ? (h.attributes & kUnixTypeMask) == kUnixDirectory
+                        : (h.attributes & kAttrDirectoryEntry) != 0;
+}
+
 // Interprets 32 bytes as a FileBlockHeader.
 FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes);
 

@@ -109,12 +109,11 @@ EntryFacts GatherFacts(ExtractRun& run) {
   facts.continued_from_previous = (h.flags & kFileContinuedFromPrevious) != 0;
   facts.encrypted = (h.flags & kFileEncrypted) != 0;
   facts.other_version = h.version != kExtractVersion;
-  facts.directory = (h.attributes & kAttrDirectoryEntry) != 0;
+  facts.directory = IsDirectoryEntry(h);
   run.unix_path = {};
-  if (h.host_system == kHostUnix) {
+  if (IsUnixEntry(h)) {
     // A Unix entry keeps its whole path, its name's bytes as they are, and its mode.
     const uint32_t type = h.attributes & kUnixTypeMask;
-    facts.directory = type == kUnixDirectory;
     facts.special_file = type != 0 && type != kUnixRegular && type != kUnixDirectory;
     run.unix_path = SplitUnixPath(name);
     facts.writable_name = run.unix_path.ok;

@@ -32,8 +32,7 @@ void CheckFileBlock(HeaderWalk& walk) {
   if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
   if (name == group.second_name.view()) walk.lead_found = true;
   // A test run does not look at names, so the one the installer would refuse is named here.
-  if ((reader.header.attributes & archive::kAttrDirectoryEntry) == 0 &&
-      !archive::IsWritableComponent(name)) {
+  if (!archive::IsDirectoryEntry(reader.header) && !archive::IsWritableComponent(name)) {
     walk.problems.push_back(ShownName(reader.entry_name) +
                             ": the installer never writes it: its name is empty, \".\", \"..\" "
                             "or holds a control byte");
