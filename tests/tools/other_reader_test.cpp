@@ -178,7 +178,8 @@ TEST(OtherReader, AFolderTreeKeepsItsPathsAndModesInEveryReader) {
       {"group-writable.cfg", 0664, "group\n"},
   };
   const fs::path source = dir.path / "tree";
-  std::string manifest = "group 0 .\nlead README\n";
+  // The lead names a path: the installer takes it, and finds it among the group's files.
+  std::string manifest = "group 0 .\nlead bin/mintleaf\n";
   std::vector<std::string> expected;
   for (const TreeFile& f : tree) {
     fs::create_directories((source / f.path).parent_path());
@@ -222,6 +223,8 @@ TEST(OtherReader, AFolderTreeKeepsItsPathsAndModesInEveryReader) {
   const fs::path installed = dir.path / "installed";
   EXPECT_EQ(BinExtract(package.string(), installed.string(), out, err), 0) << err.str();
   EXPECT_EQ(TreeOf(installed), expected) << out.str();
+  std::ostringstream verified;
+  EXPECT_EQ(BinVerify(package.string(), verified, err), 0) << verified.str() << err.str();
   std::ostringstream listing;
   EXPECT_EQ(BinList(package.string(), listing, err), 0);
   EXPECT_NE(listing.str().find("-rwxr-xr-x bin/mintleaf"), std::string::npos) << listing.str();

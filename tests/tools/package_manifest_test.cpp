@@ -119,6 +119,8 @@ TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallNamingTheGroup) {
        "m.txt:6: the path 'A\\B' holds a \"\\\" (write \"/\" between its parts)"},
       {"group 1 .\nlead bin/x\nfile bin/x a\nfile BIN/x b\nfile bin/x c\n",
        "two files named 'bin/x'"},
+      {"group 1 DOCUMENT doc\nlead d/G.SRC\nfile d/G.SRC a\n",
+       "the lead of a documentation group must be a name, not the path 'd/G.SRC'"},
   };
   for (const auto& [text, message] : cases) {
     PackageManifest m;

@@ -424,6 +424,10 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
       }
     }
     if (!lead_found) return fail("the lead file " + Shown(group.lead) + " is not among its files");
+    if (lead_unix && group.documentation && group.lead.find('/') != std::string::npos) {
+      return fail("the lead of a documentation group must be a name, not the path '" +
+                  Shown(group.lead) + "' (its .DOC file is named after it)");
+    }
     if (lead_unix) {
       if (group.lead.size() > static_cast<size_t>(archive::kGroupNameChars)) {
         return fail("the lead '" + Shown(group.lead) + "' is longer than " +
