@@ -837,6 +837,8 @@ TEST(ExtractArchive, UnixEntriesKeepTheirPathsAndModes) {
       {UnixEntry("fifo", 0010644), EntryOutcome::kSpecialFile, nullptr, 0},
       {UnixEntry("emptydir", 0040755, ""), EntryOutcome::kDirectory, nullptr, 0},
       {dos, EntryOutcome::kWritten, "NAME.TXT", 0644},
+      // The very bytes of a Unix entry above, as a DOS entry: its last component only.
+      {Stored("share/doc/deep/readme", "dos readme"), EntryOutcome::kWritten, "readme", 0644},
   };
   for (uint16_t main_flags : {uint16_t{0}, kMainFlagSolid}) {
     SCOPED_TRACE(main_flags);
