@@ -56,6 +56,22 @@ inline constexpr uint8_t kExtractVersion = 15;  // the only version the engine e
 inline constexpr uint8_t kMethodStored = 0x30;  // "0"; every other method is version-15 packing
 inline constexpr uint32_t kAttrDirectoryEntry = 0x10;
 
+// Host systems of a file block. An entry made on a Unix host has its name in UTF-8 bytes, a
+// relative path whose parts are separated by "/" (or the format's own "\"), and its attributes
+// are the Unix mode: the file type in the bits of kUnixTypeMask, the permission bits below.
+// Every other host value is a DOS entry: a name in code page 437 of which only the last
+// component counts, and DOS attributes.
+inline constexpr uint8_t kHostMsDos = 0;
+inline constexpr uint8_t kHostUnix = 3;
+inline constexpr uint32_t kUnixTypeMask = 0170000;
+inline constexpr uint32_t kUnixRegular = 0100000;
+inline constexpr uint32_t kUnixDirectory = 0040000;
+// rwx for user, group and other: the only mode bits ever given to a file (never set-user-ID,
+// set-group-ID or sticky).
+inline constexpr uint32_t kUnixPermissionBits = 0777;
+// A part of a Unix path is at most this many bytes (the usual limit of a file name).
+inline constexpr std::size_t kUnixPartLimit = 255;
+
 inline constexpr std::size_t kEntryNameCapacity = os::kShortStringCapacity;
 
 // The fixed part of a block, as read at the block start (all 0 before a read).
@@ -74,6 +90,17 @@ struct FileBlockHeader {
   uint16_t name_size = 0;
   uint32_t attributes = 0;
 };
+
+// Whether the entry was made on a Unix host (its name a path, its attributes the Unix mode).
+inline bool IsUnixEntry(const FileBlockHeader& h) {
+  return h.host_system == kHostUnix;
+}
+// Whether the entry stands for a directory: by its Unix file type, or by the DOS attribute (a
+// Unix mode's bit 0x10 is the group's write permission).
+inline bool IsDirectoryEntry(const FileBlockHeader& h) {
+  return IsUnixEntry(h) ? (h.attributes & kUnixTypeMask) == kUnixDirectory
+                        : (h.attributes & kAttrDirectoryEntry) != 0;
+}
 
 // Interprets 32 bytes as a FileBlockHeader.
 FileBlockHeader ParseFileBlockHeader(const uint8_t* bytes);

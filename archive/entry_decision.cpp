@@ -59,6 +59,25 @@ bool IsWritableComponent(std::string_view component) {
   return true;
 }
 
+UnixPath SplitUnixPath(std::string_view entry_name) {
+  UnixPath path;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = entry_name.find('\\', start);
+    const std::string_view part = entry_name.substr(
+        start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!IsWritableComponent(part) || part.size() > kUnixPartLimit) {
+      path.parts.clear();
+      return path;
+    }
+    path.parts.emplace_back(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  path.ok = true;
+  return path;
+}
+
 EntryDecision DecideEntry(const EntryFacts& facts) {
   // 1. No next volume can be reached, and a solid stream cannot go on past a gap in it or
   //    through data the engine cannot decrypt.
@@ -87,6 +106,8 @@ EntryDecision DecideEntry(const EntryFacts& facts) {
 
   // 7. The name.
   if (!facts.writable_name) return NotWritten(facts, EntryOutcome::kBadName, false);
+  // A link could lead anywhere, and a device file is no file to install.
+  if (facts.special_file) return NotWritten(facts, EntryOutcome::kSpecialFile, false);
   // Its file would take the place of the archive being read: the rest of it would be lost.
   if (facts.over_archive) return NotWritten(facts, EntryOutcome::kOverArchive, true);
 

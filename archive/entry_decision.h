@@ -19,13 +19,16 @@
 //   5. A selected entry of another version or encrypted cannot be given (not followed):
 //      passed over, or stream only in a solid archive. Another version is named first.
 //   6. A test run decodes every other entry without writing and checks it; names do not matter.
-//   7. A name that is empty, ".", ".." or holds a control byte is never written; a name that
-//      reaches the archive being read is not followed. Each is passed over, or stream only in a
-//      solid archive.
+//   7. A name that is empty, ".", ".." or holds a control byte is never written (of a Unix
+//      entry: a path with such a part), nor is a link or special file of a Unix entry; a name
+//      that reaches the archive being read is not followed. Each is passed over, or stream only
+//      in a solid archive.
 //   8. Every other entry is decoded and written.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/extract_engine.h"
 
@@ -41,7 +44,9 @@ struct EntryFacts {
   bool encrypted = false;
   bool other_version = false;  // the version needed to extract it is not 15
   bool directory = false;
-  bool writable_name = false;  // its last name component names a file of its own
+  bool writable_name = false;  // its last name component names a file of its own (of a Unix
+                               // entry: its whole path is one that stays below the destination)
+  bool special_file = false;   // a Unix entry of a link, a device or another special file
   bool over_archive = false;   // its file would take the place of the archive being read
 };
 
@@ -79,6 +84,17 @@ struct EntryDecision {
 // it, and the others would make a file whose name, listed, moves or recolours the terminal or
 // breaks the listing's lines.
 bool IsWritableComponent(std::string_view component);
+
+// The parts of the path of a Unix entry (its EntryName, "\" between parts) when every part is
+// one IsWritableComponent takes and at most kUnixPartLimit bytes long: a path that begins with a
+// separator (an absolute path), holds an empty part, "." or "..", would leave the destination
+// or name nothing, and is refused (ok false). The last part is the file's name, the others
+// the folders it lies in, from the destination down.
+struct UnixPath {
+  bool ok = false;
+  std::vector<std::string> parts;
+};
+UnixPath SplitUnixPath(std::string_view entry_name);
 
 // The one place where an entry's fate is decided (the rules above).
 EntryDecision DecideEntry(const EntryFacts& facts);

@@ -109,7 +109,24 @@ EntryFacts GatherFacts(ExtractRun& run) {
   facts.continued_from_previous = (h.flags & kFileContinuedFromPrevious) != 0;
   facts.encrypted = (h.flags & kFileEncrypted) != 0;
   facts.other_version = h.version != kExtractVersion;
-  facts.directory = (h.attributes & kAttrDirectoryEntry) != 0;
+  facts.directory = IsDirectoryEntry(h);
+  run.unix_path = {};
+  if (IsUnixEntry(h)) {
+    // A Unix entry keeps its whole path, its name's bytes as they are, and its mode.
+    const uint32_t type = h.attributes & kUnixTypeMask;
+    facts.special_file = type != 0 && type != kUnixRegular && type != kUnixDirectory;
+    // The mask that selects every entry selects every Unix entry too: a Unix name is no DOS name,
+    // and one such as "lib/libmint.so.1.2.3" holds more dots than "*.*" lets through the DOS way.
+    if (run.mask.view() == kSelectAll) facts.selected = true;
+    run.unix_path = SplitUnixPath(name);
+    facts.writable_name = run.unix_path.ok;
+    if (facts.writable_name && !run.test_only && run.staging != nullptr &&
+        run.unix_path.parts.size() == 1) {
+      run.final_name = run.unix_path.parts.back();
+      facts.over_archive = OverArchive(run, run.final_name);
+    }
+    return facts;
+  }
   const std::string_view component = LastComponent(name);
   facts.writable_name = IsWritableComponent(component);
   if (facts.writable_name && !run.test_only && run.staging != nullptr) {
@@ -163,10 +180,14 @@ EntryStep DealWithEntry(ExtractRun& run) {
   run.entry_crc = kCrc32Start;
   const EntryFacts facts = GatherFacts(run);
   EntryDecision decision = DecideEntry(facts);
-  if (decision.action == EntryAction::kDecode && decision.write &&
-      os::StageFileAt(*run.staging, LastComponent(run.reader.entry_name.view()), run.final_name) <
-          0) {
-    decision = OutputNotCreated(facts);
+  if (decision.action == EntryAction::kDecode && decision.write) {
+    const int staged =
+        run.unix_path.ok
+            ? os::StageUnixFile(*run.staging, run.unix_path.parts,
+                                run.reader.header.attributes & kUnixPermissionBits)
+            : os::StageFileAt(*run.staging, LastComponent(run.reader.entry_name.view()),
+                              run.final_name);
+    if (staged < 0) decision = OutputNotCreated(facts);
   }
   switch (decision.action) {
     case EntryAction::kStop:
@@ -412,6 +433,8 @@ std::string_view EntryOutcomeText(EntryOutcome outcome) {
       return "directory, not created";
     case EntryOutcome::kBadName:
       return "skipped: unusable name";
+    case EntryOutcome::kSpecialFile:
+      return "skipped: link or special file, not created";
     case EntryOutcome::kOverArchive:
       return "not followed: its name is the archive file being read";
     case EntryOutcome::kCannotCreate:

@@ -97,7 +97,9 @@ enum class EntryOutcome : uint8_t {
   kContinued,         // passed over: continued from a previous volume
   kDirectory,         // passed over: a directory entry (directories are never made)
   kBadName,           // never written: last name component empty, ".", ".." or holds a
-                      // control byte (IsWritableComponent)
+                      // control byte (IsWritableComponent); of a Unix entry, a path with such
+                      // a part, or one that begins with "/" (IsWritableUnixPath)
+  kSpecialFile,       // never written: a Unix entry of a link, a device or another special file
   kOverArchive,       // never written: its name reaches the archive file being read (result 2)
   kCannotCreate,      // passed over: the output file cannot be created (result 5)
   kFailed,            // the run ended during this entry; the run's result says why

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/archive_format.h"
+#include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "decode/decoder.h"
 #include "os/short_string.h"
@@ -45,6 +46,7 @@ struct ExtractRun {
   uint32_t packed_remaining = 0;  // PackedRemaining
   uint32_t entry_crc = 0;         // EntryCrc
   std::string final_name;     // the current entry's name in the destination, as the system takes it
+  UnixPath unix_path;         // the current entry's path when it is a Unix entry (ok false else)
   bool write_failed = false;  // the system took fewer bytes than handed over (a full disk)
   // Stored entries move through this buffer, apart from DecoderWork (see CopyStored).
   std::unique_ptr<std::array<uint8_t, kStoredChunk>> copy_buffer;

@@ -29,6 +29,19 @@ bool IsSafeGroupName(const os::ShortString& name) {
   return true;
 }
 
+bool IsSafeLeadName(const os::ShortString& name) {
+  const std::string_view text = name.view();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('/', start);
+    const std::string_view part =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!IsSafeGroupName(os::ShortString(part))) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 PackageFault CheckPackageGroup(const uint8_t* image, int32_t size, int32_t offset,
                                PackageGroup& group) {
   // A header with a check that fails is damaged, whatever its fields would say on their own.
@@ -43,7 +56,7 @@ PackageFault CheckPackageGroup(const uint8_t* image, int32_t size, int32_t offse
     return PackageFault::kGroupDamaged;
   }
   if (!IsSafeGroupName(group.first_name)) return PackageFault::kUnsafeFirstName;
-  if (!IsSafeGroupName(group.second_name)) return PackageFault::kUnsafeSecondName;
+  if (!IsSafeLeadName(group.second_name)) return PackageFault::kUnsafeSecondName;
   return PackageFault::kNone;
 }
 

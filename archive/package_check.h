@@ -11,6 +11,8 @@
 //     (":"), or a control byte, below 0x20 or DEL (a NUL would cut the name the system sees; the
 //     others would steer the terminal of whoever lists the directory), as entry names do not.
 // Such names would write outside the group directory or name another file than the one shown.
+// The one exception: a second name may be the relative path of a Unix entry, parts joined by "/"
+// ("bin/qv"), each part a name as above (IsSafeLeadName).
 
 #include <cstdint>
 
@@ -36,6 +38,9 @@ struct PackageCheck {
 
 // True when name may stand as a file name inside a group directory (rules above).
 bool IsSafeGroupName(const os::ShortString& name);
+// The same for a second name (a lead file), which may also be a relative path with "/" between
+// parts that are each a safe name.
+bool IsSafeLeadName(const os::ShortString& name);
 
 // Checks the one group whose header starts at offset, by the rules above, and fills group as far
 // as it could be read. Only the header's bytes are read: a caller that reads the image in pieces

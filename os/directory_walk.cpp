@@ -41,8 +41,13 @@ int OpenHostDirectory(const std::string& host_path) {
 }
 
 SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool create) {
+  return OpenSubDirectoryNamed(parent_fd, platform::HostNameAt(parent_fd, dos_name), create);
+}
+
+SubDirectory OpenSubDirectoryNamed(int parent_fd, const std::string& host_name, bool create) {
   SubDirectory sub;
-  sub.host_name = platform::HostNameAt(parent_fd, dos_name);
+  sub.host_name = host_name;
+  bool made = false;
   if (sub.host_name.empty() || sub.host_name == "." || sub.host_name == "..") return sub;
   const char* name = sub.host_name.c_str();
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -50,6 +55,7 @@ SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool cre
     if (fd >= 0) {
       sub.state = SubDirectoryState::kOpened;
       sub.fd = fd;
+      sub.made = made;
       return sub;
     }
     struct stat info;
@@ -63,7 +69,11 @@ SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool cre
       sub.state = SubDirectoryState::kMissing;
       return sub;
     }
-    if (::mkdirat(parent_fd, name, kNewDirectoryMode) != 0 && errno != EEXIST) return sub;
+    if (::mkdirat(parent_fd, name, kNewDirectoryMode) == 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      return sub;
+    }
     platform::ForgetDirectoryListing();
   }
   return sub;

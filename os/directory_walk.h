@@ -33,10 +33,14 @@ struct SubDirectory {
   SubDirectoryState state = SubDirectoryState::kFailed;
   int fd = -1;            // kOpened: the directory's handle, the caller's to close
   std::string host_name;  // the name it has (or would have) in the parent, as the system takes it
+  bool made = false;      // kOpened: this call made it
 };
 
 // Opens the sub-directory dos_name (one component) of the directory open as parent_fd, never
 // through a link; with create, makes it first when nothing stands at the name.
 SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool create);
+// The same for a name whose bytes are the folder's own (a folder of a Unix entry): no
+// code-page mapping, no search for another letter case.
+SubDirectory OpenSubDirectoryNamed(int parent_fd, const std::string& host_name, bool create);
 
 }  // namespace os

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "os/directory_walk.h"
 #include "os/temporary_name.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_listing.h"
@@ -31,10 +32,27 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
+// The handle of the directory a staged file goes to.
+int FolderFd(const StagingDirectory& staging, int folder) {
+  return folder < 0 ? staging.parent_fd : staging.folders[static_cast<std::size_t>(folder)].fd;
+}
+
+// Closes the folders of Unix entries, removing those the staging made that are still empty
+// (the deepest first): a group that failed leaves no folder of its own behind.
+void CloseFolders(StagingDirectory& staging) {
+  for (auto it = staging.folders.rbegin(); it != staging.folders.rend(); ++it) {
+    if (it->made) ::unlinkat(FolderFd(staging, it->parent), it->name.c_str(), AT_REMOVEDIR);
+  }
+  for (StagedFolder& folder : staging.folders)
+    CloseIfOpen(folder.fd);
+  staging.folders.clear();
+}
+
 // Removes the staging directory (emptied first) and forgets it.
 void RemoveStaging(StagingDirectory& staging) {
   if (staging.fd >= 0) platform::EmptyDirectoryAt(staging.fd);
   ::unlinkat(staging.parent_fd, staging.name.c_str(), AT_REMOVEDIR);
+  CloseFolders(staging);
   platform::ForgetFileInProgress(staging.note);
   CloseIfOpen(staging.fd);
   staging.note = -1;
@@ -44,30 +62,33 @@ void RemoveStaging(StagingDirectory& staging) {
   platform::ForgetDirectoryListing();
 }
 
+// Where a staged file goes and how it is made.
+struct StagePlace {
+  int folder = -1;  // StagedEntry::folder
+  bool is_lead = false;
+  bool own_mode = false;
+  mode_t mode = kNewFileMode;
+};
+
 // StageFileAt without noting a refusal.
-int CreateStagedFile(StagingDirectory& staging, std::string_view dos_component,
+int CreateStagedFile(StagingDirectory& staging, const StagePlace& place,
                      const std::string& final_name) {
   if (staging.fd < 0 || staging.open_fd >= 0) return -1;
   struct stat standing;
   // A directory at the final name takes no file: nothing would ever be put in place there.
-  if (::fstatat(staging.parent_fd, final_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (::fstatat(FolderFd(staging, place.folder), final_name.c_str(), &standing,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISDIR(standing.st_mode)) {
     return -1;
   }
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = TemporaryName();
     const int fd = ::openat(staging.fd, temporary.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, place.mode);
     if (fd >= 0) {
       staging.open_fd = fd;
-      staging.open_entry = {std::move(temporary), final_name};
-      // The lead is known by its DOS name; whether this file is it, by its own.
-      if (!staging.lead.empty() && platform::SameNameNoCase(dos_component, staging.lead)) {
-        staging.open_entry.final_name = final_name;
-        staging.open_is_lead = true;
-      } else {
-        staging.open_is_lead = false;
-      }
+      staging.open_entry = {std::move(temporary), final_name, place.folder, place.own_mode};
+      staging.open_is_lead = place.is_lead;
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -117,8 +138,49 @@ std::string StagedFinalName(const StagingDirectory& staging, std::string_view do
 
 int StageFileAt(StagingDirectory& staging, std::string_view dos_component,
                 const std::string& final_name) {
-  const int fd = CreateStagedFile(staging, dos_component, final_name);
+  StagePlace place;
+  // The lead is known by its DOS name; whether this file is it, by its own.
+  place.is_lead = !staging.lead.empty() && platform::SameNameNoCase(dos_component, staging.lead);
+  const int fd = CreateStagedFile(staging, place, final_name);
   if (fd < 0 && staging.refused_name.empty()) staging.refused_name = final_name;
+  return fd;
+}
+
+int StageUnixFile(StagingDirectory& staging, const std::vector<std::string>& parts, uint32_t mode) {
+  if (parts.empty() || staging.fd < 0) return -1;
+  StagePlace place;
+  std::string path;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!path.empty()) path += '/';
+    path += parts[i];
+    int found = -1;
+    for (std::size_t f = 0; f < staging.folders.size(); ++f) {
+      if (staging.folders[f].path == path) found = static_cast<int>(f);
+    }
+    if (found < 0) {
+      // A link or a file at a folder's name stops the walk: the file is not written.
+      const SubDirectory sub =
+          OpenSubDirectoryNamed(FolderFd(staging, place.folder), parts[i], true);
+      if (sub.state != SubDirectoryState::kOpened) {
+        if (staging.refused_name.empty()) staging.refused_name = path;
+        return -1;
+      }
+      staging.folders.push_back({path, sub.fd, place.folder, parts[i], sub.made});
+      found = static_cast<int>(staging.folders.size() - 1);
+    }
+    place.folder = found;
+  }
+  if (!path.empty()) path += '/';
+  path += parts.back();
+  // The lead of a group may name a path; "\" and "/" both separate its parts.
+  std::string lead = staging.lead;
+  for (char& c : lead)
+    if (c == '\\') c = '/';
+  place.is_lead = !lead.empty() && lead == path;
+  place.own_mode = true;
+  place.mode = static_cast<mode_t>(mode & kPermissionBits);
+  const int fd = CreateStagedFile(staging, place, parts.back());
+  if (fd < 0 && staging.refused_name.empty()) staging.refused_name = path;
   return fd;
 }
 
@@ -135,7 +197,17 @@ bool FinishStagedFile(StagingDirectory& staging) {
   }
   staging.open_fd = -1;
   if (staging.open_is_lead) staging.lead_written = true;
-  const std::string folded = Folded(staging.open_entry.final_name);
+  // Files of Unix entries are known by their exact path (which no DOS name holds: it begins
+  // with "/"), every other file by its name in any letter case.
+  std::string folded;
+  if (staging.open_entry.own_mode) {
+    if (staging.open_entry.folder >= 0) {
+      folded = staging.folders[static_cast<std::size_t>(staging.open_entry.folder)].path;
+    }
+    folded = "/" + folded + "/" + staging.open_entry.final_name;
+  } else {
+    folded = Folded(staging.open_entry.final_name);
+  }
   const auto it = staging.by_folded.find(folded);
   if (it == staging.by_folded.end()) {
     staging.by_folded.emplace(folded, staging.entries.size());
@@ -167,24 +239,30 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
   // has moved; a regular file hands its permission bits on.
   for (const StagedEntry& entry : staging.entries) {
     struct stat info;
-    if (::fstatat(parent, entry.final_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const int folder = FolderFd(staging, entry.folder);
+    if (::fstatat(folder, entry.final_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
       commit.failed_name = entry.final_name;
       return commit;
     }
     // Only a file of the installing user's own hands its bits on: whoever else may write the
     // directory could otherwise have a file of theirs make the installed one writable by all.
-    if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+    // A file of a Unix entry says its mode itself.
+    if (!entry.own_mode && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
       (void)::fchmodat(staging.fd, entry.temporary.c_str(), info.st_mode & kPermissionBits, 0);
     }
   }
   for (const StagedEntry& entry : staging.entries) {
-    if (::renameat(staging.fd, entry.temporary.c_str(), parent, entry.final_name.c_str()) != 0) {
+    if (::renameat(staging.fd, entry.temporary.c_str(), FolderFd(staging, entry.folder),
+                   entry.final_name.c_str()) != 0) {
       RemoveStaging(staging);
       return commit;
     }
   }
-  if (!staging.lead.empty() && !staging.lead_written) {
+  // A lead that names a path (of a Unix entry) is left alone: its folders would have to be
+  // walked again, and an old file there is no DOS-named lead of an earlier release.
+  if (!staging.lead.empty() && !staging.lead_written &&
+      staging.lead.find_first_of("/\\") == std::string::npos) {
     const std::string lead = platform::HostNameAt(parent, staging.lead);
     struct stat info;
     if (::fstatat(parent, lead.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))

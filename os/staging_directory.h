@@ -17,7 +17,9 @@
 // "readme.txt" replaces an existing "README.TXT", and of two staged files whose names differ
 // only in case the later replaces the earlier. A file that replaces an existing regular file of
 // the installing user's takes over that file's permission bits (never set-user-ID, set-group-ID
-// or sticky); any other file gets 0666 less the umask.
+// or sticky); any other file gets 0666 less the umask. A file of a Unix entry is the exception:
+// it has its own mode less the umask, whatever it replaces, and it may lie in folders below the
+// parent (StageUnixFile), made as needed and reached without following a link.
 //
 // One file of the group can be named as its lead (the documentation source of a documentation
 // group): its handle stays open, so that what was written can be read again after the commit
@@ -34,6 +36,18 @@ namespace os {
 struct StagedEntry {
   std::string temporary;   // its name in the staging directory
   std::string final_name;  // its name in the parent directory, as the system takes it
+  int folder = -1;         // the folder (StagingDirectory::folders) it goes to; -1: the parent
+  bool own_mode = false;   // it carries its own mode, which stays when it replaces a file
+};
+
+// A folder below the parent that files of Unix entries go to, opened (or made) without
+// following a link on the way.
+struct StagedFolder {
+  std::string path;   // its path below the parent, parts separated by "/"
+  int fd = -1;        // its handle, open while staging
+  int parent = -1;    // the folder it lies in; -1: the parent directory
+  std::string name;   // its name there
+  bool made = false;  // this staging made it
 };
 
 struct StagingDirectory {
@@ -52,6 +66,9 @@ struct StagingDirectory {
   bool open_is_lead = false;
   std::string dropped_name;  // the final name of the file last given up, for a failure's report
   std::string refused_name;  // the final name of the first file that could not be staged
+  // The folders opened for files of Unix entries, each after the one it lies in. Those the
+  // staging made are removed again when it ends while they are empty (a group that failed).
+  std::vector<StagedFolder> folders;
 };
 
 // Makes a fresh staging directory in the directory open as parent_fd (which must stay open until
@@ -70,6 +87,14 @@ std::string StagedFinalName(const StagingDirectory& staging, std::string_view do
 // file is written at a time.
 int StageFileAt(StagingDirectory& staging, std::string_view dos_component,
                 const std::string& final_name);
+// Creates the temporary file for a file of a Unix entry, whose path parts (as the system takes
+// them, bytes as they are; the last is the file's name) lead from the parent down: every folder
+// on the way is opened, or made when nothing stands at its name, never through a link. mode: its
+// permission bits (at most 0777; the umask takes off what the user withholds), which it keeps
+// when it replaces a file. Returns its handle, or -1 when it cannot be created, also when a
+// link or anything but a directory stands at a folder's name on the way (refused_name is then
+// the path up to it, when it is the first refusal).
+int StageUnixFile(StagingDirectory& staging, const std::vector<std::string>& parts, uint32_t mode);
 // The file being written is complete: its handle is closed (a lead file's is kept open as the
 // staging's lead_fd). Returns false when the close failed; the file is dropped then.
 bool FinishStagedFile(StagingDirectory& staging);

@@ -78,7 +78,7 @@ Bytes BuildArchive(const std::vector<TestBlock>& blocks, uint16_t main_flags,
     Put16(out, header_size);
     Put32(out, static_cast<uint32_t>(b.packed_size >= 0 ? b.packed_size : b.data.size()));
     Put32(out, static_cast<uint32_t>(b.unpacked_size >= 0 ? b.unpacked_size : b.data.size()));
-    out.push_back(0);  // host system
+    out.push_back(b.host);
     Put32(out, static_cast<uint32_t>(b.crc >= 0 ? b.crc : Crc32Of(b.data)));
     Put32(out, b.stamp);
     out.push_back(b.version);

@@ -25,6 +25,7 @@ struct TestBlock {
   uint8_t version = 15;
   uint8_t method = 0x30;
   uint32_t attributes = 0x20;
+  uint8_t host = 0;            // host system: 0 MS-DOS, 3 Unix (attributes then the mode)
   int64_t header_size = -1;    // -1: 32 + name size
   int64_t packed_size = -1;    // -1: data size
   int64_t unpacked_size = -1;  // -1: data size

@@ -312,5 +312,39 @@ TEST(IsWritableComponent, NoEmptyDotOrControlByteName) {
   }
 }
 
+// The path of a Unix entry (EntryName: "/" already turned into "\\") is taken only when every
+// part of it is a name of its own below the destination.
+TEST(SplitUnixPath, EveryPartANameBelowTheDestination) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> parts;  // empty: refused
+  };
+  const std::string longest(kUnixPartLimit, 'p');
+  const Case cases[] = {
+      {"tool", {"tool"}},
+      {"bin\\mintleaf", {"bin", "mintleaf"}},
+      {"a\\b\\c\\d.txt", {"a", "b", "c", "d.txt"}},
+      {"m\xC3\xBCnze\\\xE2\x82\xAC", {"m\xC3\xBCnze", "\xE2\x82\xAC"}},  // UTF-8 as it is
+      {"...\\.x", {"...", ".x"}},
+      {longest + "\\" + longest, {longest, longest}},
+      {"", {}},
+      {"\\etc\\passwd", {}},  // absolute
+      {"a\\\\b", {}},         // empty part
+      {"a\\", {}},
+      {".\\a", {}},
+      {"a\\.\\b", {}},
+      {"..\\a", {}},
+      {"a\\..\\..\\b", {}},
+      {"a\\..", {}},
+      {"a\\b\x1b[2J", {}},  // control byte
+      {std::string("a\\b\0c", 5), {}},
+  };
+  for (const Case& c : cases) {
+    const UnixPath path = SplitUnixPath(c.name);
+    EXPECT_EQ(path.ok, !c.parts.empty()) << ::testing::PrintToString(c.name);
+    EXPECT_EQ(path.parts, c.parts) << ::testing::PrintToString(c.name);
+  }
+}
+
 }  // namespace
 }  // namespace archive

@@ -774,3 +774,145 @@ TEST(ExtractArchiveDeathTest, SystemErrorsAreRuntimeErrorsWithTheirIoNumber) {
 
 }  // namespace
 }  // namespace archive
+
+namespace archive {
+namespace {
+
+// A stored entry made on a Unix host: its path and its mode.
+TestBlock UnixEntry(const std::string& name, uint32_t mode, const std::string& text = "unix") {
+  TestBlock block = Stored(name, text);
+  block.host = kHostUnix;
+  block.attributes = mode;
+  return block;
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// The umask a test runs with, given back at its end.
+struct UmaskFor {
+  explicit UmaskFor(mode_t mask) : kept(::umask(mask)) {}
+  ~UmaskFor() { ::umask(kept); }
+  mode_t kept;
+};
+
+// Regression: every entry went to the destination under its last component, so a Unix tree came
+// out flat and without its modes. A Unix entry keeps its path (folders made as needed) and its
+// permission bits less the umask, never set-user-ID, set-group-ID or sticky; a path that would
+// leave the destination, or names a link or device, is never written; a DOS entry with the very
+// same bytes still takes its last component.
+TEST(ExtractArchive, UnixEntriesKeepTheirPathsAndModes) {
+  struct Case {
+    TestBlock block;
+    EntryOutcome outcome;
+    const char* written;  // where it lands below out/, or nullptr
+    mode_t mode;          // its mode there
+  };
+  TestBlock dos = Stored("dos/path/NAME.TXT", "dos");
+  const std::string long_name(kUnixPartLimit, 'L');  // the longest part
+  const std::string utf8_name = "m\xC3\xBCnze/\xE2\x82\xAC.txt";
+  const Case cases[] = {
+      {UnixEntry("bin/mintleaf", 0100755), EntryOutcome::kWritten, "bin/mintleaf", 0755},
+      {UnixEntry("share/doc/deep/readme", 0100644), EntryOutcome::kWritten, "share/doc/deep/readme",
+       0644},
+      {UnixEntry("bin/suid", 0106777), EntryOutcome::kWritten, "bin/suid", 0755},
+      {UnixEntry("sticky", 01666), EntryOutcome::kWritten, "sticky", 0644},
+      {UnixEntry("private", 0100600), EntryOutcome::kWritten, "private", 0600},
+      {UnixEntry(utf8_name, 0100640), EntryOutcome::kWritten, "m\xC3\xBCnze/\xE2\x82\xAC.txt",
+       0640},
+      {UnixEntry("Mixed\\Case", 0100644), EntryOutcome::kWritten, "Mixed/Case", 0644},
+      {UnixEntry("../evil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("/tmp/evil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("a//evil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("a/./evil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("a/../../evil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("a/evil/", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry("a/e\x1bvil", 0100644), EntryOutcome::kBadName, nullptr, 0},
+      {UnixEntry(long_name, 0100644), EntryOutcome::kWritten, long_name.c_str(), 0644},
+      {UnixEntry("link", 0120777, "/etc/passwd"), EntryOutcome::kSpecialFile, nullptr, 0},
+      {UnixEntry("device", 0020644), EntryOutcome::kSpecialFile, nullptr, 0},
+      {UnixEntry("fifo", 0010644), EntryOutcome::kSpecialFile, nullptr, 0},
+      {UnixEntry("emptydir", 0040755, ""), EntryOutcome::kDirectory, nullptr, 0},
+      {dos, EntryOutcome::kWritten, "NAME.TXT", 0644},
+      // The very bytes of a Unix entry above, as a DOS entry: its last component only.
+      {Stored("share/doc/deep/readme", "dos readme"), EntryOutcome::kWritten, "readme", 0644},
+  };
+  for (uint16_t main_flags : {uint16_t{0}, kMainFlagSolid}) {
+    SCOPED_TRACE(main_flags);
+    const UmaskFor umask(022);
+    std::vector<TestBlock> blocks;
+    for (const Case& c : cases)
+      blocks.push_back(c.block);
+    Scratch s;
+    Recorder recorder;
+    EXPECT_EQ(s.Extract(BuildArchive(blocks, main_flags)), kExtractOk);
+    ASSERT_EQ(recorder.details.size(), std::size(cases));
+    Names expected_files;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const EntryOutcome outcome = recorder.details[i].outcome;
+      if (main_flags != 0 && c.outcome != EntryOutcome::kWritten &&
+          c.outcome != EntryOutcome::kDirectory) {
+        EXPECT_EQ(outcome, EntryOutcome::kStreamOnly) << c.block.name;
+        EXPECT_EQ(recorder.details[i].reason, c.outcome) << c.block.name;
+      } else {
+        EXPECT_EQ(outcome, c.outcome) << c.block.name;
+      }
+      if (c.written == nullptr) continue;
+      expected_files.push_back(c.written);
+      EXPECT_EQ(ModeOf(s.out() / c.written), c.mode) << c.written;
+      EXPECT_EQ(Text(ReadBytes(s.out() / c.written)), Text(c.block.data)) << c.written;
+    }
+    Names written;
+    for (const std::string& name : s.Written()) {
+      if (!std::filesystem::is_directory(s.out() / name)) written.push_back(name);
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(written, expected_files);
+    EXPECT_FALSE(std::filesystem::exists(s.out() / "emptydir"));
+    EXPECT_TRUE(s.Outside().empty());
+  }
+}
+
+// Regression: a link planted at a folder's name would lead a Unix entry's file anywhere. The
+// folder walk never follows it: the entry is not written and the run says so (result 5), and
+// nothing appears where the link points; a file at a folder's name stops the entry the same way.
+TEST(ExtractArchive, UnixEntryDoesNotFollowALinkAtAFolderName) {
+  Scratch s;
+  std::filesystem::create_directory(s.root() / "elsewhere");
+  std::filesystem::create_directory_symlink(s.root() / "elsewhere", s.out() / "bin");
+  archive_test::WriteBytes(s.out() / "etc", ToBytes("a file"));
+  Recorder recorder;
+  EXPECT_EQ(s.Extract(BuildArchive({UnixEntry("bin/tool", 0100755), UnixEntry("etc/x", 0100644),
+                                    UnixEntry("ok/fine", 0100644)})),
+            kExtractDataError);
+  EXPECT_TRUE(std::filesystem::is_empty(s.root() / "elsewhere"));
+  ASSERT_EQ(recorder.details.size(), 3u);
+  EXPECT_EQ(recorder.details[0].outcome, EntryOutcome::kCannotCreate);
+  EXPECT_EQ(recorder.details[1].outcome, EntryOutcome::kCannotCreate);
+  EXPECT_EQ(recorder.details[2].outcome, EntryOutcome::kWritten);
+  EXPECT_EQ(Text(ReadBytes(s.out() / "etc")), "a file");
+  EXPECT_TRUE(std::filesystem::exists(s.out() / "ok/fine"));
+}
+
+// A Unix entry says its mode: it wins over the bits of the file it replaces, which a DOS entry
+// keeps.
+TEST(ExtractArchive, UnixEntryModeWinsOverTheReplacedFile) {
+  const UmaskFor umask(022);
+  Scratch s;
+  archive_test::WriteBytes(s.out() / "tool", ToBytes("old"));
+  archive_test::WriteBytes(s.out() / "KEEP.CFG", ToBytes("old"));
+  ::chmod((s.out() / "tool").c_str(), 0600);
+  ::chmod((s.out() / "KEEP.CFG").c_str(), 0600);
+  EXPECT_EQ(s.Extract(BuildArchive({UnixEntry("tool", 0100755), Stored("KEEP.CFG", "new")})),
+            kExtractOk);
+  EXPECT_EQ(ModeOf(s.out() / "tool"), 0755u);
+  EXPECT_EQ(Text(ReadBytes(s.out() / "tool")), "unix");
+  EXPECT_EQ(ModeOf(s.out() / "KEEP.CFG"), 0600u);
+}
+
+}  // namespace
+}  // namespace archive

@@ -98,9 +98,19 @@ TEST(CheckPackageGroups, RefusesNamesThatLeaveTheGroupDirectory) {
     EXPECT_EQ(check.group_number, 2);
     EXPECT_EQ(check.offset, 4 + kGroupHeaderSize);
 
+    // A lead may be a relative path of safe parts ("A/B"), nothing else of these.
+    if (name == "A/B") continue;
     Bytes second = PackageImage({{"1.PAK", name, {}}});
     EXPECT_EQ(CheckPackageGroups(second.data(), Size(second)).fault,
               PackageFault::kUnsafeSecondName);
+  }
+  // The lead of a Unix entry may name its path, of names that are each safe.
+  for (const char* name : {"bin/qv", "a/b/c.txt", "A/B"}) {
+    EXPECT_TRUE(IsSafeLeadName(os::ShortString(name))) << name;
+  }
+  for (const char* name :
+       {"bin/", "/bin", "a//b", "a/../b", "../x", "a/./b", "a\\b", "C:/x", "a/\x1b"}) {
+    EXPECT_FALSE(IsSafeLeadName(os::ShortString(name))) << name;
   }
   for (const char* name : {"A", "...", "A..B", "$8101.PAK", "READ.ME", "~X{1}.TXT"}) {
     EXPECT_TRUE(IsSafeGroupName(os::ShortString(name))) << name;

@@ -20,10 +20,18 @@ fail() { echo "missing_fixtures_e2e: $*" >&2; failures=$((failures + 1)); }
 programs=("$bin"/test_*)
 [ ${#programs[@]} -gt 0 ] || fail "no test programs in $bin"
 missing_reported=0
+# The programs run side by side (each in its own scratch folders, as under ctest): one after the
+# other they take longer than a test may under the sanitizers.
+jobs=$(nproc 2>/dev/null || echo 2)
+for program in "${programs[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  name=$(basename "$program")
+  ( code=0; "$program" >"$work/$name.log" 2>&1 || code=$?; echo "$code" >"$work/$name.code" ) &
+done
+wait
 for program in "${programs[@]}"; do
   name=$(basename "$program")
-  code=0
-  "$program" >"$work/$name.log" 2>&1 || code=$?
+  code=$(cat "$work/$name.code")
   if [ "$code" -ne 0 ] && [ "$code" -ne 1 ]; then
     fail "$name ended with code $code (a crash?)"
     tail -n 20 "$work/$name.log" >&2

@@ -172,3 +172,38 @@ TEST_F(StagingDirectoryTest, AnEndingSignalRemovesTheStagingDirectoryByItsHandle
 }
 
 }  // namespace
+
+namespace {
+
+// Files of Unix entries lie in folders below the parent. A group that is discarded leaves none
+// of the folders it made (and every folder that stood before, with what it held); a committed
+// one has its files at their paths, and the lead may name such a path.
+TEST_F(StagingDirectoryTest, UnixFilesGoToTheirFoldersAndADiscardRemovesTheFoldersItMade) {
+  fs::create_directory(root_ / "bin");
+  {
+    os::StagingDirectory staging;
+    ASSERT_TRUE(os::OpenStaging(fd_, {}, staging));
+    const int fd = os::StageUnixFile(staging, {"bin", "new", "deeper", "tool"}, 0755);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(os::FinishStagedFile(staging));
+    ASSERT_GE(os::StageUnixFile(staging, {"other", "file"}, 0644), 0);
+    os::DiscardStaging(staging);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"bin"});
+  {
+    os::StagingDirectory staging;
+    ASSERT_TRUE(os::OpenStaging(fd_, "bin/new/tool", staging));
+    const int fd = os::StageUnixFile(staging, {"bin", "new", "tool"}, 0700);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(os::FileWrite(fd, "t", 1), 1);
+    ASSERT_TRUE(os::FinishStagedFile(staging));
+    EXPECT_TRUE(staging.lead_written);
+    ASSERT_TRUE(os::CommitStaging(staging).done);
+    EXPECT_GE(staging.lead_fd, 0);
+    os::DiscardStaging(staging);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"bin", "bin/new", "bin/new/tool"}));
+  EXPECT_EQ(Read(root_ / "bin/new/tool"), "t");
+}
+
+}  // namespace

@@ -259,16 +259,34 @@ TEST(PackArchive, RefusesANameTheInstallersMaskPassesOver) {
       EXPECT_TRUE(a.empty()) << c.name;
     }
   }
+}
 
+// Regression: `qpack a` stored "python3.11.elf" under a DOS name that the mask "*.*" passes
+// over, so `qpack x` (and the installer) then left it out with result 0. A name that is no DOS
+// name is stored as a Unix entry now, which the mask that selects everything selects, however
+// many dots it holds.
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(RunAddCommand, ANameWithManyDotsIsStoredSoThatItIsExtracted) {
   TempDir dir;
   std::ofstream(dir.path / "python3.11.elf") << "ELF";
+  fs::create_directories(dir.path / "tree/lib");
+  std::ofstream(dir.path / "tree/lib/libmint.so.1.2.3") << "SO";
   const std::string archive_path = (dir.path / "t.rar").string();
   std::ostringstream out, err;
-  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "python3.11.elf").string()}, out, err), 1);
-  EXPECT_NE(err.str().find("qpack: a: the entry name 'python3.11.elf' holds more than one dot"),
-            std::string::npos)
+  ASSERT_EQ(RunAddCommand({archive_path, (dir.path / "python3.11.elf").string(),
+                           (dir.path / "tree").string()},
+                          out, err),
+            0)
       << err.str();
-  EXPECT_FALSE(fs::exists(archive_path));
+  ASSERT_EQ(RunExtractCommand({archive_path, (dir.path / "out").string()}, out, err), 0)
+      << err.str();
+  EXPECT_EQ(ReadText(dir.path / "out/python3.11.elf"), "ELF");
+  EXPECT_EQ(ReadText(dir.path / "out/tree/lib/libmint.so.1.2.3"), "SO");
+  EXPECT_EQ(err.str().find("nothing was extracted"), std::string::npos) << err.str();
 }
 
 TEST(RatioText, RoundsToWholePercent) {

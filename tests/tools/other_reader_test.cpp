@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "archive/extract_engine.h"
 #include "shell_quote.h"
 #include "tools/archive/add_command.h"
+#include "tools/archive/archive_commands.h"
+#include "tools/bin/bin_commands.h"
 
 namespace tools {
 namespace {
@@ -152,6 +155,110 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
       }
     }
   }
+}
+
+// One file of a folder tree: its path below the tree, its mode and its content.
+struct TreeFile {
+  std::string path;
+  mode_t mode;
+  std::string text;
+};
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// Every regular file below root as "path mode content", sorted.
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const Bytes bytes = ReadBytes(entry.path());
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(ModeOf(entry.path())));
+    files.push_back(fs::relative(entry.path(), root).string() + " " + mode + " " +
+                    std::string(bytes.begin(), bytes.end()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Regression: qpack a took files only, and stored each under its last name as a DOS entry, so a
+// folder tree lost its folders and its execute bits. A tree packed with qpack a (stored and
+// solid) comes out of unar, of qpack x and of the installer (a package built from a manifest of
+// the same paths, through qpack bin extract) with the same paths, contents and modes, the umask
+// taken off as every reader does.
+TEST(OtherReader, AFolderTreeKeepsItsPathsAndModesInEveryReader) {
+  if (RunCommand("command -v unar").find("unar") == std::string::npos) {
+    GTEST_SKIP() << "unar is not installed";
+  }
+  const mode_t kept_umask = ::umask(022);
+  TempDir dir;
+  const std::vector<TreeFile> tree = {
+      {"bin/mintleaf", 0755, "#!/bin/sh\necho mintleaf\n"},
+      {"bin/private-tool", 0700, "#!/bin/sh\n"},
+      {"share/doc/deep/notes.txt", 0640, "notes\n"},
+      {"m\xC3\xBCnze-\xE2\x82\xAC.txt", 0600, "utf-8 name\n"},
+      {"README", 0644, "readme\n"},
+      {"group-writable.cfg", 0664, "group\n"},
+  };
+  const fs::path source = dir.path / "tree";
+  // The lead names a path: the installer takes it, and finds it among the group's files.
+  std::string manifest = "group 0 .\nlead bin/mintleaf\n";
+  std::vector<std::string> expected;
+  for (const TreeFile& f : tree) {
+    fs::create_directories((source / f.path).parent_path());
+    WriteBytes(source / f.path, Bytes(f.text.begin(), f.text.end()));
+    ASSERT_EQ(::chmod((source / f.path).c_str(), f.mode), 0);
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(f.mode & ~022));
+    expected.push_back(f.path + " " + mode + " " + f.text);
+    // The manifest names the same paths; the mode is each source's own.
+    manifest += "file " + f.path + " " + (source / f.path).string() + "\n";
+  }
+  std::sort(expected.begin(), expected.end());
+
+  for (bool solid : {false, true}) {
+    const std::string label = solid ? "best, solid" : "stored";
+    const fs::path archive_path = dir.path / (solid ? "tree_s.rar" : "tree.rar");
+    std::vector<std::string> args = {"--level", solid ? "best" : "store"};
+    if (solid) args.push_back("--solid");
+    args.push_back(archive_path.string());
+    args.push_back(source.string());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
+
+    const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
+    const std::string log = RunCommand("unar -q -o " + shell_quote::Quoted(by_unar.string()) + " " +
+                                       shell_quote::Quoted(archive_path.string()) + " 2>&1");
+    EXPECT_EQ(TreeOf(by_unar / "tree"), expected) << label << ": unar\n" << log;
+
+    const fs::path by_x = dir.path / ("x_" + archive_path.stem().string());
+    std::ostringstream x_out, x_err;
+    EXPECT_EQ(RunExtractCommand({archive_path.string(), by_x.string()}, x_out, x_err), 0)
+        << x_err.str();
+    EXPECT_EQ(TreeOf(by_x / "tree"), expected) << label << ": qpack x\n" << x_out.str();
+  }
+
+  const fs::path manifest_path = dir.path / "tree.manifest";
+  WriteBytes(manifest_path, Bytes(manifest.begin(), manifest.end()));
+  const fs::path package = dir.path / "tree.BIN";
+  std::ostringstream out, err;
+  ASSERT_EQ(BinBuild(manifest_path.string(), package.string(), out, err), 0) << err.str();
+  const fs::path installed = dir.path / "installed";
+  EXPECT_EQ(BinExtract(package.string(), installed.string(), out, err), 0) << err.str();
+  EXPECT_EQ(TreeOf(installed), expected) << out.str();
+  std::ostringstream verified;
+  EXPECT_EQ(BinVerify(package.string(), verified, err), 0) << verified.str() << err.str();
+  std::ostringstream listing;
+  EXPECT_EQ(BinList(package.string(), listing, err), 0);
+  EXPECT_NE(listing.str().find("-rwxr-xr-x bin/mintleaf"), std::string::npos) << listing.str();
+  EXPECT_NE(listing.str().find("-rw-rw-r-- group-writable.cfg"), std::string::npos)
+      << listing.str();
+  ::umask(kept_umask);
 }
 
 }  // namespace

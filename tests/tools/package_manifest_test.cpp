@@ -76,7 +76,7 @@ TEST(PackageManifest, LevelsAndSolidGroups) {
 
 TEST(PackageManifest, SyntaxErrorsNameTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"group 0 .\nlead A\nfile A\n", "m.txt:3: expected: file NAME SOURCE"},
+      {"group 0 .\nlead A\nfile A\n", "m.txt:3: expected: file NAME SOURCE [mode OCTAL]"},
       {"lead A\n", "m.txt:1: 'lead' before the first group line"},
       {"group x .\n", "m.txt:1: the component must be a number from 0 to 7, not 'x'"},
       {"group 1 BIN\n",
@@ -105,16 +105,22 @@ TEST(PackageManifest, SyntaxErrorsNameTheLine) {
 TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallNamingTheGroup) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"group 8 .\nlead A.TXT\nfile A.TXT a\n", "component 8 is above 7"},
-      {"group 1 .\nlead LONGFILENAME.TXT\nfile LONGFILENAME.TXT a\n", "is not an 8.3 file name"},
-      {"group 1 .\nlead A.TEXT\nfile A.TEXT a\n", "is not an 8.3 file name"},
+      {"group 1 .\nlead LONGFILENAME.TXT\nfile LONGFILENAME.TXT a\n",
+       "the lead 'LONGFILENAME.TXT' is longer than 12 bytes, which is all the group header holds"},
+      {"group 1 .\nlead A.TEXT\nfile A.TXT a\n", "the lead file A.TEXT is not among its files"},
       {"group 1 .\nlead A B\nfile A.TXT a\n", "expected: lead NAME"},
       {"group 1 .\nlead B.TXT\nfile A.TXT a\n", "the lead file B.TXT is not among its files"},
       {"group 1 .\nfile A.TXT a\n", "no lead line"},
       {"group 1 .\nlead A.TXT\nfile A.TXT a\nfile a.txt b\n", "two files named 'a.txt'"},
       {"group 1 .\nlead 1.PAK\nfile 1.pak a\n",
        "'1.pak' is the name under which the group's archive is unpacked"},
-      {"group 1 .\nlead ..\nfile .. a\n", "is not an 8.3 file name"},
-      {"group 1 .\nlead A\\B\nfile A\\B a\n", "is not an 8.3 file name"},
+      {"group 1 .\nlead ..\nfile .. a\n", "m.txt:6: the path '..' holds the part \"..\""},
+      {"group 1 .\nlead A\\B\nfile A\\B a\n",
+       "m.txt:6: the path 'A\\B' holds a \"\\\" (write \"/\" between its parts)"},
+      {"group 1 .\nlead bin/x\nfile bin/x a\nfile BIN/x b\nfile bin/x c\n",
+       "two files named 'bin/x'"},
+      {"group 1 DOCUMENT doc\nlead d/G.SRC\nfile d/G.SRC a\n",
+       "the lead of a documentation group must be a name, not the path 'd/G.SRC'"},
   };
   for (const auto& [text, message] : cases) {
     PackageManifest m;
@@ -146,21 +152,19 @@ TEST(PackageManifest, NamesWithCodePageLettersAreTakenAndOthersRefusedSayingWhy)
     EXPECT_TRUE(CheckManifest(m, error)) << typed << ": " << error;
     EXPECT_EQ(PackageFileName(typed), package) << typed;
   }
+  // A name that is no 8.3 name, or has characters without a code page 437 form, is no DOS
+  // entry: it is a Unix entry, written under its UTF-8 bytes.
+  for (const std::string typed : {"CAFł.TXT", "€URO.TXT", "LONGNAMÉS.TXT", "É.ÉÉÉÉ", "A£.TXT",
+                                  "A─B.TXT", "A+B.TXT", "A.B.C"}) {
+    PackageManifest m;
+    std::string error;
+    ASSERT_TRUE(Parse("group 0 .\nlead A.TXT\nfile A.TXT a\nfile " + typed + " b\n", m, error))
+        << error;
+    EXPECT_TRUE(CheckManifest(m, error)) << typed << ": " << error;
+    EXPECT_TRUE(m.groups[0].files[1].unix_entry) << typed;
+    EXPECT_FALSE(m.groups[0].files[0].unix_entry);
+  }
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"CAFł.TXT",
-       "'CAFł.TXT': the character 'ł' has no code page 437 form, the character set "
-       "of the installer's names"},
-      {"€URO.TXT",
-       "'€URO.TXT': the character '€' has no code page 437 form, the character set "
-       "of the installer's names"},
-      {"LONGNAMÉS.TXT",
-       "'LONGNAMÉS.TXT' is not an 8.3 file name: 9 characters before the dot, "
-       "at most 8"},
-      {"É.ÉÉÉÉ", "'É.ÉÉÉÉ' is not an 8.3 file name: 4 characters after the dot, at most 3"},
-      {"A£.TXT", "'A£.TXT' is not an 8.3 file name: the character '£' cannot stand in it"},
-      {"A─B.TXT", "'A─B.TXT' is not an 8.3 file name: the character '─' cannot stand in it"},
-      {"A+B.TXT", "'A+B.TXT' is not an 8.3 file name: the character '+' cannot stand in it"},
-      {"A.B.C", "'A.B.C' is not an 8.3 file name: it holds more than one dot"},
       // Bytes that are no text, and control characters, are shown as escapes, never as they
       // stand: a terminal would take them as commands. (Regression: printed raw.)
       {"\xC4.TXT", "'\\xc4.TXT' is not UTF-8 text"},
@@ -178,10 +182,61 @@ TEST(PackageManifest, NamesWithCodePageLettersAreTakenAndOthersRefusedSayingWhy)
   for (const auto& [typed, message] : refused) {
     PackageManifest m;
     std::string error;
-    ASSERT_TRUE(Parse("group 0 .\nlead A.TXT\nfile A.TXT a\nfile " + typed + " b\n", m, error));
-    EXPECT_FALSE(CheckManifest(m, error)) << typed;
-    EXPECT_EQ(error, "m.txt:1: group 1 (component 0, the target directory, lead A.TXT): " + message)
-        << typed;
+    EXPECT_FALSE(Parse("group 0 .\nlead A.TXT\nfile A.TXT a\nfile " + typed + " b\n", m, error));
+    EXPECT_EQ(error, "m.txt:4: " + message) << typed;
+  }
+}
+
+// Unix entries: a path in UTF-8 with an optional mode, refused with the line when it would leave
+// the group's directory or name nothing.
+TEST(PackageManifest, UnixPathsWithModesAndTheirErrorsByLine) {
+  PackageManifest m;
+  std::string error;
+  ASSERT_TRUE(
+      Parse("group 0 .\n"
+            "lead bin/mintleaf\n"
+            "file bin/mintleaf src mode 755\n"
+            "file share/doc/Read Me.txt  payload/read me.txt\n"
+            "file README.TXT src/readme mode 0640\n"
+            "file CAFÉ.TXT café.txt\n",
+            m, error))
+      << error;
+  ASSERT_TRUE(CheckManifest(m, error)) << error;
+  const std::vector<ManifestFile>& files = m.groups[0].files;
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0].name, "bin/mintleaf");
+  EXPECT_EQ(files[0].source, "/src/src");
+  EXPECT_TRUE(files[0].unix_entry);
+  EXPECT_TRUE(files[0].has_mode);
+  EXPECT_EQ(files[0].mode, 0755u);
+  EXPECT_EQ(files[1].name, "share/doc/Read");  // a name is one word
+  EXPECT_TRUE(files[1].unix_entry);
+  EXPECT_FALSE(files[1].has_mode);
+  EXPECT_TRUE(files[2].unix_entry) << "a mode makes a Unix entry of an 8.3 name";
+  EXPECT_EQ(files[2].mode, 0640u);
+  EXPECT_FALSE(files[3].unix_entry) << "an 8.3 name without mode stays a DOS entry";
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"file /etc/passwd a",
+       "m.txt:3: the path '/etc/passwd' begins with \"/\" (it must be relative)"},
+      {"file bin/../../x a", "m.txt:3: the path 'bin/../../x' holds the part \"..\""},
+      {"file ./x a", "m.txt:3: the path './x' holds the part \".\""},
+      {"file bin//x a", "m.txt:3: the path 'bin//x' holds an empty part"},
+      {"file bin/ a", "m.txt:3: the path 'bin/' holds an empty part"},
+      {"file b\x1bin/x a",
+       "m.txt:3: 'b\\x1bin/x': the control character \\x1b cannot stand in a name (the "
+       "installer never writes such a name)"},
+      {"file " + std::string(256, 'p') + " a",
+       "m.txt:3: the path '" + std::string(256, 'p') + "' is longer than 255 bytes"},
+      {"file x a mode 1755",
+       "m.txt:3: the mode must be octal permission bits from 0 to 777, not '1755'"},
+      {"file x a mode 789",
+       "m.txt:3: the mode must be octal permission bits from 0 to 777, not '789'"},
+  };
+  for (const auto& [line, message] : refused) {
+    PackageManifest bad;
+    EXPECT_FALSE(Parse("group 0 .\nlead A.TXT\n" + line + "\n", bad, error)) << line;
+    EXPECT_EQ(error, message) << line;
   }
 }
 

@@ -115,7 +115,10 @@ TEST_F(QpackBin, BuildRefusesNamingTheGroup) {
       {"group 1 .\n lead C.TXT\n file C.TXT missing.txt\n", "cannot read"},
       {"group 1 DOCUMENT doc\n lead G.SRC\n file G.SRC bad.txt\n",
        "group 1 (component 1, DOCUMENT, documentation, lead G.SRC): documentation source"},
-      {"group 1 .\n lead LONGNAME1.TXT\n file LONGNAME1.TXT a.txt\n", "not an 8.3 file name"},
+      {"group 1 .\n lead LONGNAME1.TXT\n file LONGNAME1.TXT a.txt\n",
+       "the lead 'LONGNAME1.TXT' is longer than 12 bytes"},
+      {"group 1 .\n lead A.TXT\n file A.TXT a.txt\n file ../up a.txt\n",
+       "p.manifest:4: the path '../up' holds the part \"..\""},
   };
   WriteFile(dir_ / "bad.txt", "fine\nnot in the code page: \xE2\x82\xAC\n");  // the euro sign
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "os/dos_time.h"
 #include "os/shown_text.h"
 #include "tools/archive/archive_packer.h"
+#include "tools/bin/package_manifest.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/command_table.h"
 
@@ -16,7 +18,59 @@ namespace tools {
 namespace {
 
 constexpr char kAddUsage[] =
-    "qpack: usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n";
+    "qpack: usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE|DIR...\n";
+constexpr mode_t kExecutableBits = S_IXUSR | S_IXGRP | S_IXOTH;
+
+// The entry for the regular file at path (info: its stat), named name in the archive. A file
+// whose name is no DOS 8.3 name, lies in a folder or can be executed is stored as a Unix entry,
+// with its permission bits; any other as a DOS entry, as it always was.
+PackSource SourceFor(const std::string& path, const std::string& name, const struct stat& info,
+                     bool in_folder) {
+  PackSource source;
+  source.path = path;
+  source.name = name;
+  source.stamp = os::StampFromTime(info.st_mtime);
+  source.mode = static_cast<uint32_t>(info.st_mode & archive::kUnixPermissionBits);
+  source.unix_entry = in_folder || !IsDosName(name) || (info.st_mode & kExecutableBits) != 0;
+  return source;
+}
+
+// Every regular file below the folder dir, in the order of their paths, as Unix entries whose
+// names begin with prefix. Links are not followed and, like devices and other special files,
+// left out with a note (the installer never makes them). False with a message when the folder
+// cannot be read.
+bool AddFolder(const std::string& dir, const std::string& prefix, std::vector<PackSource>& sources,
+               std::ostream& err) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> paths;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    paths.push_back(it->path());
+  }
+  if (ec) {
+    err << "qpack: a: the folder " << os::ShownText(dir, os::TextCode::kUtf8)
+        << " cannot be read\n";
+    return false;
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const fs::path& path : paths) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+      err << "qpack: a: " << os::ShownText(path.string(), os::TextCode::kUtf8)
+          << " cannot be read\n";
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) continue;  // made for the files in it
+    const std::string name = prefix + path.lexically_relative(dir).generic_string();
+    if (!S_ISREG(info.st_mode)) {
+      err << "qpack: a: " << os::ShownText(path.string(), os::TextCode::kUtf8)
+          << " is a link or special file, left out\n";
+      continue;
+    }
+    sources.push_back(SourceFor(path.string(), name, info, true));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -44,18 +98,29 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
   std::vector<PackSource> sources;
   uint64_t total = 0;
   for (; i < args.size(); ++i) {
-    PackSource source;
-    source.path = args[i];
-    source.name = std::filesystem::path(args[i]).filename().string();
+    const std::string& path = args[i];
     struct stat info;
-    if (::stat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      err << "qpack: a: " << os::ShownText(source.path, os::TextCode::kUtf8)
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      // The folder's own name leads its entries' paths; "." and ".." lead with nothing.
+      const std::string folder =
+          std::filesystem::path(path).lexically_normal().parent_path().filename().string();
+      std::string own = std::filesystem::path(path).lexically_normal().filename().string();
+      if (own.empty()) own = folder;  // "tree/" normalises to "tree/" with an empty file name
+      const std::string prefix = (own.empty() || own == "." || own == "..") ? "" : own + "/";
+      if (!AddFolder(path, prefix, sources, err)) return kQpackFailed;
+      continue;
+    }
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      err << "qpack: a: " << os::ShownText(path, os::TextCode::kUtf8)
           << " is not a file that can be read\n";
       return kQpackFailed;
     }
-    source.stamp = os::StampFromTime(info.st_mtime);
-    total += static_cast<uint64_t>(info.st_size);
-    sources.push_back(std::move(source));
+    sources.push_back(
+        SourceFor(path, std::filesystem::path(path).filename().string(), info, false));
+  }
+  for (const PackSource& source : sources) {
+    struct stat info;
+    if (::stat(source.path.c_str(), &info) == 0) total += static_cast<uint64_t>(info.st_size);
   }
 
   BuildProgress progress = StartProgress(err, total);

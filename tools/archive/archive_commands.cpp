@@ -41,7 +41,7 @@ std::string FlagText(const archive::FileBlockHeader& h) {
   char text[16];
   std::snprintf(text, sizeof text, "%04X ", h.flags);
   std::string result = text;
-  if (h.attributes & archive::kAttrDirectoryEntry) result += 'D';
+  if (archive::IsDirectoryEntry(h)) result += 'D';
   if (h.flags & archive::kFileEncrypted) result += 'E';
   if (h.flags & archive::kFileContinuedFromPrevious) result += '<';
   if (h.flags & archive::kFileContinuedInNext) result += '>';
@@ -128,7 +128,7 @@ struct EntryPrinter {
   static void Print(void* context, const archive::EntryReport& report) {
     auto& printer = *static_cast<EntryPrinter*>(context);
     std::ostream& out = *printer.out;
-    const std::string name = ShownName(*report.name);
+    const std::string name = ShownEntryName(*report.name, *report.header);
     ++printer.entries;
     printer.last_name = name;
     const archive::EntryOutcome why =
@@ -304,7 +304,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
                   h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
                   MethodText(h.method).c_str(), HexText(h.file_crc, 8).c_str(),
                   StampText(h.stamp).c_str(), FlagText(h).c_str());
-    out << line << ShownName(reader.entry_name) << "\n";
+    out << line << ListedEntryName(reader.entry_name, h) << "\n";
     ++entries;
     if (reader.next_block_pos > reader.file_size) {
       // Nothing behind it can be found: where the next block would start is not in the file.

@@ -175,12 +175,13 @@ std::vector<uint8_t> FileHeader(const PackSource& source) {
   std::vector<uint8_t> h(archive::kFileBlockFixedSize + name_size, 0);
   h[2] = archive::kFileBlockType;
   archive::StoreLe16(h.data() + 5, static_cast<uint16_t>(h.size()));
-  h[15] = kRarHostMsDos;
+  h[15] = EntryHost(source.unix_entry);
   archive::StoreLe32(h.data() + 20, source.stamp);
   h[24] = archive::kExtractVersion;
   archive::StoreLe16(h.data() + 26, name_size);
-  archive::StoreLe32(h.data() + 28, kRarAttrArchived);
-  std::memcpy(h.data() + archive::kFileBlockFixedSize, source.name.data(), name_size);
+  archive::StoreLe32(h.data() + 28, EntryAttributes(source.unix_entry, source.mode));
+  const std::string stored = StoredName(source.name, source.unix_entry);
+  std::memcpy(h.data() + archive::kFileBlockFixedSize, stored.data(), name_size);
   return h;
 }
 
@@ -189,10 +190,11 @@ std::string Describe(const PackSource& source) {
          (source.path.empty() ? "" : " (" + os::ShownText(source.path, os::TextCode::kUtf8) + ")");
 }
 
-// Why name cannot be an entry's name, or "". A control byte anywhere in it would reach the
-// terminal of whoever lists the archive; a last component the installer never writes would make
-// an entry that is silently left out.
-std::string EntryNameFault(const std::string& name) {
+}  // namespace
+
+// A control byte anywhere in a name would reach the terminal of whoever lists the archive; a
+// name the installer never writes would make an entry that is silently left out.
+std::string EntryNameFault(const std::string& name, bool unix_entry) {
   const std::string shown = "the entry name '" + os::ShownText(name, os::TextCode::kUtf8) + "'";
   if (name.empty() || name.size() > UINT16_MAX - archive::kFileBlockFixedSize) {
     return shown + " cannot be stored";
@@ -201,6 +203,17 @@ std::string EntryNameFault(const std::string& name) {
     if (os::IsControlByte(static_cast<uint8_t>(c))) {
       return shown + " holds a control byte, which no name the installer writes may hold";
     }
+  }
+  if (unix_entry) {
+    std::string entry_name = name;  // as the installer reads it: "\" between the parts
+    for (char& c : entry_name)
+      if (c == '/') c = '\\';
+    if (entry_name.size() > archive::kEntryNameCapacity || !archive::SplitUnixPath(entry_name).ok) {
+      return shown +
+             " is not a path the installer writes (longer than 255 bytes, or it begins with \"/\""
+             " or holds an empty part, \".\" or \"..\")";
+    }
+    return "";
   }
   const std::string_view last =
       std::string_view(name).substr(os::SplitFileName(name).directory.size());
@@ -227,6 +240,8 @@ std::string EntryNameFault(const std::string& name) {
   return "";
 }
 
+namespace {
+
 // Copies the source as it is behind the header. Returns false with error.
 template <typename Output>
 bool CopyStored(SourceReader& reader, Output& out, std::string& error) {
@@ -250,7 +265,7 @@ template <typename Output>
 bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& options, Output& out,
                  std::vector<PackedEntry>& entries, std::string& error) {
   for (const PackSource& source : sources) {
-    error = EntryNameFault(source.name);
+    error = EntryNameFault(source.name, source.unix_entry);
     if (!error.empty()) return false;
   }
   std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);

@@ -8,6 +8,8 @@
 //                 packed entry) | size 32 + name | packed | unpacked | host 0 | file crc32 |
 //                 DosStamp | version 15 | method ("0" stored, "2" fast, "3" normal, "5" best) |
 //                 name size | attributes 0x20 | name | data
+//               (a Unix entry: host 3, a relative UTF-8 path with "\" between its parts, and the
+//               Unix mode of a regular file as its attributes; see rar_writer.h)
 //
 // Solid archives (main header flag 0x0008) carry one compressed stream through all their
 // entries: each packed entry continues the window and adaptive state of the packed entry before
@@ -36,7 +38,14 @@ struct PackSource {
   std::string path;
   std::vector<uint8_t> bytes;
   os::DosStamp stamp = 0;
+  bool unix_entry = false;  // made on a Unix host: name is a relative path, mode its bits
+  uint32_t mode = 0;        // rwx for user, group and other (0777 at most)
 };
+
+// Why name cannot be the name of an entry (a Unix entry's when unix_entry), or "" when it can:
+// a DOS entry's last component must be one the installer writes, a Unix entry's every part
+// (archive/entry_decision.h), and no name may hold a control byte.
+std::string EntryNameFault(const std::string& name, bool unix_entry);
 
 struct PackOptions {
   encode::Level level = encode::Level::kNormal;

@@ -9,6 +9,10 @@
 //   file block    crc16 | type 0x74 | flags 0x8000 | size 32 + name | packed | unpacked |
 //                 host 0 (MS-DOS) | file crc32 | DosStamp | version 15 | method 0x30 |
 //                 name size | attributes 0x20 | name | data (packed = unpacked bytes)
+//
+// A Unix entry has host 3 instead, its name is a relative path in UTF-8 with the format's own
+// separator "\" between its parts (other readers take a "/" there for a character of the name),
+// and its attributes are the Unix mode of a regular file.
 
 #include <cstdint>
 #include <string>
@@ -24,13 +28,23 @@ inline constexpr uint8_t kRarMainHeaderType = 0x73;
 inline constexpr uint8_t kRarHostMsDos = 0;
 inline constexpr uint32_t kRarAttrArchived = 0x20;
 
-// One entry to store. The name is written as given (the installer keeps only its last
-// component); data is the entry's whole content.
+// One entry to store. The name is written as given (the installer keeps only the last
+// component of a DOS entry's name, and the whole path of a Unix entry); data is the entry's
+// whole content.
 struct StoredEntry {
   std::string name;
   std::vector<uint8_t> data;
   os::DosStamp stamp = 0;
+  bool unix_entry = false;  // made on a Unix host: name is a path, mode its permission bits
+  uint32_t mode = 0;        // rwx for user, group and other (0777 at most)
 };
+
+// The host byte and attributes of an entry: MS-DOS and "archived", or Unix and the mode of a
+// regular file with the permission bits of mode (set-user-ID, set-group-ID and sticky never).
+uint8_t EntryHost(bool unix_entry);
+// The name as stored: a Unix entry's path ("/" between its parts) with "\" between them.
+std::string StoredName(const std::string& name, bool unix_entry);
+uint32_t EntryAttributes(bool unix_entry, uint32_t mode);
 
 // The complete archive for entries, in their order. The same entries give the same bytes.
 // REQUIRES: every name is 1 to 65535 bytes and every data part below 4 GiB.

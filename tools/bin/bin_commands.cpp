@@ -145,7 +145,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
             WalkInnerArchive(source.source, [&](const archive::ArchiveReader& r) {
               const archive::FileBlockHeader& h = r.header;
               // The name is padded by the letters shown, not by the bytes of their UTF-8 form.
-              const std::string name = ShownName(r.entry_name);
+              const std::string name = ListedEntryName(r.entry_name, h);
               const std::size_t shown_letters = LettersOf(name);
               text +=
                   "    " + name +

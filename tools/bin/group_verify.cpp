@@ -28,12 +28,21 @@ void CheckFileBlock(HeaderWalk& walk) {
   const archive::ArchiveReader& reader = walk.reader;
   const archive::PackageGroup& group = *walk.group;
   std::string_view name = reader.entry_name.view();
+  const bool unix_entry = archive::IsUnixEntry(reader.header);
+  if (unix_entry) {
+    // A Unix entry is known by its whole path, which the lead names with "/" between parts.
+    std::string path(name);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    if (path == group.second_name.view()) walk.lead_found = true;
+  }
   const size_t directory_end = name.find_last_of("\\:");
   if (directory_end != std::string_view::npos) name.remove_prefix(directory_end + 1);
-  if (name == group.second_name.view()) walk.lead_found = true;
+  if (!unix_entry && name == group.second_name.view()) walk.lead_found = true;
+  const bool writable = unix_entry ? archive::SplitUnixPath(reader.entry_name.view()).ok
+                                   : archive::IsWritableComponent(name);
   // A test run does not look at names, so the one the installer would refuse is named here.
-  if ((reader.header.attributes & archive::kAttrDirectoryEntry) == 0 &&
-      !archive::IsWritableComponent(name)) {
+  if (!archive::IsDirectoryEntry(reader.header) && !writable) {
     walk.problems.push_back(ShownName(reader.entry_name) +
                             ": the installer never writes it: its name is empty, \".\", \"..\" "
                             "or holds a control byte");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "archive/archive_format.h"
 #include "archive/byte_order.h"
 #include "decode/scrambler.h"
 #include "os/dos_time.h"
@@ -20,10 +21,14 @@ namespace {
 
 constexpr int64_t kLargestImage = std::numeric_limits<int32_t>::max();
 
-bool StatSource(const std::string& path, os::DosStamp& stamp) {
+constexpr mode_t kExecutableBits = S_IXUSR | S_IXGRP | S_IXOTH;
+
+// The stamp of the source, and its permission bits.
+bool StatSource(const std::string& path, os::DosStamp& stamp, uint32_t& mode) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   stamp = os::StampFromTime(status.st_mtime);
+  mode = static_cast<uint32_t>(status.st_mode & archive::kUnixPermissionBits);
   return true;
 }
 
@@ -66,13 +71,29 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
   for (size_t g = 0; g < manifest.groups.size(); ++g) {
     const ManifestGroup& group = manifest.groups[g];
     std::vector<PackSource> sources;
+    std::string lead_name = PackageFileName(group.lead);
     for (const ManifestFile& file : group.files) {
       PackSource source;
-      source.name = PackageFileName(file.name);  // in code page 437, as the installer reads it
-      if (!StatSource(file.source, source.stamp)) {
+      uint32_t source_mode = 0;
+      if (!StatSource(file.source, source.stamp, source_mode)) {
         error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source) + " (for " +
                 Shown(file.name) + ", line " + std::to_string(file.line) + ")";
         return false;
+      }
+      // A source that can be executed keeps that in a Unix entry; the name of a Unix entry is
+      // its UTF-8 path, that of a DOS entry is in code page 437, as the installer reads it.
+      source.unix_entry = file.unix_entry || (source_mode & kExecutableBits) != 0;
+      source.mode = file.has_mode ? file.mode : source_mode;
+      source.name = source.unix_entry ? file.name : PackageFileName(file.name);
+      if (file.name == group.lead) {
+        // The header names the lead as the entry is named.
+        lead_name = source.name;
+        if (lead_name.size() > static_cast<size_t>(archive::kGroupNameChars)) {
+          error = DescribeGroup(manifest, g) + ": the lead " + Shown(group.lead) +
+                  " is a Unix entry (its source can be executed) whose name is longer than " +
+                  std::to_string(archive::kGroupNameChars) + " bytes, all the group header holds";
+          return false;
+        }
       }
       if (manifest.has_date) source.stamp = manifest.date;
       if (group.documentation && file.name == group.lead) {
@@ -116,7 +137,7 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       return false;
     }
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
-    PutName(h + archive::kGroupSecondNameOffset, PackageFileName(group.lead));
+    PutName(h + archive::kGroupSecondNameOffset, lead_name);
     archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
     archive::SealGroupHeader(h);
     if (!out.patch(out.context, header, h, sizeof h)) {

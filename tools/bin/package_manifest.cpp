@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "archive/archive_format.h"
 #include "os/shown_text.h"
 #include "platform/code_page_437.h"
 #include "platform/utf8.h"
@@ -164,6 +165,53 @@ bool IsDosName(const std::string& name) {
   return DosNameFault(name).empty();
 }
 
+namespace {
+
+// Why typed is no text a name may hold (not UTF-8, a control character), or "".
+std::string TextFault(const std::string& typed) {
+  size_t position = 0;
+  while (position < typed.size()) {
+    const size_t start = position;
+    const char32_t c = platform::NextUtf8(typed, position);
+    if (c == platform::kInvalidCodePoint) return "'" + Shown(typed) + "' is not UTF-8 text";
+    if (IsControlCharacter(c)) {
+      return "'" + Shown(typed) + "': the control character " +
+             Shown(typed.substr(start, position - start)) +
+             " cannot stand in a name (the installer never writes such a name)";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string UnixPathFault(const std::string& typed) {
+  std::string fault = TextFault(typed);
+  if (!fault.empty()) return fault;
+  const std::string shown = "the path '" + Shown(typed) + "'";
+  if (typed.size() > archive::kEntryNameCapacity) {
+    return shown + " is longer than " + std::to_string(archive::kEntryNameCapacity) + " bytes";
+  }
+  if (typed.find('\\') != std::string::npos) {
+    return shown + " holds a \"\\\" (write \"/\" between its parts)";
+  }
+  if (!typed.empty() && typed[0] == '/') return shown + " begins with \"/\" (it must be relative)";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = typed.find('/', start);
+    const std::string part =
+        typed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty()) return shown + " holds an empty part";
+    if (part == "." || part == "..") return shown + " holds the part \"" + part + "\"";
+    if (part.size() > archive::kUnixPartLimit) {
+      return shown + " holds a part longer than " + std::to_string(archive::kUnixPartLimit) +
+             " bytes";
+    }
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
 bool PackageFileName(const std::string& typed, std::string& name, std::string& why) {
   name.clear();
   size_t position = 0;
@@ -295,9 +343,32 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
         group.lead = words[1];
       } else {
         std::string source = words.size() >= 3 ? RestAfterWords(line, 2) : "";
-        if (source.empty()) return fail("expected: file NAME SOURCE");
+        ManifestFile file;
+        file.name = words[1];
+        file.line = number;
+        if (words.size() >= 5 && words[words.size() - 2] == "mode") {
+          const std::string& octal = words.back();
+          if (octal.empty() || octal.size() > 4 ||
+              octal.find_first_not_of("01234567") != std::string::npos ||
+              (std::stoul(octal, nullptr, 8) & ~0777ul) != 0) {
+            return fail("the mode must be octal permission bits from 0 to 777, not '" +
+                        Shown(octal) + "'");
+          }
+          file.has_mode = true;
+          file.mode = static_cast<uint32_t>(std::stoul(octal, nullptr, 8));
+          source = Trim(source.substr(0, source.rfind("mode")));
+        }
+        if (source.empty()) return fail("expected: file NAME SOURCE [mode OCTAL]");
         if (source[0] != '/' && !base_dir.empty()) source = base_dir + "/" + source;
-        group.files.push_back({words[1], source, number});
+        file.source = source;
+        std::string package_name;
+        std::string why;
+        file.unix_entry = file.has_mode || !PackageFileName(file.name, package_name, why);
+        if (file.unix_entry) {
+          const std::string fault = UnixPathFault(file.name);
+          if (!fault.empty()) return fail(fault);
+        }
+        group.files.push_back(std::move(file));
       }
     } else {
       return fail("unknown keyword '" + Shown(keyword) + "'");
@@ -336,23 +407,38 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
     std::string first_name = ManifestFirstName(group);
     bool lead_found = false;
     std::unordered_set<std::string> names_so_far;  // upper case
+    bool lead_unix = false;
     for (size_t f = 0; f < group.files.size(); ++f) {
-      const std::string& name = group.files[f].name;
-      std::string package_name;
-      std::string why;
-      if (!PackageFileName(name, package_name, why)) return fail(why);
-      const std::string upper = Upper(name);
-      if (upper == first_name) {
+      const ManifestFile& file = group.files[f];
+      const std::string& name = file.name;
+      // A Unix entry's path is its own, letter case and all; DOS names meet in any case.
+      const std::string key = file.unix_entry ? "/" + name : Upper(name);
+      if (key == first_name || Upper(name) == first_name) {
         return fail("'" + Shown(name) +
                     "' is the name under which the group's archive is unpacked");
       }
-      if (!names_so_far.insert(upper).second) return fail("two files named '" + Shown(name) + "'");
-      if (name == group.lead) lead_found = true;
+      if (!names_so_far.insert(key).second) return fail("two files named '" + Shown(name) + "'");
+      if (name == group.lead) {
+        lead_found = true;
+        lead_unix = file.unix_entry;
+      }
     }
-    std::string lead_name;
-    std::string why;
-    if (!PackageFileName(group.lead, lead_name, why)) return fail("the lead " + why);
     if (!lead_found) return fail("the lead file " + Shown(group.lead) + " is not among its files");
+    if (lead_unix && group.documentation && group.lead.find('/') != std::string::npos) {
+      return fail("the lead of a documentation group must be a name, not the path '" +
+                  Shown(group.lead) + "' (its .DOC file is named after it)");
+    }
+    if (lead_unix) {
+      if (group.lead.size() > static_cast<size_t>(archive::kGroupNameChars)) {
+        return fail("the lead '" + Shown(group.lead) + "' is longer than " +
+                    std::to_string(archive::kGroupNameChars) +
+                    " bytes, which is all the group header holds");
+      }
+    } else {
+      std::string lead_name;
+      std::string why;
+      if (!PackageFileName(group.lead, lead_name, why)) return fail("the lead " + why);
+    }
   }
   return true;
 }

@@ -13,9 +13,17 @@
 //                                   COMPONENT 0 to 7; DIRECTORY . (the target directory
 //                                   itself), DOCUMENT, TEMPLATE or REGISTER; doc marks a
 //                                   documentation group; solid packs its files as one stream
-//   lead NAME                       the group's lead file, one of its files
-//   file NAME SOURCE                one file: its 8.3 name in the package, and the file it is
-//                                   read from (the rest of the line; relative to the manifest)
+//   lead NAME                       the group's lead file, one of its files (12 bytes at most)
+//   file NAME SOURCE [mode OCTAL]   one file: its name or path in the package, and the file it
+//                                   is read from (the rest of the line; relative to the
+//                                   manifest); mode: its permission bits (rwx for user, group
+//                                   and other), else the source's own
+//
+// A file whose name is a DOS 8.3 name, that has no mode and whose source cannot be executed is a
+// DOS entry, as it always was. Any other file is a Unix entry: its name is a relative path in
+// UTF-8 ("bin/mintleaf": "/" between its parts, each part 1 to 255 bytes, no "." or "..", no
+// control character, no "\", 255 bytes in all) that the installer makes below the group's
+// directory, and it carries its mode.
 //
 // Names are UTF-8 text, and each character goes into the package as its code page 437 byte, the
 // installer's character set: CAFÉ.TXT is a valid 8.3 name of 8 characters. Beyond ASCII letters,
@@ -42,6 +50,11 @@ struct ManifestFile {
   std::string name;    // the name in the package as typed (UTF-8; see PackageFileName)
   std::string source;  // path of the file it is read from, as resolved against the manifest
   int line = 0;
+  bool has_mode = false;  // a mode was given: it is a Unix entry with mode
+  uint32_t mode = 0;      // rwx for user, group and other
+  // Its name is no DOS 8.3 name, or it has a mode: a Unix entry whatever its source (a source
+  // that can be executed makes any file one).
+  bool unix_entry = false;
 };
 
 struct ManifestGroup {
@@ -86,6 +99,8 @@ bool IsDosName(const std::string& name);
 // byte. Returns false with a message that names typed and the true reason when a character has
 // no such byte, the text is not UTF-8, or the result is not an 8.3 name.
 bool PackageFileName(const std::string& typed, std::string& name, std::string& why);
+// Why typed (UTF-8) is not a path a Unix entry may have, or "": see the comment at the top.
+std::string UnixPathFault(const std::string& typed);
 // The same for a name that CheckManifest accepted.
 std::string PackageFileName(const std::string& typed);
 

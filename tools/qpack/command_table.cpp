@@ -89,9 +89,12 @@ constexpr std::array kCommands = {
         "  as the installer loads them; a stub that carries a package already is refused,\n"
         "  a dynamically linked one warned of. OUTPUT gets mode 0755 less the umask.\n",
         RunSfxCommand},
-    QpackCommand{"a", "write one inner archive from files, packed at a level",
-                 "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n"
-                 "  Each FILE becomes one entry named by its base name, packed at the level\n"
+    QpackCommand{"a", "write one inner archive from files and folders, packed at a level",
+                 "usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE|DIR...\n"
+                 "  Each FILE becomes one entry named by its base name (a Unix entry with its\n"
+                 "  mode when the name is no 8.3 name or the file can be executed); each DIR\n"
+                 "  every regular file below it, as Unix entries with their paths and modes.\n"
+                 "  Entries are packed at the level\n"
                  "  (normal unless --level says otherwise); an entry that packing does not make\n"
                  "  smaller is stored. --solid makes the entries one solid stream (every entry\n"
                  "  is then packed, and empty ones come last). ARCHIVE is replaced when it\n"

@@ -25,6 +25,43 @@ std::string ShownName(const os::ShortString& name) {
   return os::ShownText(name.view(), os::TextCode::kCp437);
 }
 
+std::string ListedEntryName(const os::ShortString& name, const archive::FileBlockHeader& header) {
+  if (!archive::IsUnixEntry(header)) return ShownName(name);
+  const uint32_t mode = header.attributes;
+  char type = '?';
+  switch (mode & archive::kUnixTypeMask) {
+    case 0:
+    case archive::kUnixRegular:
+      type = '-';
+      break;
+    case archive::kUnixDirectory:
+      type = 'd';
+      break;
+    case 0120000:
+      type = 'l';
+      break;
+    default:
+      break;
+  }
+  std::string text(1, type);
+  const char* const kLetters = "rwxrwxrwx";
+  for (int bit = 8; bit >= 0; --bit)
+    text += (mode & (1u << bit)) != 0 ? kLetters[8 - bit] : '-';
+  // Set-user-ID, set-group-ID and sticky are shown, as ls does, though never given to a file.
+  if (mode & 04000) text[3] = (mode & 0100) ? 's' : 'S';
+  if (mode & 02000) text[6] = (mode & 010) ? 's' : 'S';
+  if (mode & 01000) text[9] = (mode & 01) ? 't' : 'T';
+  return text + " " + ShownEntryName(name, header);
+}
+
+std::string ShownEntryName(const os::ShortString& name, const archive::FileBlockHeader& header) {
+  if (!archive::IsUnixEntry(header)) return ShownName(name);
+  std::string path(name.view());
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return os::ShownText(path, os::TextCode::kUtf8);
+}
+
 std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage) {
   const char* block = block_start == archive::kMarkerSize ? "main header" : "block";
   return std::string("damaged ") + block + " at offset " + std::to_string(block_start) + ": " +
