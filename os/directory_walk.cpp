@@ -45,11 +45,13 @@ SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool cre
   sub.host_name = platform::HostNameAt(parent_fd, dos_name);
   if (sub.host_name.empty() || sub.host_name == "." || sub.host_name == "..") return sub;
   const char* name = sub.host_name.c_str();
+  bool made = false;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     const int fd = ::openat(parent_fd, name, kDirectoryOpenFlags | O_NOFOLLOW);
     if (fd >= 0) {
       sub.state = SubDirectoryState::kOpened;
       sub.fd = fd;
+      sub.created = made;
       return sub;
     }
     struct stat info;
@@ -63,7 +65,11 @@ SubDirectory OpenSubDirectory(int parent_fd, std::string_view dos_name, bool cre
       sub.state = SubDirectoryState::kMissing;
       return sub;
     }
-    if (::mkdirat(parent_fd, name, kNewDirectoryMode) != 0 && errno != EEXIST) return sub;
+    if (::mkdirat(parent_fd, name, kNewDirectoryMode) == 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      return sub;
+    }
     platform::ForgetDirectoryListing();
   }
   return sub;

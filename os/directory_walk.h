@@ -33,6 +33,7 @@ struct SubDirectory {
   SubDirectoryState state = SubDirectoryState::kFailed;
   int fd = -1;            // kOpened: the directory's handle, the caller's to close
   std::string host_name;  // the name it has (or would have) in the parent, as the system takes it
+  bool created = false;   // kOpened: this call made it
 };
 
 // Opens the sub-directory dos_name (one component) of the directory open as parent_fd, never

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "os/file_digest.h"
 #include "os/temporary_name.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_listing.h"
@@ -24,6 +25,17 @@ std::string Folded(std::string_view name) {
   for (char& c : folded)
     c = platform::FoldAscii(c);
   return folded;
+}
+
+// The size, mode and digest of the staged file entry; false when it cannot be read.
+bool DescribeStagedFile(int staging_fd, const StagedEntry& entry, CommittedFile& file) {
+  FileDigest read;
+  if (DigestFileAt(staging_fd, entry.temporary, read) != DigestState::kRead) return false;
+  file.name = entry.final_name;
+  file.size = read.size;
+  file.mode = read.mode;
+  file.digest = read.digest;
+  return true;
 }
 
 void CloseIfOpen(int& fd) {
@@ -179,10 +191,13 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
     }
   }
   for (const StagedEntry& entry : staging.entries) {
+    CommittedFile file;
+    const bool described = DescribeStagedFile(staging.fd, entry, file);
     if (::renameat(staging.fd, entry.temporary.c_str(), parent, entry.final_name.c_str()) != 0) {
       RemoveStaging(staging);
       return commit;
     }
+    if (described) commit.files.push_back(std::move(file));
   }
   if (!staging.lead.empty() && !staging.lead_written) {
     const std::string lead = platform::HostNameAt(parent, staging.lead);

@@ -9,6 +9,7 @@
 #include "driver/install_state.h"
 #include "file_size_limit.h"
 #include "install_test_support.h"
+#include "os/install_record.h"
 #include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/colour_schemes.h"
@@ -377,7 +378,7 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     EXPECT_TRUE(Shows(r.screens[2], "The installation stops here."));
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(Target()))
-      files.push_back(e.path().filename());
+      if (e.path().filename() != os::kInstallRecordName) files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, c.files);
     if (c.file_size_limit != 0) {

@@ -4,6 +4,7 @@
 // The screen is never opened.
 
 #include "driver/unattended_install.h"
+#include "os/install_record.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -81,7 +82,9 @@ class UnattendedTest : public ::testing::Test {
     std::vector<std::string> names;
     if (!fs::exists(target_)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(target_)) {
-      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), target_).string());
+      // The install record is no file of the package; its own tests read it.
+      if (entry.is_regular_file() && entry.path().filename() != os::kInstallRecordName)
+        names.push_back(fs::relative(entry.path(), target_).string());
     }
     std::sort(names.begin(), names.end());
     return names;
