@@ -15,6 +15,10 @@ os::ShortString GroupDirectory(const os::ShortString& target, uint16_t code) {
   return target + kGroupSubDirNames[static_cast<int>(GroupSubDirectory(code))];
 }
 
+void NoteCreatedFolder(const InstallHooks& hooks, int target_fd, std::string_view path) {
+  if (hooks.folder_created) hooks.folder_created(hooks.context, target_fd, path);
+}
+
 namespace {
 
 bool IsSelected(uint16_t code, const ComponentFlags& flags) {
@@ -74,6 +78,7 @@ InstallFailure InstallGroup(const PackageGroup& group, uint16_t code, const Arch
     directory.fd = sub.fd;
     directory.owned = true;
     directory.shown = sub.host_name + "/";
+    if (sub.made) NoteCreatedFolder(hooks, target_fd, sub.host_name);
   }
   if (hooks.group_started) hooks.group_started(hooks.context, group, code);
 
@@ -99,6 +104,10 @@ InstallFailure InstallGroup(const PackageGroup& group, uint16_t code, const Arch
     return InstallFailure::kUnpack;
   }
   const os::StagingCommit commit = os::CommitStaging(staging);
+  for (const std::string& folder : commit.folders_made)
+    NoteCreatedFolder(hooks, target_fd, directory.shown + folder);
+  if (hooks.files_committed && !commit.files.empty())
+    hooks.files_committed(hooks.context, target_fd, directory.shown, commit.files);
   if (!commit.done) {
     outcome.failed_name = directory.shown + commit.failed_name;
     os::DiscardStaging(staging);

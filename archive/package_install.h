@@ -24,10 +24,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/archive_source.h"
 #include "archive/package_format.h"
 #include "os/short_string.h"
+#include "os/staging_directory.h"
 
 namespace archive {
 
@@ -68,7 +71,19 @@ struct InstallHooks {
   bool (*export_document)(void* context, const DocumentLead& lead) = nullptr;
   // After every group, installed or skipped: offset is where the next group starts.
   void (*progress)(void* context, int32_t offset, int32_t size) = nullptr;
+  // A group's files are in place (for the install record): folder is their directory below the
+  // target open as target_fd ("" for the target itself, else "DOCUMENT/" and the like, as the
+  // system takes the names), files what was put there. Called before the documentation export.
+  void (*files_committed)(void* context, int target_fd, std::string_view folder,
+                          const std::vector<os::CommittedFile>& files) = nullptr;
+  // The run made the folder path below the target open as target_fd ("/"-separated, as the
+  // system takes the names; "DOCUMENT").
+  void (*folder_created)(void* context, int target_fd, std::string_view path) = nullptr;
 };
+
+// Tells the hooks that the run made the folder path below the target (NoteCreatedFolder is what
+// every part of the walk that makes a folder calls).
+void NoteCreatedFolder(const InstallHooks& hooks, int target_fd, std::string_view path);
 
 struct InstallOutcome {
   InstallFailure failure = InstallFailure::kNone;

@@ -68,6 +68,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return line;
   bool target_given = false;
   bool components_given = false;
+  bool uninstall_given = false;
+  bool log_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help") {
@@ -95,7 +97,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       value = arg.substr(equals + 1);
       has_value = true;
     }
-    if (name != "--target" && name != "--components") {
+    if (name != "--target" && name != "--components" && name != "--uninstall" && name != "--log") {
       if (arg.empty() || arg[0] != '-') return UsageError("unexpected argument \"" + arg + "\"");
       return UsageError("unknown option \"" + arg + "\"");
     }
@@ -104,16 +106,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       value = args[++i];
       // An option where the value belongs means the value was left out: taken as the value,
       // "--target --accept-licence" would install into ./--accept-licence without accepting.
-      if (name == "--target" && IsOptionLike(value)) {
-        return UsageError("--target needs a directory, and \"" + value +
-                          "\" looks like an option (for a directory of that name, write ./" +
+      if ((name == "--target" || name == "--uninstall" || name == "--log") && IsOptionLike(value)) {
+        return UsageError(name + " needs a " + (name == "--log" ? "file" : "directory") +
+                          ", and \"" + value + "\" looks like an option (for a " +
+                          (name == "--log" ? "file" : "directory") + " of that name, write ./" +
                           value + ")");
       }
       if (name == "--components" && value.starts_with("--")) {
         return UsageError("--components needs a list, and \"" + value + "\" is an option");
       }
     }
-    if (name == "--target") {
+    if (name == "--log") {
+      if (log_given) return UsageError("--log is given twice");
+      if (value.empty()) return UsageError("--log needs a file");
+      log_given = true;
+      line.log = value;
+    } else if (name == "--uninstall") {
+      if (uninstall_given) return UsageError("--uninstall is given twice");
+      if (value.empty()) return UsageError("--uninstall needs a directory");
+      uninstall_given = true;
+      line.target = value;
+    } else if (name == "--target") {
       if (target_given) return UsageError("--target is given twice");
       if (value.empty()) return UsageError("--target needs a directory");
       target_given = true;
@@ -126,6 +139,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!ParseComponentList(value, line.components, error)) return UsageError(error);
     }
   }
+  if (uninstall_given) {
+    if (target_given || components_given || line.accept_licence)
+      return UsageError("--uninstall takes no --target, --components or --accept-licence");
+    line.mode = CommandMode::kUninstall;
+    return line;
+  }
+  // --log alone: the full-screen installer, logging.
+  if (log_given && !target_given && !components_given && !line.accept_licence) return line;
   if (!target_given) return UsageError("--target is missing");
   line.mode = CommandMode::kUnattended;
   return line;
@@ -136,6 +157,7 @@ std::string UsageText() {
          "       qinstall --target DIR --accept-licence [--components LIST]\n"
          "                                    installs without a terminal\n"
          "       qinstall --target DIR        prints the licence and installs nothing\n"
+         "       qinstall --uninstall DIR     removes what the installation into DIR put there\n"
          "       qinstall --check             checks the package, installs nothing\n"
          "       qinstall --list              lists the components and the files\n"
          "       qinstall --help | --version\n"
@@ -149,6 +171,11 @@ std::string UsageText() {
          "N or +N switches component N on, -N switches it off; e.g. --components 2,-3.\n"
          "Component 0 is always installed.\n"
          "\n"
+         "Every installation lists what it put in place in DIR/.quorvane-install; --uninstall\n"
+         "removes the files listed there whose contents are unchanged and the folders it made\n"
+         "that are then empty, and keeps (and lists) every other. --log FILE (any mode but\n"
+         "--help) writes one line per decision and per file into FILE, replacing it.\n"
+         "\n"
          "Exit codes of an installation without a terminal:\n"
          "  0  installed\n"
          "  2  usage: an unknown option, a missing value, a bad LIST\n"
@@ -158,6 +185,8 @@ std::string UsageText() {
          "  5  a file cannot be created or written (a read-only target, a full disk)\n"
          "  6  a group cannot be unpacked (the package is damaged)\n"
          "  7  the licence was not accepted (no --accept-licence)\n"
+         "  8  --uninstall: something recorded was kept (changed, a link, a folder not empty)\n"
+         "  9  --uninstall: DIR holds no install record, or a damaged one (nothing removed)\n"
          "  100-103, 203, 216  fatal runtime errors, as in the full-screen installer\n";
 }
 

@@ -3,7 +3,9 @@
 // one of: --help, --version, --check, --list (driver/package_listing.h), or an unattended
 // installation (driver/unattended_install.h):
 //
-//   qinstall --target DIR --accept-licence [--components LIST]
+//   qinstall --target DIR --accept-licence [--components LIST] [--log FILE]
+//   qinstall --uninstall DIR [--log FILE]     (driver/uninstall_run.h)
+//   qinstall --log FILE                        (the full-screen installer, with a log)
 //
 // LIST is a comma-separated list of component numbers that the form switches (1 to 5 and 7):
 // "N" or "+N" switches component N on, "-N" switches it off; components not named keep the
@@ -29,6 +31,8 @@ inline constexpr int kExitPackage = 4;         // the package archive is missing
 inline constexpr int kExitFileFailed = 5;      // a file cannot be created or written
 inline constexpr int kExitUnpackFailed = 6;    // a group cannot be unpacked
 inline constexpr int kExitLicenceRefused = 7;  // run without --accept-licence
+inline constexpr int kExitKept = 8;            // --uninstall: something recorded was kept
+inline constexpr int kExitNoRecord = 9;        // --uninstall: no install record, or a damaged one
 
 enum class CommandMode {
   kInteractive,  // no arguments: the full-screen installer
@@ -38,6 +42,7 @@ enum class CommandMode {
   kUsageError,  // error holds the one line that says why
   kCheck,       // --check: checks the control file and the package, installs nothing
   kList,        // --list: the components and the files of each group
+  kUninstall,   // --uninstall DIR: removes what the install record of DIR lists
 };
 
 // One entry of LIST.
@@ -48,7 +53,8 @@ struct ComponentChoice {
 
 struct CommandLine {
   CommandMode mode = CommandMode::kInteractive;
-  std::string target;  // host path, as given
+  std::string target;  // host path, as given (--target, or --uninstall's DIR)
+  std::string log;     // --log FILE, host path as given; empty for none
   bool accept_licence = false;
   std::vector<ComponentChoice> components;
   std::string error;

@@ -5,12 +5,15 @@
 #include "archive/extract_engine.h"
 #include "control/run_layout.h"
 #include "driver/document_export.h"
+#include "driver/install_recording.h"
 #include "driver/install_state.h"
 #include "driver/install_storage.h"
 #include "driver/progress_bar.h"
+#include "driver/run_log.h"
 #include "driver/section_texts.h"
 #include "driver/window_placement.h"
 #include "driver/window_room.h"
+#include "os/shown_text.h"
 #include "os/text_utils.h"
 #include "platform/keyboard.h"
 #include "ui/buttons.h"
@@ -25,6 +28,12 @@ namespace {
 
 struct RunWindow {
   ProgressBar bar;
+  // The group being installed, for the log's line when it is done (the walk's progress hook
+  // follows every group, installed or skipped).
+  const uint8_t* image = nullptr;
+  int32_t size = 0;
+  int32_t offset = 0;
+  bool installed = false;
   int16_t name_column = 0;  // line 1's value position and width: the group being installed
   int16_t name_row = 0;
   int16_t name_width = 0;
@@ -53,8 +62,13 @@ RunWindow OpenRunWindow() {
   return run;
 }
 
+std::string Shown(const os::ShortString& name) {
+  return os::ShownText(name.view(), os::TextCode::kCp437);
+}
+
 void GroupStarted(void* context, const archive::PackageGroup& group, uint16_t /*code*/) {
-  const auto* run = static_cast<const RunWindow*>(context);
+  auto* run = static_cast<RunWindow*>(context);
+  run->installed = true;
   os::ShortString text(std::string_view(&kGroupNameMark, 1));
   text += os::PadText(group.second_name, ' ', static_cast<uint16_t>(run->name_width)).view();
   ui::WriteTextAt(run->name_column, run->name_row, text);
@@ -66,10 +80,30 @@ void BeforeUnpack(void* /*context*/, const archive::PackageGroup& /*group*/) {
 }
 
 bool ExportLead(void* /*context*/, const archive::DocumentLead& lead) {
-  return ExportDocument(lead);
+  if (!ExportDocument(lead)) return false;
+  RecordExportedDocument(lead.target_fd, lead.name);
+  return true;
+}
+
+// The log's line for the group that ends where the walk now stands.
+void LogGroupDone(RunWindow& run, int32_t next) {
+  archive::PackageGroup group;
+  if (RunLogOpen() && archive::ReadPackageGroup(run.image, run.size, run.offset, group)) {
+    const uint16_t code = archive::GroupCode(group.first_name);
+    if (run.installed) {
+      LogLine("installed " + Shown(group.second_name) + " (" + Shown(group.first_name) + ") into " +
+              Shown(archive::GroupDirectory({}, code)));
+    } else {
+      LogLine("skipped " + Shown(group.second_name) + " (" + Shown(group.first_name) +
+              "): component " + std::to_string(archive::GroupComponent(code)) + " is off");
+    }
+  }
+  run.offset = next;
+  run.installed = false;
 }
 
 void Progress(void* context, int32_t offset, int32_t size) {
+  LogGroupDone(*static_cast<RunWindow*>(context), offset);
   DrawProgressBar(static_cast<const RunWindow*>(context)->bar, offset, size);
   ui::Delay(kProgressPauseMs);
 }
@@ -94,7 +128,15 @@ void InstallPackage() {
   ShowStatusSection("DoIt");
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();
-  const archive::InstallHooks hooks{&run, GroupStarted, BeforeUnpack, ExportLead, Progress};
+  run.image = state.package;
+  run.size = state.package_size;
+  run.offset = state.read_offset;
+  std::string chosen = "components: 0";
+  for (int i = 1; i < archive::kComponentCount; ++i)
+    if (state.components[static_cast<std::size_t>(i)]) chosen += "," + std::to_string(i);
+  LogLine(chosen + " on; target " + Shown(state.target_directory));
+  const archive::InstallHooks hooks{&run,     GroupStarted,         BeforeUnpack,       ExportLead,
+                                    Progress, RecordFilesCommitted, RecordFolderCreated};
   // Unpacking a large group neither draws nor waits: the engine polls, so that Ctrl+C is asked
   // about at once and not when the group is done.
   archive::Extraction().poll = platform::CheckInterrupt;
@@ -103,8 +145,16 @@ void InstallPackage() {
                                state.target_directory, state.components, hooks);
   archive::Extraction().poll = nullptr;
   state.read_offset = outcome.offset;
-  if (outcome.failure != archive::InstallFailure::kNone)
+  const RecordingResult recording = FinishRecording();
+  if (outcome.failure != archive::InstallFailure::kNone) {
+    LogLine("not installed: the installation stopped at " + Shown(outcome.group.second_name) +
+            " (" + Shown(outcome.group.first_name) + "): " + FailureSection(outcome.failure) +
+            (outcome.failed_name.empty()
+                 ? std::string()
+                 : ", " + os::ShownText(outcome.failed_name, os::TextCode::kUtf8)));
     FailWithBox(FailureSection(outcome.failure));
+  }
+  LogLine(recording.written ? "installed" : "installed; the install record cannot be written");
 
   ui::Delay(kRunEndPauseMs);
   ui::CloseWindow();

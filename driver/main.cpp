@@ -12,8 +12,11 @@
 #include "driver/exit_handler.h"
 #include "driver/one_file_start.h"
 #include "driver/package_listing.h"
+#include "driver/run_log.h"
 #include "driver/startup.h"
 #include "driver/unattended_install.h"
+#include "driver/uninstall_run.h"
+#include "os/shown_text.h"
 #include "platform/ending_signals.h"
 #include "platform/executable_path.h"
 #include "platform/out_of_memory.h"
@@ -61,6 +64,21 @@ int main(int argc, char** argv) {
   platform::EndRunWhenMemoryRunsOut();
   const driver::CommandLine command =
       driver::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // The log is had before anything is done, so that it holds every step; it is a file the user
+  // names (the terminal never sees it).
+  if (!command.log.empty() && command.mode != driver::CommandMode::kUsageError &&
+      !driver::OpenRunLog(command.log)) {
+    std::cerr << "qinstall: " << os::ShownText(command.log, os::TextCode::kUtf8)
+              << ": the log cannot be written\n";
+    platform::Halt(driver::kExitFileFailed);
+  }
+  // Removing an installation needs nothing but its record: neither the companions nor the
+  // one-file installer's parts are read, so that it works whatever became of them.
+  if (command.mode == driver::CommandMode::kUninstall) {
+    const int code = driver::RunUninstall(command, std::cout, std::cerr);
+    std::cout.flush();
+    platform::Halt(code);
+  }
   const bool reads_package = command.mode != driver::CommandMode::kHelp &&
                              command.mode != driver::CommandMode::kVersion &&
                              command.mode != driver::CommandMode::kUsageError;

@@ -16,10 +16,13 @@
 #include "control/licence_layout.h"
 #include "control/sections.h"
 #include "driver/companion_files.h"
+#include "driver/install_recording.h"
 #include "driver/path_form.h"
 #include "driver/plain_text.h"
+#include "driver/run_log.h"
 #include "os/directory_walk.h"
 #include "os/file_services.h"
+#include "os/install_record.h"
 #include "os/shown_text.h"
 #include "os/text_utils.h"
 #include "platform/runtime.h"
@@ -58,7 +61,9 @@ std::string Shown(const os::ShortString& name) {
 // One line on standard error: "qinstall: FILE: TEXT" with the box text of section name.
 void ReportBox(std::ostream& err, const char* section, const std::string& file) {
   const control::MessageSection box = control::ReadMessageSection(section);
-  err << "qinstall: " << file << ": " << PlainLine(box.text.text) << "\n";
+  const std::string line = file + ": " + PlainLine(box.text.text);
+  err << "qinstall: " << line << "\n";
+  LogLine("error: " + line);
 }
 
 // The component switches as the path form starts with them, from section IPath.
@@ -129,6 +134,7 @@ struct WalkReport {
         control::ExportDocumentAt(lead.target_fd, lead.source_fd, lead.name);
     if (write.source_size < 0) return true;  // no source, no document, as on the screen
     report->exported = report->target->Shown(control::DocumentOutputName({}, lead.name));
+    if (write.written) RecordExportedDocument(lead.target_fd, lead.name);
     return write.written;
   }
   // After every group: one line for the group that ends at next.
@@ -137,16 +143,17 @@ struct WalkReport {
     archive::PackageGroup group;
     if (archive::ReadPackageGroup(report->image, report->size, report->offset, group)) {
       const uint16_t code = archive::GroupCode(group.first_name);
-      std::ostream& out = *report->out;
+      std::string line;
       if (report->installed) {
-        out << "installed " << Shown(group.second_name) << " (" << Shown(group.first_name)
-            << ") into " << report->target->Shown(archive::GroupDirectory({}, code));
-        if (!report->exported.empty()) out << ", documentation " << report->exported;
-        out << "\n";
+        line = "installed " + Shown(group.second_name) + " (" + Shown(group.first_name) +
+               ") into " + report->target->Shown(archive::GroupDirectory({}, code));
+        if (!report->exported.empty()) line += ", documentation " + report->exported;
       } else {
-        out << "skipped " << Shown(group.second_name) << " (" << Shown(group.first_name)
-            << "): component " << static_cast<int>(archive::GroupComponent(code)) << " is off\n";
+        line = "skipped " + Shown(group.second_name) + " (" + Shown(group.first_name) +
+               "): component " + std::to_string(archive::GroupComponent(code)) + " is off";
       }
+      *report->out << line << "\n";
+      LogLine(line);
     }
     report->offset = next;
     report->installed = false;
@@ -156,6 +163,7 @@ struct WalkReport {
 
 int Fail(std::ostream& out, int code, const std::string& result) {
   out << "not installed: " << result << "\n";
+  LogLine("not installed: " + result + " (exit code " + std::to_string(code) + ")");
   return code;
 }
 
@@ -169,12 +177,31 @@ int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
   report.size = size;
   report.offset = archive::kPackageSignatureSize;
   report.out = &out;
-  const archive::InstallHooks hooks{&report, WalkReport::Started, nullptr, WalkReport::Export,
-                                    WalkReport::Progress};
+  const archive::InstallHooks hooks{&report,
+                                    WalkReport::Started,
+                                    nullptr,
+                                    WalkReport::Export,
+                                    WalkReport::Progress,
+                                    RecordFilesCommitted,
+                                    RecordFolderCreated};
   const archive::InstallOutcome outcome = archive::InstallPackageGroupsAt(
       image, size, archive::kPackageSignatureSize, target.fd, flags, hooks);
+  const RecordingResult recording = FinishRecording();
+  const std::string record_name =
+      os::ShownText(target.host + os::kInstallRecordName, os::TextCode::kUtf8);
+  if (recording.replaced) {
+    err << "qinstall: " << record_name
+        << ": the install record standing there was damaged; it was written anew\n";
+  }
+  if (!recording.written) {
+    err << "qinstall: " << record_name << ": the install record cannot be written\n";
+    if (outcome.failure == archive::InstallFailure::kNone)
+      return Fail(out, kExitFileFailed, "the install record cannot be written");
+  }
   if (outcome.failure == archive::InstallFailure::kNone) {
-    out << "installed into " << os::ShownText(target.host, os::TextCode::kUtf8) << "\n";
+    const std::string line = "installed into " + os::ShownText(target.host, os::TextCode::kUtf8);
+    out << line << "\n";
+    LogLine(line);
     return kExitInstalled;
   }
   const archive::PackageGroup& group = outcome.group;
@@ -266,6 +293,11 @@ int Unattended(const CommandLine& command, const std::string& executable_path, s
     return kExitLicenceRefused;
   }
 
+  std::string chosen = "components: 0";
+  for (int i = 1; i < archive::kComponentCount; ++i)
+    if (form.flags[static_cast<std::size_t>(i)] && i <= form.fields && i != kDirectoryField)
+      chosen += "," + std::to_string(i);
+  LogLine(chosen + " on; target " + os::ShownText(command.target, os::TextCode::kUtf8));
   Target target;
   int code = kExitFileFailed;
   if (PrepareTarget(command.target, target, err)) {

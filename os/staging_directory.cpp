@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "os/directory_walk.h"
+#include "os/file_digest.h"
 #include "os/temporary_name.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_listing.h"
@@ -25,6 +26,20 @@ std::string Folded(std::string_view name) {
   for (char& c : folded)
     c = platform::FoldAscii(c);
   return folded;
+}
+
+// The size, mode and digest of the staged file entry; false when it cannot be read.
+bool DescribeStagedFile(const StagingDirectory& staging, const StagedEntry& entry,
+                        CommittedFile& file) {
+  FileDigest read;
+  if (DigestFileAt(staging.fd, entry.temporary, read) != DigestState::kRead) return false;
+  file.name = entry.folder < 0 ? entry.final_name
+                               : staging.folders[static_cast<std::size_t>(entry.folder)].path +
+                                     "/" + entry.final_name;
+  file.size = read.size;
+  file.mode = read.mode;
+  file.digest = read.digest;
+  return true;
 }
 
 void CloseIfOpen(int& fd) {
@@ -253,11 +268,14 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
     }
   }
   for (const StagedEntry& entry : staging.entries) {
+    CommittedFile file;
+    const bool described = DescribeStagedFile(staging, entry, file);
     if (::renameat(staging.fd, entry.temporary.c_str(), FolderFd(staging, entry.folder),
                    entry.final_name.c_str()) != 0) {
       RemoveStaging(staging);
       return commit;
     }
+    if (described) commit.files.push_back(std::move(file));
   }
   // A lead that names a path (of a Unix entry) is left alone: its folders would have to be
   // walked again, and an old file there is no DOS-named lead of an earlier release.
@@ -267,6 +285,9 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
     struct stat info;
     if (::fstatat(parent, lead.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
       ::unlinkat(parent, lead.c_str(), 0);
+  }
+  for (const StagedFolder& folder : staging.folders) {
+    if (folder.made) commit.folders_made.push_back(folder.path);
   }
   RemoveStaging(staging);
   commit.done = true;

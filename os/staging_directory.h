@@ -31,6 +31,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/sha256.h"
+
 namespace os {
 
 struct StagedEntry {
@@ -101,8 +103,21 @@ bool FinishStagedFile(StagingDirectory& staging);
 // The file being written is given up: closed and removed. Nothing when none is being written.
 void DropStagedFile(StagingDirectory& staging);
 
+// A file put in place, as it was when it took its final name: for the install record.
+struct CommittedFile {
+  std::string name;  // its path below the parent as the system takes it: folders, "/", final name
+  uint64_t size = 0;
+  uint32_t mode = 0;  // permission bits
+  Sha256Digest digest{};
+};
+
 struct StagingCommit {
   bool done = false;
+  // Every file put in place, in the order put (when a rename failed midway: those before it).
+  std::vector<CommittedFile> files;
+  // The folders of Unix entries that this staging made, parents before the folders in them, by
+  // their paths below the parent ("bin", "share/doc"); filled when done.
+  std::vector<std::string> folders_made;
   // When not done: the final name that could not be put in place (a directory stands there), as
   // the system takes it; the caller then discards the staging, and nothing was changed. Empty when
   // a rename failed midway (the files before it are in place).
@@ -111,7 +126,9 @@ struct StagingCommit {
 
 // Puts every complete file in place, in the order written; then deletes the old lead file when
 // the group did not replace it itself (the lead named at OpenStaging); then removes the staging
-// directory. lead_fd stays open for the caller (who closes it).
+// directory. lead_fd stays open for the caller (who closes it). Each file's size, mode and
+// SHA-256 are read from the staged file itself, through the private staging directory, just
+// before it is renamed.
 StagingCommit CommitStaging(StagingDirectory& staging);
 // Removes the staging directory with everything in it, and closes lead_fd. Nothing when none is
 // open.

@@ -55,6 +55,20 @@ TEST(CommandLineTest, ModesAndUsageErrors) {
       {{"--target", "--help"}, CommandMode::kUsageError, "\"--help\" looks like an option"},
       {{"--target", "-"}, CommandMode::kUsageError, "for a directory of that name, write ./-)"},
       {{"--target", "-x"}, CommandMode::kUsageError, "write ./-x"},
+      // The install record's removal and the run's log.
+      {{"--uninstall", "/t"}, CommandMode::kUninstall, ""},
+      {{"--uninstall=/t", "--log", "/l"}, CommandMode::kUninstall, ""},
+      {{"--log", "/l"}, CommandMode::kInteractive, ""},
+      {{"--log=/l", "--target", "/t"}, CommandMode::kUnattended, ""},
+      {{"--uninstall"}, CommandMode::kUsageError, "--uninstall needs a value"},
+      {{"--uninstall", ""}, CommandMode::kUsageError, "--uninstall needs a directory"},
+      {{"--uninstall", "--log", "/l"}, CommandMode::kUsageError, "\"--log\" looks like an option"},
+      {{"--uninstall", "/a", "--uninstall", "/b"}, CommandMode::kUsageError, "given twice"},
+      {{"--uninstall", "/a", "--target", "/b"}, CommandMode::kUsageError, "takes no --target"},
+      {{"--uninstall", "/a", "--accept-licence"}, CommandMode::kUsageError, "takes no --target"},
+      {{"--log", "-"}, CommandMode::kUsageError, "for a file of that name, write ./-)"},
+      {{"--log", "/a", "--log", "/b"}, CommandMode::kUsageError, "--log is given twice"},
+      {{"--log", "/l", "--accept-licence"}, CommandMode::kUsageError, "--target is missing"},
       {{"--components", "--target", "/t"},
        CommandMode::kUsageError,
        "--components needs a list, and \"--target\" is an option"},
@@ -100,11 +114,21 @@ TEST(CommandLineTest, TargetAndComponentsAreKept) {
   EXPECT_TRUE(line.components[2].on);
 }
 
+TEST(CommandLineTest, UninstallDirectoryAndLogFileAreKept) {
+  driver::CommandLine line = driver::ParseCommandLine({"--log", "/tmp/a log", "--uninstall", "/o"});
+  ASSERT_EQ(line.mode, CommandMode::kUninstall);
+  EXPECT_EQ(line.target, "/o");
+  EXPECT_EQ(line.log, "/tmp/a log");
+  line = driver::ParseCommandLine({"--log=run.log"});
+  ASSERT_EQ(line.mode, CommandMode::kInteractive);
+  EXPECT_EQ(line.log, "run.log");
+}
+
 TEST(CommandLineTest, UsageNamesEveryExitCodeAndVersionTheRelease) {
   const std::string usage = driver::UsageText();
-  for (int code :
-       {driver::kExitInstalled, driver::kExitUsage, driver::kExitControlFile, driver::kExitPackage,
-        driver::kExitFileFailed, driver::kExitUnpackFailed, driver::kExitLicenceRefused}) {
+  for (int code : {driver::kExitInstalled, driver::kExitUsage, driver::kExitControlFile,
+                   driver::kExitPackage, driver::kExitFileFailed, driver::kExitUnpackFailed,
+                   driver::kExitLicenceRefused, driver::kExitKept, driver::kExitNoRecord}) {
     EXPECT_NE(usage.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
   }
   EXPECT_NE(driver::VersionText().find(std::string(platform::kProjectVersion)), std::string::npos);

@@ -14,6 +14,7 @@
 #include "archive/package_format.h"
 #include "driver/unattended_install.h"
 #include "install_test_support.h"
+#include "os/install_record.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -44,7 +45,7 @@ Tree TreeBelow(const fs::path& target) {
   Tree tree;
   if (!fs::exists(target)) return tree;
   for (const auto& entry : fs::recursive_directory_iterator(target)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || entry.path().filename() == os::kInstallRecordName) continue;
     struct stat status {};
     ::stat(entry.path().c_str(), &status);
     tree[fs::relative(entry.path(), target).string()] = {ReadFile(entry.path()), status.st_mtime};

@@ -1,14 +1,18 @@
 // The install sequence from the logo to the closing box, in-process on the headless screen with
 // the demo package: every screen and branch of the install dialogue and the installation run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "archive/byte_order.h"
 #include "archive/package_format.h"
 #include "driver/install_state.h"
+#include "driver/run_log.h"
 #include "file_size_limit.h"
 #include "install_test_support.h"
+#include "os/install_record.h"
+#include "os/sha256.h"
 #include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/colour_schemes.h"
@@ -25,6 +29,42 @@ const std::vector<std::string> kDefaultFiles = {
     "QVUTIL.CMD",       "TEMPLATE/NOTFOUND.TPL", "TEMPLATE/REQUEST.TPL",  "TEMPLATE/STATUS.TPL"};
 
 using InstallSequence = InstallTest;
+
+// The full-screen run keeps the same install record as the unattended one, and its log, without
+// a line of either on the screen.
+TEST_F(InstallSequence, FullScreenRunWritesTheInstallRecordAndTheLog) {
+  const fs::path log = dir_ / "run.log";
+  ASSERT_TRUE(driver::OpenRunLog(log.string()));
+  RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
+  driver::CloseRunLog();
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Shows(r.screens[2], "Quorvane has been installed.")) << Dump(r.screens[2]);
+  const int fd = ::open(Target().c_str(), O_RDONLY | O_DIRECTORY);
+  const os::RecordRead read = os::ReadInstallRecordAt(fd);
+  ::close(fd);
+  ASSERT_EQ(read.state, os::RecordReadState::kRead);
+  std::vector<std::string> recorded;
+  for (const os::RecordedFile& file : read.record.files) {
+    recorded.push_back(file.path);
+    const std::string bytes = ReadFile(Target() / file.path);
+    EXPECT_EQ(file.size, bytes.size()) << file.path;
+    EXPECT_EQ(file.digest, os::Sha256Of(std::span<const uint8_t>(
+                               reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+        << file.path;
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, kDefaultFiles);
+  std::vector<std::string> folders = read.record.folders;
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"DOCUMENT", "TEMPLATE"}));
+  const std::string text = ReadFile(log);
+  for (const char* line :
+       {"components: 0,1,2,4,5 on; target ", "installed QUORVANE.CMD (0.PAK) into \n",
+        "skipped REGISTER.FRM (771.PAK): component 3 is off\n", "folder DOCUMENT: made\n",
+        "file DOCUMENT/QUORVANE.DOC: put in place, ", "\ninstalled\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
 
 TEST_F(InstallSequence, FullRunInstallsTheDefaultComponentsAndEndsWithDone) {
   RunResult r = Run({{ui::kKeyF2}, EnterTargetAndInstall(), {ui::kKeyEnter}});
@@ -377,7 +417,7 @@ TEST_F(InstallSequence, FailuresOfTheRunShowTheirBoxAndCleanUp) {
     EXPECT_TRUE(Shows(r.screens[2], "The installation stops here."));
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(Target()))
-      files.push_back(e.path().filename());
+      if (e.path().filename() != os::kInstallRecordName) files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, c.files);
     if (c.file_size_limit != 0) {

@@ -20,6 +20,7 @@
 #include "driver/install_state.h"
 #include "driver/startup.h"
 #include "os/dos_time.h"
+#include "os/install_record.h"
 #include "platform/runtime.h"
 #include "tests/ui/ui_test_support.h"
 #include "tools/bin/package_builder.h"
@@ -159,7 +160,9 @@ class InstallTest : public ui_test::HeadlessTest {
     std::vector<std::string> names;
     if (!fs::exists(Target())) return names;
     for (const auto& entry : fs::recursive_directory_iterator(Target())) {
-      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), Target()).string());
+      // The install record is no file of the package; its own tests read it.
+      if (entry.is_regular_file() && entry.path().filename() != os::kInstallRecordName)
+        names.push_back(fs::relative(entry.path(), Target()).string());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -10,6 +10,7 @@
 #include "driver/document_export.h"
 #include "driver/progress_bar.h"
 #include "install_test_support.h"
+#include "os/install_record.h"
 #include "platform/headless_screen.h"
 #include "platform/keyboard.h"
 #include "ui/window.h"
@@ -117,7 +118,8 @@ TEST_F(InstallationRun, CtrlCDuringALargeEntryIsAskedAtOnce) {
     EXPECT_EQ(Installed(), c.installed) << "no archive file, nothing of a group cut short";
     std::vector<std::string> everything;
     for (const auto& entry : fs::directory_iterator(Target()))
-      everything.push_back(entry.path().filename());
+      if (entry.path().filename() != os::kInstallRecordName)
+        everything.push_back(entry.path().filename());
     std::sort(everything.begin(), everything.end());
     EXPECT_EQ(everything, c.installed) << "no temporary file either";
   }

@@ -5,6 +5,7 @@
 
 #include "driver/unattended_install.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,7 +20,11 @@
 
 #include "archive/package_format.h"
 #include "control/control_file.h"
+#include "driver/run_log.h"
+#include "driver/uninstall_run.h"
 #include "install_test_support.h"
+#include "os/install_record.h"
+#include "os/sha256.h"
 #include "platform/runtime.h"
 #include "tests/file_size_limit.h"
 #include "ui/screen_session.h"
@@ -81,7 +86,9 @@ class UnattendedTest : public ::testing::Test {
     std::vector<std::string> names;
     if (!fs::exists(target_)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(target_)) {
-      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), target_).string());
+      // The install record is no file of the package; its own tests read it.
+      if (entry.is_regular_file() && entry.path().filename() != os::kInstallRecordName)
+        names.push_back(fs::relative(entry.path(), target_).string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -376,6 +383,182 @@ TEST_F(UnattendedTest, ALeadSwappedForALinkIsNeverExported) {
   EXPECT_FALSE(leaked) << "the secret was exported in round " << rounds;
   EXPECT_GT(swaps.load(), 0) << "the watcher never swapped";
   std::cout << "[          ] " << rounds << " installations, " << swaps.load() << " swaps\n";
+}
+
+// The install record of the target, read as --uninstall reads it.
+os::RecordRead ReadRecord(const fs::path& target) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY);
+  const os::RecordRead read = os::ReadInstallRecordAt(fd);
+  ::close(fd);
+  return read;
+}
+
+// Every recorded file is on disk as recorded, and every file of the target is recorded.
+void ExpectRecordTrueToDisk(const fs::path& target, const os::InstallRecord& record,
+                            const std::vector<std::string>& files) {
+  std::vector<std::string> recorded;
+  for (const os::RecordedFile& file : record.files) {
+    recorded.push_back(file.path);
+    const std::string bytes = ReadFile(target / file.path);
+    struct stat status {};
+    ::lstat((target / file.path).c_str(), &status);
+    EXPECT_EQ(file.size, bytes.size()) << file.path;
+    EXPECT_EQ(file.mode, status.st_mode & 07777) << file.path;
+    EXPECT_EQ(os::Sha256Text(file.digest),
+              os::Sha256Text(os::Sha256Of(std::span<const uint8_t>(
+                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))))
+        << file.path;
+  }
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, files);
+}
+
+TEST_F(UnattendedTest, TheRecordListsEveryFileWithItsDigestAndModeAndALaterRunUpdatesIt) {
+  const Outcome first = Install("3");  // the registration forms too
+  ASSERT_EQ(first.code, driver::kExitInstalled) << first.err;
+  os::RecordRead read = ReadRecord(target_);
+  ASSERT_EQ(read.state, os::RecordReadState::kRead);
+  ExpectRecordTrueToDisk(target_, read.record, Files());
+  std::vector<std::string> folders = read.record.folders;
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"DOCUMENT", "REGISTER", "TEMPLATE"}));
+
+  // A second run into the same target, the registration forms off and a file changed since: the
+  // files it put in place are recorded anew, those of the first run that it left stay recorded.
+  WriteFile(target_ / "QUORVANE.CFG", "changed by the user");
+  ::chmod((target_ / "QVUTIL.CMD").c_str(), 0750);
+  const Outcome second = Install("-3");
+  ASSERT_EQ(second.code, driver::kExitInstalled) << second.err;
+  read = ReadRecord(target_);
+  ASSERT_EQ(read.state, os::RecordReadState::kRead);
+  ExpectRecordTrueToDisk(target_, read.record, Files());
+  EXPECT_EQ(read.record.folders.size(), 3u);
+  EXPECT_TRUE(fs::exists(target_ / "REGISTER"));
+}
+
+// Regression: the record listed a Unix entry by its file name alone and none of the folders the
+// group made for it, so an uninstall could neither find the file nor remove the folders.
+TEST_F(UnattendedTest, TheRecordListsUnixEntriesByTheirPathsAndTheFoldersMadeForThem) {
+  WriteFile(dir_ / "mintleaf", "#!/bin/sh\necho mint\n");
+  WriteFile(dir_ / "README.md", "# mintleaf\n");
+  WriteFile(dir_ / "unix.manifest", "group 0 .\n  lead bin/mintleaf\n  file bin/mintleaf " +
+                                        (dir_ / "mintleaf").string() + " mode 755\n" +
+                                        "  file share/doc/mintleaf/README.md " +
+                                        (dir_ / "README.md").string() + "\n");
+  image_ = install_test::PackageFromManifest((dir_ / "unix.manifest").string());
+  WriteFile(dir_ / "qinstall.BIN", install_test::Scrambled(image_));
+  const Outcome run = Install();
+  ASSERT_EQ(run.code, driver::kExitInstalled) << run.out << run.err;
+  const os::RecordRead read = ReadRecord(target_);
+  ASSERT_EQ(read.state, os::RecordReadState::kRead);
+  ExpectRecordTrueToDisk(target_, read.record, Files());
+  std::vector<std::string> folders = read.record.folders;
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"bin", "share", "share/doc", "share/doc/mintleaf"}));
+
+  const driver::CommandLine line = driver::ParseCommandLine({"--uninstall", target_.string()});
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(driver::RunUninstall(line, out, err), driver::kExitInstalled) << out.str() << err.str();
+  EXPECT_TRUE(fs::is_empty(target_)) << out.str();
+}
+
+TEST_F(UnattendedTest, UninstallRemovesTheUnchangedFilesAndKeepsTheUsersAndTheChangedOnes) {
+  ASSERT_EQ(Install().code, driver::kExitInstalled);
+  WriteFile(target_ / "QUORVANE.CFG", "changed by the user");
+  WriteFile(target_ / "MINE.TXT", "the user's");
+  WriteFile(target_ / "TEMPLATE" / "MINE.TPL", "the user's template");
+  auto uninstall = [&] {
+    const driver::CommandLine line = driver::ParseCommandLine({"--uninstall", target_.string()});
+    EXPECT_EQ(line.mode, driver::CommandMode::kUninstall);
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome outcome;
+    outcome.code = driver::RunUninstall(line, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+  };
+  const Outcome first = uninstall();
+  EXPECT_EQ(first.code, driver::kExitKept) << first.out << first.err;
+  const std::string t = target_.string() + "/";
+  EXPECT_NE(first.out.find("kept " + t + "QUORVANE.CFG: changed since it was installed\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("removed " + t + "QVUTIL.CMD\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("removed folder " + t + "DOCUMENT\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("kept folder " + t +
+                           "TEMPLATE: it holds files the record does not "
+                           "list\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"MINE.TXT", "QUORVANE.CFG", "TEMPLATE/MINE.TPL"}));
+  EXPECT_EQ(ReadFile(target_ / "QUORVANE.CFG"), "changed by the user");
+
+  // What was kept is still recorded: once the user's files are gone, the rest goes too.
+  fs::remove(target_ / "QUORVANE.CFG");
+  fs::remove(target_ / "TEMPLATE" / "MINE.TPL");
+  const Outcome second = uninstall();
+  EXPECT_EQ(second.code, driver::kExitInstalled) << second.out << second.err;
+  EXPECT_NE(second.out.find("gone " + t + "QUORVANE.CFG: it was removed already\n"),
+            std::string::npos)
+      << second.out;
+  EXPECT_NE(second.out.find("uninstalled from " + target_.string() + "\n"), std::string::npos);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(target_))
+    left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"MINE.TXT"});
+
+  // Nothing recorded, or a damaged record: nothing is removed.
+  const Outcome none = uninstall();
+  EXPECT_EQ(none.code, driver::kExitNoRecord);
+  EXPECT_NE(none.err.find("no install record"), std::string::npos) << none.err;
+  WriteFile(target_ / os::kInstallRecordName, "quorvane-install-record 1\nfile MINE.TXT\n");
+  const Outcome damaged = uninstall();
+  EXPECT_EQ(damaged.code, driver::kExitNoRecord);
+  EXPECT_NE(damaged.err.find("the install record is damaged (line 2); nothing is removed"),
+            std::string::npos)
+      << damaged.err;
+  EXPECT_TRUE(fs::exists(target_ / "MINE.TXT"));
+}
+
+TEST_F(UnattendedTest, TheLogHoldsEachDecisionAndFileOfAGoodAndAFailedRun) {
+  const fs::path log = dir_ / "run.log";
+  ASSERT_TRUE(driver::OpenRunLog(log.string()));
+  const Outcome good = Install();
+  driver::CloseRunLog();
+  ASSERT_EQ(good.code, driver::kExitInstalled) << good.err;
+  std::string text = ReadFile(log);
+  const std::string cmd = ReadFile(target_ / "QVUTIL.CMD");
+  for (const std::string& line : std::vector<std::string>{
+           "components: 0,1,2,4,5 on; target " + target_.string(),
+           "record: none yet; .quorvane-install is made", "folder DOCUMENT: made",
+           "file QVUTIL.CMD: put in place, " + std::to_string(cmd.size()) +
+               " bytes, mode 0644, "
+               "sha256 " +
+               os::Sha256Text(os::Sha256Of(std::span<const uint8_t>(
+                   reinterpret_cast<const uint8_t*>(cmd.data()), cmd.size()))),
+           "file DOCUMENT/QUORVANE.DOC: put in place, ",
+           "skipped REGISTER.FRM (771.PAK): component 3 is off",
+           "installed into " + target_.string() + "/\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+
+  // A failed run, its log replaced: the group that failed and why, and the result.
+  WriteFile(dir_ / "qinstall.BIN", DamagedGroup(1));
+  fs::remove_all(target_);
+  ASSERT_TRUE(driver::OpenRunLog(log.string()));
+  const Outcome failed = Install();
+  driver::CloseRunLog();
+  EXPECT_EQ(failed.code, driver::kExitUnpackFailed);
+  text = ReadFile(log);
+  EXPECT_EQ(text.find("QVUTIL.CMD"), std::string::npos) << text;
+  EXPECT_NE(text.find("error: " + (dir_ / "qinstall.BIN").string() +
+                      " (0.PAK): The package cannot be unpacked"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("not installed: the installation stopped at"), std::string::npos) << text;
+  EXPECT_NE(text.find("(exit code 6)\n"), std::string::npos) << text;
 }
 
 }  // namespace

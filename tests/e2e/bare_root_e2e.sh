@@ -135,8 +135,8 @@ if wait_for "Licence agreement" 10 && wait_for "F2 = accept the licence" 15; the
         stamp=$(date -r "$target/$file" '+%Y-%m-%d %H:%M:%S' 2>/dev/null || echo missing)
         [ "$stamp" = "1997-02-15 12:00:00" ] || fail "full: $file is dated $stamp"
       done
-      count=$(find "$target" -type f | wc -l)
-      [ "$count" -eq 14 ] || fail "full: $count files below the target, not 14"
+      count=$(find "$target" -type f | wc -l)  # the install record among them
+      [ "$count" -eq 15 ] || fail "full: $count files below the target, not 15"
       tr -d '\r' <"$target/DOCUMENT/QUORVANE.DOC" | head -n 1 |
         grep -qxF "Quorvane v2.11 - the manual" || fail "full: QUORVANE.DOC lacks its heading"
       keys Enter
@@ -216,7 +216,7 @@ set -e
 [ "$code" = 0 ] || fail "unattended: exit code $code: $(cat "$scratch/unattended.err")"
 [ ! -e "$root/tmp" ] || fail "unattended: /tmp was made"
 count=$(find "$root/opt/quorvane" -type f 2>/dev/null | wc -l)
-[ "$count" -eq 12 ] || fail "unattended: $count files below the target, not 12"
+[ "$count" -eq 13 ] || fail "unattended: $count files below the target, not 13 (the record too)"
 extra=$(cd "$root" && find . -mindepth 1 -maxdepth 1 | sort |
   grep -vxE '\./(qinstall|qinstall\.HLP|qinstall\.BIN|opt)' || true)
 [ -z "$extra" ] || fail "unattended: written outside the target: $extra"

@@ -121,6 +121,9 @@ attempt() {  # attempt NAME LAUNCHER
   while IFS= read -r entry; do
     case "$entry" in
       FIRST.TXT) [ "$(cat "$target/FIRST.TXT")" = first ] || left+=" FIRST.TXT(cut short)" ;;
+      # The record of the group put in place: it must not list the group cut short.
+      .quorvane-install) ! grep -q "BIG.DAT" "$target/.quorvane-install" ||
+        left+=" .quorvane-install(lists BIG.DAT)" ;;
       *) left+=" $entry" ;;
     esac
   done < <(cd "$target" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)

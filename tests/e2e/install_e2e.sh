@@ -99,8 +99,8 @@ if accept_licence full; then
       stamp=$(date -r "$target/$name" '+%Y-%m-%d %H:%M:%S' 2>/dev/null || echo missing)
       [ "$stamp" = "1997-02-15 12:00:00" ] || fail "full: $name is dated $stamp"
     done
-    count=$(find "$target" -type f | wc -l)
-    [ "$count" -eq 14 ] || fail "full: $count files below the target, not 14"
+    count=$(find "$target" -type f | wc -l)  # the install record among them
+    [ "$count" -eq 15 ] || fail "full: $count files below the target, not 15"
     doc=$(tr -d '\r' <"$target/DOCUMENT/QUORVANE.DOC" 2>/dev/null || true)
     printf '%s\n' "$doc" | head -n 1 | grep -qxF "Quorvane v2.11 - the manual" ||
       fail "full: QUORVANE.DOC does not start with its heading"

@@ -129,7 +129,7 @@ for signal in TERM HUP QUIT; do
   left=$(left_in "$case_name")
   case "$left" in
     "") ;;
-    "BIG.DAT FIRST.TXT ")
+    "BIG.DAT FIRST.TXT " | ".quorvane-install BIG.DAT FIRST.TXT ")
       # On a busy machine the group can be finished and put in place between the look and the
       # signal: then it is whole, and may stay.
       [ "$(stat -c %s "$scratch/$case_name/TARGET/BIG.DAT")" -eq $((128 << 20)) ] ||
@@ -189,7 +189,11 @@ if accept_licence_and_install "$case_name"; then
     keys Enter
     check_terminal "$case_name" 0
     left=$(left_in "$case_name")
-    [ "$left" = "DOCUMENT DOCUMENT/MANUAL.SRC FIRST.TXT " ] || fail "$case_name: left: $left"
+    # The groups put in place stay, and the install record lists them.
+    [ "$left" = ".quorvane-install DOCUMENT DOCUMENT/MANUAL.SRC FIRST.TXT " ] ||
+      fail "$case_name: left: $left"
+    [ "$(grep -c '^file ' "$scratch/$case_name/TARGET/.quorvane-install")" = 2 ] ||
+      fail "$case_name: the record does not list the two files put in place"
   else
     fail "$case_name: no WrErr box"
   fi

@@ -42,7 +42,8 @@ quiet() {  # quiet DIR ARGS...
 # The tree below a directory: one line per entry with its type, mode bits aside, size,
 # modification time and content checksum.
 tree_of() {
-  (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while read -r entry; do
+  # The install record is held against the other run's apart: its date is the run's own.
+  (cd "$1" && find . -mindepth 1 ! -name .quorvane-install | LC_ALL=C sort | while read -r entry; do
     if [ -d "$entry" ]; then
       echo "dir $entry"
     else
@@ -89,6 +90,8 @@ if [ "$screen_tree" != "$quiet_tree" ]; then
   fail "the trees differ: $(diff <(echo "$screen_tree") <(echo "$quiet_tree") || true)"
 fi
 [ "$(echo "$quiet_tree" | grep -c '^file')" -eq 14 ] || fail "quiet: not 14 files"
+cmp -s "$scratch/screen/TARGET/.quorvane-install" "$scratch/quiet/target/.quorvane-install" ||
+  fail "the install records differ"
 echo "unattended_e2e: the two trees agree:"
 echo "$quiet_tree" | sed 's/^/  /'
 
