@@ -17,6 +17,7 @@
 #include "archive/extract_engine.h"
 #include "tools/archive/add_command.h"
 #include "tools/archive/archive_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -206,10 +207,10 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
       .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
   const std::string archive_path = (dir.path / "w.rar").string();
   std::ostringstream out, err;
-  ASSERT_EQ(
-      RunAddCommand({"--level", "best", "--solid", archive_path, (dir.path / "words.txt").string()},
-                    out, err),
-      0)
+  ASSERT_EQ(QpackMain({"a", "--level", "best", "--solid", archive_path,
+                       (dir.path / "words.txt").string()},
+                      out, err),
+            0)
       << err.str();
   EXPECT_NE(out.str().find("words.txt"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("best"), std::string::npos) << out.str();
@@ -218,16 +219,16 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
   EXPECT_EQ(err.str(), "");  // no progress when stderr is not a terminal
 
   std::ostringstream listing, list_err;
-  ASSERT_EQ(RunListCommand({archive_path}, listing, list_err), 0);
+  ASSERT_EQ(QpackMain({"l", archive_path}, listing, list_err), 0);
   const std::vector<Block> blocks = Blocks(ReadBytes(archive_path));
   EXPECT_NE(listing.str().find(RatioText(blocks[0].packed, 30000)), std::string::npos)
       << listing.str();
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"w.rar"}, {"--level", "max", "w.rar", "x"}, {"--fast", "w.rar", "x"}}) {
-    EXPECT_EQ(RunAddCommand(args, out, err), 2) << args[0];
+           {"a", "w.rar"}, {"a", "--level", "max", "w.rar", "x"}, {"a", "--fast", "w.rar", "x"}}) {
+    EXPECT_EQ(QpackMain(args, out, err), 2) << args[1];
   }
-  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
+  EXPECT_EQ(QpackMain({"a", archive_path, (dir.path / "none.txt").string()}, out, err), 1);
 }
 
 TEST(RatioText, RoundsToWholePercent) {

@@ -14,6 +14,7 @@
 #include "archive/extract_engine.h"
 #include "shell_quote.h"
 #include "tools/archive/add_command.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -98,12 +99,12 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
     for (bool solid : {false, true}) {
       const std::string label = std::string(level) + (solid ? " solid" : "");
       const fs::path archive_path = dir.path / (std::string(level) + (solid ? "_s" : "") + ".rar");
-      std::vector<std::string> args = {"--level", level};
+      std::vector<std::string> args = {"a", "--level", level};
       if (solid) args.push_back("--solid");
       args.push_back(archive_path.string());
       args.insert(args.end(), files.begin(), files.end());
       std::ostringstream out, err;
-      ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
+      ASSERT_EQ(QpackMain(args, out, err), 0) << label << ": " << err.str();
 
       const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
       const std::string log =

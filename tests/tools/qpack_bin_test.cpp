@@ -3,6 +3,7 @@
 
 #include "tools/bin/bin_commands.h"
 #include "tools/doc/doc_command.h"
+#include "tools/qpack/command_table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST_F(QpackBin, VerifyWithTheControlFileWarnsOfGroupsNoToggleSwitches) {
   ASSERT_EQ(Build(), 0) << err_.str();
   // The demo's form: six fields, the directory's maximum length 64.
   const std::string control = std::string(QUORVANE_SOURCE_DIR) + "/demo/qinstall.hlp.txt";
-  EXPECT_EQ(RunBinCommand({"check", Bin(), control}, out_, err_), 0) << err_.str();
+  EXPECT_EQ(QpackMain({"bin", "check", Bin(), control}, out_, err_), 0) << err_.str();
   EXPECT_EQ(err_.str(),
             Bin() +
                 ": group 2 (6.PAK, lead B.TXT): warning: component 6 has no toggle on the path "
@@ -498,8 +499,8 @@ TEST_F(QpackBin, DocBuildWritesAScrambledCodePageSource) {
   EXPECT_EQ(std::string(plain.begin(), plain.end()), "first\r\n{1} One\r\nbody \xC4 line\r\n");
   EXPECT_EQ(DocBuild((dir_ / "none.txt").string(), (dir_ / "N.SRC").string(), out_, err_), 1);
   std::ostringstream usage;
-  EXPECT_EQ(RunDocCommand({"build", "only-one"}, out_, usage), 2);
-  EXPECT_EQ(RunBinCommand({"frobnicate"}, out_, usage), 2);
+  EXPECT_EQ(QpackMain({"doc", "build", "only-one"}, out_, usage), 2);
+  EXPECT_EQ(QpackMain({"bin", "frobnicate"}, out_, usage), 2);
 }
 
 }  // namespace

@@ -399,8 +399,8 @@ TEST_F(PreviewTest, InputsTheInstallerWouldNotShowAreRefused) {
     std::string needle;
   };
   const std::vector<Case> cases = {
-      {{"preview"}, tools::kQpackUsage, "expects FILE.HLP"},
-      {{"preview", Hlp(), Bin(), "extra"}, tools::kQpackUsage, "expects FILE.HLP"},
+      {{"preview"}, tools::kQpackUsage, "missing FILE.HLP"},
+      {{"preview", Hlp(), Bin(), "extra"}, tools::kQpackUsage, "unexpected operand 'extra'"},
       {{"preview", Hlp(), "--screen"}, tools::kQpackUsage, "--screen needs a value"},
       {{"preview", Hlp(), "--colour"}, tools::kQpackUsage, "unknown option '--colour'"},
       {{"preview", (files_ / "none.HLP").string()}, tools::kQpackFailed, "cannot be read"},

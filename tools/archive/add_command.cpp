@@ -11,46 +11,28 @@
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
-namespace {
-
-constexpr char kAddUsage[] =
-    "qpack: usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE...\n";
-
-}  // namespace
-
-int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunAddCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
   PackOptions options;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    if (args[i] == "--solid") {
-      options.solid = true;
-    } else if (args[i] == "--level" && i + 1 < args.size()) {
-      if (!LevelFromName(args[++i], options.level)) {
-        err << "qpack: a: unknown level '" << args[i] << "' (store, fast, normal or best)\n";
-        return kQpackUsage;
-      }
-    } else {
-      err << kAddUsage;
-      return kQpackUsage;
-    }
-  }
-  if (args.size() - i < 2) {
-    err << kAddUsage;
+  options.solid = words.Has("--solid");
+  const std::string level = words.Value("--level");
+  if (!level.empty() && !LevelFromName(level, options.level)) {
+    QpackUsageError(err, "a",
+                    "unknown level " + FileText(level) + " (store, fast, normal or best)");
     return kQpackUsage;
   }
-  const std::string archive_path = args[i++];
+  const std::string& archive_path = words.operands[0];
   std::vector<PackSource> sources;
   uint64_t total = 0;
-  for (; i < args.size(); ++i) {
+  for (std::size_t i = 1; i < words.operands.size(); ++i) {
     PackSource source;
-    source.path = args[i];
-    source.name = std::filesystem::path(args[i]).filename().string();
+    source.path = words.operands[i];
+    source.name = std::filesystem::path(source.path).filename().string();
     struct stat info;
     if (::stat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      err << "qpack: a: " << os::ShownText(source.path, os::TextCode::kUtf8)
-          << " is not a file that can be read\n";
+      QpackMessage(err, "a", source.path, "not a file that can be read");
       return kQpackFailed;
     }
     source.stamp = os::StampFromTime(info.st_mtime);
@@ -65,7 +47,7 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
   const bool ok = PackArchiveToFile(sources, options, archive_path, entries, error);
   EndProgress(progress);
   if (!ok) {
-    err << "qpack: a: " << error << "\n";
+    QpackMessage(err, "a", "", error);
     return kQpackFailed;
   }
   uint64_t unpacked = 0;

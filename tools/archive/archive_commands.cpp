@@ -14,11 +14,13 @@
 #include "archive/name_match.h"
 #include "os/directory_walk.h"
 #include "os/file_services.h"
+#include "os/shown_text.h"
 #include "os/staging_directory.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
@@ -50,14 +52,15 @@ std::string FlagText(const archive::FileBlockHeader& h) {
 
 // The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
 std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
-  return err << "qpack: " << command << ": '" << archive_path << "': ";
+  return StartQpackMessage(err, command, archive_path);
 }
 
 // A mask as the engine takes it; false when it would not fit a short string.
 bool ToMask(const std::string& text, os::ShortString& mask, std::ostream& err) {
   if (text.size() > os::kShortStringCapacity) {
-    err << "qpack: x: mask longer than " << os::kShortStringCapacity << " characters: " << text
-        << "\n";
+    QpackUsageError(err, "x",
+                    "mask longer than " + std::to_string(os::kShortStringCapacity) +
+                        " characters: " + FileText(text));
     return false;
   }
   mask = os::ShortString(std::string_view(text));
@@ -246,12 +249,8 @@ int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string
 
 }  // namespace
 
-int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "qpack: usage: qpack l ARCHIVE\n";
-    return kQpackUsage;
-  }
-  const std::string& path = args[0];
+int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::string& path = words.operands[0];
   const FatalScope fatal("l", path);
   ArchiveFile file;
   if (!OpenArchive("l", path, file, err)) return kQpackFailed;
@@ -308,26 +307,23 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
   return status;
 }
 
-int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2 && args.size() != 3) {
-    err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
-    return kQpackUsage;
-  }
+int RunExtractCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = words.operands;
   const std::string& path = args[0];
   const FatalScope fatal("x", path);
   os::ShortString mask(kDefaultMask);
-  if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackFailed;
+  if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackUsage;
   ArchiveFile file;
   if (!OpenArchive("x", path, file, err)) return kQpackFailed;
   const int destination = os::OpenHostDirectory(args[1]);
   if (destination < 0) {
-    err << "qpack: x: cannot create the directory '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1], "cannot create the directory");
     return kQpackFailed;
   }
   os::StagingDirectory staging;
   if (!os::OpenStaging(destination, {}, staging)) {
     ::close(destination);
-    err << "qpack: x: cannot create a file in the directory '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1], "cannot create a file in the directory");
     return kQpackFailed;
   }
   out << "extracting " << path << " to " << args[1] << " (mask " << mask.view() << ")\n";
@@ -341,7 +337,9 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   // the engine made of each entry.
   const os::StagingCommit commit = os::CommitStaging(staging);
   if (!commit.done) {
-    err << "qpack: x: cannot put " << commit.failed_name << " in place in '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1],
+                 "cannot put " + os::ShownText(commit.failed_name, os::TextCode::kUtf8) +
+                     " in place in the directory");
     code = kQpackFailed;
   }
   os::DiscardStaging(staging);
@@ -349,12 +347,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   return code;
 }
 
-int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "qpack: usage: qpack t ARCHIVE\n";
-    return kQpackUsage;
-  }
-  const std::string& path = args[0];
+int RunTestCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::string& path = words.operands[0];
   const FatalScope fatal("t", path);
   ArchiveFile file;
   if (!OpenArchive("t", path, file, err)) return kQpackFailed;
