@@ -111,11 +111,10 @@ TEST_F(QpackBin, BuildRefusesNamingTheGroup) {
   };
   const std::vector<Case> cases = {
       {"group 0 .\n lead A.TXT\n file A.TXT a.txt\ngroup 9 .\n lead B.TXT\n file B.TXT b.txt\n",
-       "p.manifest:4: group 2 (component 9, the target directory, lead B.TXT): component 9 is "
-       "above 7"},
+       "p.manifest:4: group 9 . (lead B.TXT): component 9 is above 7"},
       {"group 1 .\n lead C.TXT\n file C.TXT missing.txt\n", "cannot read"},
       {"group 1 DOCUMENT doc\n lead G.SRC\n file G.SRC bad.txt\n",
-       "group 1 (component 1, DOCUMENT, documentation, lead G.SRC): documentation source"},
+       "p.manifest:3: group 1 DOCUMENT doc (lead G.SRC): documentation source"},
       {"group 1 .\n lead LONGNAME1.TXT\n file LONGNAME1.TXT a.txt\n", "not an 8.3 file name"},
   };
   WriteFile(dir_ / "bad.txt", "fine\nnot in the code page: \xE2\x82\xAC\n");  // the euro sign

@@ -70,8 +70,8 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       PackSource source;
       source.name = PackageFileName(file.name);  // in code page 437, as the installer reads it
       if (!StatSource(file.source, source.stamp)) {
-        error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source) + " (for " +
-                Shown(file.name) + ", line " + std::to_string(file.line) + ")";
+        error = DescribeGroup(manifest, g, file.line) + ": cannot read " + Shown(file.source) +
+                " (for " + Shown(file.name) + ")";
         return false;
       }
       if (manifest.has_date) source.stamp = manifest.date;
@@ -79,12 +79,12 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
         std::string bytes;
         std::string why;
         if (ReadHostFile(file.source, bytes) != 0) {
-          error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source);
+          error = DescribeGroup(manifest, g, file.line) + ": cannot read " + Shown(file.source);
           return false;
         }
         if (!MakeDocumentSource(bytes, source.bytes, why)) {
-          error = DescribeGroup(manifest, g) + ": documentation source " + Shown(file.source) +
-                  ", " + why;
+          error = DescribeGroup(manifest, g, file.line) + ": documentation source " +
+                  Shown(file.source) + ", " + why;
           return false;
         }
       } else {
