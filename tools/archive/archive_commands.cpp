@@ -17,6 +17,7 @@
 #include "os/shown_text.h"
 #include "os/staging_directory.h"
 #include "tools/archive/archive_packer.h"
+#include "tools/qpack/block_walk.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
@@ -254,19 +255,16 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
   const FatalScope fatal("l", path);
   ArchiveFile file;
   if (!OpenArchive("l", path, file, err)) return kQpackFailed;
-  archive::ArchiveReader reader;
+  BlockWalk walk;
+  archive::ArchiveReader& reader = walk.reader;
   reader.file = file.fd;
   reader.file_size = os::FileSize(reader.file);
   if (reader.file_size < 0) {
     About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
-  if (!archive::ReadArchiveStart(reader)) {
-    if (reader.damage != archive::BlockDamage::kNone) {
-      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
-    } else {
-      About(err, "l", path) << "not an archive (its marker or main header is wrong)\n";
-    }
+  if (!StartBlockWalk(walk)) {
+    About(err, "l", path) << walk.fault_text << "\n";
     return kQpackFailed;
   }
   out << "archive " << path << (reader.solid ? " (solid)" : "") << "\n";
@@ -275,15 +273,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
                 "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
   out << line;
   int entries = 0;
-  int status = kQpackOk;
-  for (;;) {
-    int32_t n = archive::ReadFileBlock(reader);
-    if (n == archive::kArchiveEnd) break;
-    if (n == archive::kBlockDamaged) {
-      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
-      status = kQpackFailed;
-      break;
-    }
+  while (NextFileBlock(walk)) {
     const archive::FileBlockHeader& h = reader.header;
     std::snprintf(line, sizeof line, "%10u %10u %5s %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
                   h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
@@ -291,18 +281,9 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
                   StampText(h.stamp).c_str(), FlagText(h).c_str());
     out << line << ShownName(reader.entry_name) << "\n";
     ++entries;
-    if (reader.next_block_pos > reader.file_size) {
-      // Nothing behind it can be found: where the next block would start is not in the file.
-      const int64_t data_start = reader.block_start + h.header_size;
-      About(err, "l", path) << ShownName(reader.entry_name)
-                            << ": its data runs past the end of the archive (packed size "
-                            << h.packed_size << ", " << reader.file_size - data_start
-                            << " bytes left in the file)\n";
-      status = kQpackFailed;
-      break;
-    }
-    reader.position = reader.next_block_pos;
   }
+  const int status = walk.fault == WalkFault::kNone ? kQpackOk : kQpackFailed;
+  if (status != kQpackOk) About(err, "l", path) << walk.fault_text << "\n";
   out << entries << (entries == 1 ? " entry" : " entries") << "\n";
   return status;
 }

@@ -22,6 +22,7 @@
 #include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
+#include "tools/qpack/block_walk.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
@@ -72,33 +73,15 @@ std::size_t LettersOf(std::string_view utf8) {
 }
 
 // Walks the blocks of an inner archive; calls visit for every file block. Returns "" when the
-// walk reached the end, or why it could not: not an archive, a damaged block, an entry whose
-// data runs past the end.
+// walk reached the end, or why it could not.
 template <typename Visit>
 std::string WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) {
-  archive::ArchiveReader reader;
-  reader.source = &source;
-  reader.file_size = source.size;
-  std::string fault;
-  if (!archive::ReadArchiveStart(reader)) {
-    fault = reader.damage != archive::BlockDamage::kNone
-                ? DamagedBlockText(reader.block_start, reader.damage)
-                : "not an archive";
-  }
-  while (fault.empty()) {
-    int32_t n = archive::ReadFileBlock(reader);
-    if (n == archive::kArchiveEnd) break;
-    if (n < 0) {
-      fault = DamagedBlockText(reader.block_start, reader.damage);
-      break;
-    }
-    visit(reader);
-    if (reader.next_block_pos > reader.file_size) {
-      fault = ShownName(reader.entry_name) + ": its data runs past the end of the inner archive";
-    }
-    reader.position = reader.next_block_pos;
-  }
-  return fault;
+  BlockWalk walk;
+  walk.reader.source = &source;
+  walk.reader.file_size = source.size;
+  while (NextFileBlock(walk))
+    visit(walk.reader);
+  return walk.fault_text;
 }
 
 }  // namespace
