@@ -72,8 +72,7 @@ int HlpSections(const std::string& path, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int RunHlpBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
-  (void)out;
+int RunHlpBuildCommand(const CommandWords& words, std::ostream& /*out*/, std::ostream& err) {
   return HlpBuild(words.operands[0], words.operands[1], !words.Has("--no-check"), err);
 }
 

@@ -35,7 +35,11 @@ void QpackWarning(std::ostream& err, std::string_view command, std::string_view 
 
 void QpackUsageError(std::ostream& err, std::string_view command, std::string_view text) {
   StartQpackMessage(err, command, "");
-  err << text << " (try 'qpack help " << (command.empty() ? "" : command) << "')\n";
+  if (command.empty()) {
+    err << text << " (try 'qpack --help')\n";
+  } else {
+    err << text << " (try 'qpack help " << command << "')\n";
+  }
 }
 
 }  // namespace tools
