@@ -17,6 +17,7 @@
 #include "archive/extract_engine.h"
 #include "tools/archive/add_command.h"
 #include "tools/archive/archive_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -207,10 +208,10 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
       .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
   const std::string archive_path = (dir.path / "w.rar").string();
   std::ostringstream out, err;
-  ASSERT_EQ(
-      RunAddCommand({"--level", "best", "--solid", archive_path, (dir.path / "words.txt").string()},
-                    out, err),
-      0)
+  ASSERT_EQ(QpackMain({"a", "--level", "best", "--solid", archive_path,
+                       (dir.path / "words.txt").string()},
+                      out, err),
+            0)
       << err.str();
   EXPECT_NE(out.str().find("words.txt"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("best"), std::string::npos) << out.str();
@@ -219,16 +220,16 @@ TEST(RunAddCommand, WritesAnArchiveThatListsWithRatios) {
   EXPECT_EQ(err.str(), "");  // no progress when stderr is not a terminal
 
   std::ostringstream listing, list_err;
-  ASSERT_EQ(RunListCommand({archive_path}, listing, list_err), 0);
+  ASSERT_EQ(QpackMain({"l", archive_path}, listing, list_err), 0);
   const std::vector<Block> blocks = Blocks(ReadBytes(archive_path));
   EXPECT_NE(listing.str().find(RatioText(blocks[0].packed, 30000)), std::string::npos)
       << listing.str();
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"w.rar"}, {"--level", "max", "w.rar", "x"}, {"--fast", "w.rar", "x"}}) {
-    EXPECT_EQ(RunAddCommand(args, out, err), 2) << args[0];
+           {"a", "w.rar"}, {"a", "--level", "max", "w.rar", "x"}, {"a", "--fast", "w.rar", "x"}}) {
+    EXPECT_EQ(QpackMain(args, out, err), 2) << args[1];
   }
-  EXPECT_EQ(RunAddCommand({archive_path, (dir.path / "none.txt").string()}, out, err), 1);
+  EXPECT_EQ(QpackMain({"a", archive_path, (dir.path / "none.txt").string()}, out, err), 1);
 }
 
 // Regression: qpack a stored "python3.11.elf", which the installer's mask "*.*" then passed over
@@ -277,13 +278,12 @@ TEST(RunAddCommand, ANameWithManyDotsIsStoredSoThatItIsExtracted) {
   std::ofstream(dir.path / "tree/lib/libmint.so.1.2.3") << "SO";
   const std::string archive_path = (dir.path / "t.rar").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunAddCommand({archive_path, (dir.path / "python3.11.elf").string(),
-                           (dir.path / "tree").string()},
-                          out, err),
+  ASSERT_EQ(QpackMain({"a", archive_path, (dir.path / "python3.11.elf").string(),
+                       (dir.path / "tree").string()},
+                      out, err),
             0)
       << err.str();
-  ASSERT_EQ(RunExtractCommand({archive_path, (dir.path / "out").string()}, out, err), 0)
-      << err.str();
+  ASSERT_EQ(QpackMain({"x", archive_path, (dir.path / "out").string()}, out, err), 0) << err.str();
   EXPECT_EQ(ReadText(dir.path / "out/python3.11.elf"), "ELF");
   EXPECT_EQ(ReadText(dir.path / "out/tree/lib/libmint.so.1.2.3"), "SO");
   EXPECT_EQ(err.str().find("nothing was extracted"), std::string::npos) << err.str();

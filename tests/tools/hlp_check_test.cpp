@@ -498,9 +498,9 @@ TEST_F(HlpCheckTest, BuildRefusesAnErrorAndWritesWithAWarning) {
   EXPECT_EQ(refused.err, Path("error.hlp.txt") +
                              ":1: error: section {Close} is missing: when a screen needs it the "
                              "installer stops with \"Controlfile is corrupt\"\n"
-                             "qpack: hlp build: " +
+                             "qpack: hlp build: '" +
                              Path("error.hlp.txt") +
-                             ": 1 error, 0 warnings; nothing written (see 'qpack hlp check')\n");
+                             "': 1 error, 0 warnings; nothing written (see 'qpack hlp check')\n");
   EXPECT_FALSE(fs::exists(Path("E.HLP")));
 
   // A warning: printed, and the file is written. Without the check, not even printed.
@@ -524,7 +524,7 @@ TEST_F(HlpCheckTest, FilesThatAreNoControlFileAreRefusedInOneLine) {
   const Result noise = Qpack({"hlp", "check", Path("noise.bin")});
   EXPECT_EQ(noise.code, tools::kQpackFailed);
   EXPECT_EQ(noise.err.rfind("qpack: hlp check: ", 0), 0u) << noise.err;
-  EXPECT_NE(noise.err.find("is no control file"), std::string::npos) << noise.err;
+  EXPECT_NE(noise.err.find("': no control file"), std::string::npos) << noise.err;
   EXPECT_EQ(noise.err.find('\n'), noise.err.size() - 1);
 
   EXPECT_EQ(Qpack({"hlp", "check", Path("missing.txt")}).code, tools::kQpackFailed);
@@ -559,7 +559,7 @@ TEST_F(HlpCheckTest, AFileThatCannotBeAControlFileIsNamedForItsCause) {
   };
   const std::vector<Case> cases = {
       {"",
-       "qpack: hlp check: 'PATH' is empty: a control file begins with the line "
+       "qpack: hlp check: 'PATH': empty: a control file begins with the line "
        "\"2.11-00-INST\"\n",
        false},
       {"\xEF\xBB\xBF" + ReadText(kDemoSource),

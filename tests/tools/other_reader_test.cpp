@@ -18,6 +18,7 @@
 #include "tools/archive/add_command.h"
 #include "tools/archive/archive_commands.h"
 #include "tools/bin/bin_commands.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -129,12 +130,12 @@ TEST(OtherReader, UnarAndTheEngineExtractEveryArchiveQpackWrites) {
     for (bool solid : {false, true}) {
       const std::string label = std::string(level) + (solid ? " solid" : "");
       const fs::path archive_path = dir.path / (std::string(level) + (solid ? "_s" : "") + ".rar");
-      std::vector<std::string> args = {"--level", level};
+      std::vector<std::string> args = {"a", "--level", level};
       if (solid) args.push_back("--solid");
       args.push_back(archive_path.string());
       args.insert(args.end(), files.begin(), files.end());
       std::ostringstream out, err;
-      ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
+      ASSERT_EQ(QpackMain(args, out, err), 0) << label << ": " << err.str();
 
       const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
       const std::string log =
@@ -224,12 +225,12 @@ TEST(OtherReader, AFolderTreeKeepsItsPathsAndModesInEveryReader) {
   for (bool solid : {false, true}) {
     const std::string label = solid ? "best, solid" : "stored";
     const fs::path archive_path = dir.path / (solid ? "tree_s.rar" : "tree.rar");
-    std::vector<std::string> args = {"--level", solid ? "best" : "store"};
+    std::vector<std::string> args = {"a", "--level", solid ? "best" : "store"};
     if (solid) args.push_back("--solid");
     args.push_back(archive_path.string());
     args.push_back(source.string());
     std::ostringstream out, err;
-    ASSERT_EQ(RunAddCommand(args, out, err), 0) << label << ": " << err.str();
+    ASSERT_EQ(QpackMain(args, out, err), 0) << label << ": " << err.str();
 
     const fs::path by_unar = dir.path / ("unar_" + archive_path.stem().string());
     const std::string log = RunCommand("unar -q -o " + shell_quote::Quoted(by_unar.string()) + " " +
@@ -238,7 +239,7 @@ TEST(OtherReader, AFolderTreeKeepsItsPathsAndModesInEveryReader) {
 
     const fs::path by_x = dir.path / ("x_" + archive_path.stem().string());
     std::ostringstream x_out, x_err;
-    EXPECT_EQ(RunExtractCommand({archive_path.string(), by_x.string()}, x_out, x_err), 0)
+    EXPECT_EQ(QpackMain({"x", archive_path.string(), by_x.string()}, x_out, x_err), 0)
         << x_err.str();
     EXPECT_EQ(TreeOf(by_x / "tree"), expected) << label << ": qpack x\n" << x_out.str();
   }

@@ -43,6 +43,30 @@ TEST(PackageManifest, ReadsGroupsLeadsFilesAndTheDate) {
   EXPECT_TRUE(CheckManifest(m, error)) << error;
 }
 
+// Regression: a comment after a statement was refused ("expected: date ..."). A # standing as
+// a word of its own begins one; a # inside a name or a source path is kept.
+TEST(PackageManifest, CommentsAfterAStatementAreIgnored) {
+  PackageManifest m;
+  std::string error;
+  ASSERT_TRUE(
+      Parse("date 1997-02-15 12:00:00   # every file's date\n"
+            "level fast #\n"
+            "group 5 DOCUMENT doc\t# the manual\n"
+            "  lead #1.TXT  # a name that begins with #\n"
+            "  file #1.TXT src/a#b.txt   # its source\n",
+            m, error))
+      << error;
+  EXPECT_TRUE(m.has_date);
+  EXPECT_EQ(m.level, encode::Level::kFast);
+  ASSERT_EQ(m.groups.size(), 1u);
+  EXPECT_TRUE(m.groups[0].documentation);
+  EXPECT_EQ(m.groups[0].lead, "#1.TXT");
+  ASSERT_EQ(m.groups[0].files.size(), 1u);
+  EXPECT_EQ(m.groups[0].files[0].name, "#1.TXT");
+  EXPECT_EQ(m.groups[0].files[0].source, "/src/src/a#b.txt");
+  EXPECT_TRUE(CheckManifest(m, error)) << error;
+}
+
 TEST(PackageManifest, LevelsAndSolidGroups) {
   PackageManifest m;
   std::string error;
@@ -102,35 +126,48 @@ TEST(PackageManifest, SyntaxErrorsNameTheLine) {
   }
 }
 
-TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallNamingTheGroup) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"group 8 .\nlead A.TXT\nfile A.TXT a\n", "component 8 is above 7"},
+// Regression: a fault of a file or lead line was told at its group's line, and the group was
+// named by its place in the manifest ("group 2 (component 1, ...)") where the author wrote
+// `group 1 .`. Each message points at the line of the fault and names the group in the author's
+// words.
+TEST(PackageManifest, RefusesWhatTheInstallerCouldNotInstallAtTheLineOfTheFault) {
+  struct Case {
+    std::string text;     // behind a sound first group of three lines
+    std::string message;  // the whole error
+  };
+  const Case cases[] = {
+      {"group 8 .\nlead A.TXT\nfile A.TXT a\n",
+       "m.txt:4: group 8 . (lead A.TXT): component 8 is above 7"},
       {"group 1 .\nlead LONGFILENAME.TXT\nfile LONGFILENAME.TXT a\n",
-       "the lead 'LONGFILENAME.TXT' is longer than 12 bytes, which is all the group header holds"},
-      {"group 1 .\nlead A.TEXT\nfile A.TXT a\n", "the lead file A.TEXT is not among its files"},
-      {"group 1 .\nlead A B\nfile A.TXT a\n", "expected: lead NAME"},
-      {"group 1 .\nlead B.TXT\nfile A.TXT a\n", "the lead file B.TXT is not among its files"},
-      {"group 1 .\nfile A.TXT a\n", "no lead line"},
-      {"group 1 .\nlead A.TXT\nfile A.TXT a\nfile a.txt b\n", "two files named 'a.txt'"},
+       "m.txt:5: group 1 . (lead LONGFILENAME.TXT): the lead 'LONGFILENAME.TXT' is longer than 12 "
+       "bytes, which is all the group header holds"},
+      {"group 1 .\nlead A.TEXT\nfile A.TXT a\n",
+       "m.txt:5: group 1 . (lead A.TEXT): the lead file A.TEXT is not among its files"},
+      {"group 1 .\nlead A B\nfile A.TXT a\n", "m.txt:5: expected: lead NAME"},
+      {"group 1 .\nlead B.TXT\nfile A.TXT a\n",
+       "m.txt:5: group 1 . (lead B.TXT): the lead file B.TXT is not among its files"},
+      {"group 1 .\nfile A.TXT a\n", "m.txt:4: group 1 .: no lead line"},
+      {"group 1 .\nlead A.TXT\nfile A.TXT a\nfile a.txt b\n",
+       "m.txt:7: group 1 . (lead A.TXT): two files named 'a.txt'"},
       {"group 1 .\nlead 1.PAK\nfile 1.pak a\n",
-       "'1.pak' is the name under which the group's archive is unpacked"},
+       "m.txt:6: group 1 . (lead 1.PAK): '1.pak' is the name under which the group's archive is "
+       "unpacked"},
       {"group 1 .\nlead ..\nfile .. a\n", "m.txt:6: the path '..' holds the part \"..\""},
       {"group 1 .\nlead A\\B\nfile A\\B a\n",
        "m.txt:6: the path 'A\\B' holds a \"\\\" (write \"/\" between its parts)"},
       {"group 1 .\nlead bin/x\nfile bin/x a\nfile BIN/x b\nfile bin/x c\n",
-       "two files named 'bin/x'"},
+       "m.txt:8: group 1 . (lead bin/x): two files named 'bin/x'"},
       {"group 1 DOCUMENT doc\nlead d/G.SRC\nfile d/G.SRC a\n",
-       "the lead of a documentation group must be a name, not the path 'd/G.SRC'"},
+       "m.txt:5: group 1 DOCUMENT doc (lead d/G.SRC): the lead of a documentation group must be a "
+       "name, not the path 'd/G.SRC'"},
   };
-  for (const auto& [text, message] : cases) {
+  for (const Case& c : cases) {
     PackageManifest m;
     std::string error;
-    bool parsed = Parse("group 0 .\nlead OK.TXT\nfile OK.TXT ok\n" + text, m, error);
-    if (parsed) {
-      EXPECT_FALSE(CheckManifest(m, error)) << text;
-      EXPECT_EQ(error.rfind("m.txt:4: group 2 (component ", 0), 0u) << error;
+    if (Parse("group 0 .\nlead OK.TXT\nfile OK.TXT ok\n" + c.text, m, error)) {
+      EXPECT_FALSE(CheckManifest(m, error)) << c.text;
     }
-    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << c.text;
   }
 }
 

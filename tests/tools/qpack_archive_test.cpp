@@ -15,6 +15,7 @@
 #include "tools/archive/archive_commands.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/archive/rar_writer.h"
+#include "tools/qpack/command_table.h"
 
 namespace tools {
 namespace {
@@ -74,11 +75,12 @@ struct CommandRun {
   std::string err;
 };
 
-template <typename Command>
-CommandRun Call(Command command, std::vector<std::string> args) {
+// Runs the qpack command named by its word with args, as the command line would.
+CommandRun Call(const char* command, std::vector<std::string> args) {
   std::ostringstream out;
   std::ostringstream err;
-  int code = command(args, out, err);
+  args.insert(args.begin(), command);
+  int code = QpackMain(args, out, err);
   return {code, out.str(), err.str()};
 }
 
@@ -105,8 +107,7 @@ TEST(ArchiveCommands, NamesWithControlBytesAreShownAsEscapesAndNeverWritten) {
   const std::string out = (dir.root() / "out").string();
   const std::vector<std::string> shown = {"CTL\\x1b[31mRED.TXT", "\\x1b]0;X\\x07\\NL\\nX.TXT",
                                           "\\x1b[2J\\GOOD.TXT", "DEL\\x7f.TXT"};
-  const CommandRun runs[] = {Call(RunListCommand, {archive}), Call(RunTestCommand, {archive}),
-                             Call(RunExtractCommand, {archive, out})};
+  const CommandRun runs[] = {Call("l", {archive}), Call("t", {archive}), Call("x", {archive, out})};
   for (const CommandRun& run : runs) {
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_FALSE(HoldsControlByte(run.out + run.err)) << run.out << run.err;
@@ -129,7 +130,7 @@ TEST(RunAddCommand, RefusesNamesWithControlBytes) {
   };
   for (const auto& [name, shown] : names) {
     WriteFile(dir.root() / name, {'x'});
-    const CommandRun run = Call(RunAddCommand, {"a.rar", name});
+    const CommandRun run = Call("a", {"a.rar", name});
     EXPECT_EQ(run.code, 1) << name;
     EXPECT_FALSE(HoldsControlByte(run.out + run.err)) << run.err;
     EXPECT_NE(run.err.find("the entry name " + shown +
@@ -141,7 +142,7 @@ TEST(RunAddCommand, RefusesNamesWithControlBytes) {
 }
 
 TEST(RunListCommand, ShowsEveryHeaderField) {
-  CommandRun run = Call(RunListCommand, {Fixture("readme_154_normal.rar")});
+  CommandRun run = Call("l", {Fixture("readme_154_normal.rar")});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("      4198       2068   49%  15      3 509E5E3C 2026-04-25 07:35:44 "
                          "8000      README.md\n"),
@@ -149,27 +150,26 @@ TEST(RunListCommand, ShowsEveryHeaderField) {
       << run.out;
   EXPECT_NE(run.out.find("1 entry"), std::string::npos);
 
-  run = Call(RunListCommand, {Fixture("solid.rar")});
+  run = Call("l", {Fixture("solid.rar")});
   ASSERT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("(solid)"), std::string::npos);
   EXPECT_NE(run.out.find("8010"), std::string::npos);  // second.txt's flags as stored
   EXPECT_NE(run.out.find("2 entries"), std::string::npos);
 
-  run = Call(RunListCommand, {Fixture("BIGLZ.RAR")});
+  run = Call("l", {Fixture("BIGLZ.RAR")});
   EXPECT_NE(run.out.find(" 20      5 46CE9077"), std::string::npos) << run.out;
 }
 
 TEST(RunListCommand, RefusesWhatIsNotAnArchive) {
-  EXPECT_EQ(Call(RunListCommand, {Fixture("FIXTURES.md")}).code, 1);
-  EXPECT_EQ(Call(RunListCommand, {fixture_files::Rar15("NO_SUCH.RAR").string()}).code, 1);
-  EXPECT_EQ(Call(RunListCommand, {}).code, 2);
+  EXPECT_EQ(Call("l", {Fixture("FIXTURES.md")}).code, 1);
+  EXPECT_EQ(Call("l", {fixture_files::Rar15("NO_SUCH.RAR").string()}).code, 1);
+  EXPECT_EQ(Call("l", {}).code, 2);
 }
 
 TEST(RunExtractCommand, CreatesTheDestinationAndReportsEveryEntry) {
   TempDir dir;
   fs::path dest = dir.root() / "new" / "dest";
-  CommandRun run =
-      Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), dest.string()});
+  CommandRun run = Call("x", {Fixture("audio_dos_names_unpack15.rar"), dest.string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("BOATMO~1.WAV: extracted"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("LICENSE.TXT: extracted"), std::string::npos);
@@ -182,25 +182,24 @@ TEST(RunExtractCommand, CreatesTheDestinationAndReportsEveryEntry) {
 
 TEST(RunExtractCommand, MaskAndVersion20) {
   TempDir dir;
-  CommandRun run =
-      Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
+  CommandRun run = Call("x", {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
   ASSERT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("BOATMO~1.WAV: not selected"), std::string::npos) << run.out;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out", "out/LICENSE.TXT"}));
 
   // Regression: an entry the engine does not follow was listed as skipped and the command
   // succeeded without its file. It fails now and names the entry and why.
-  run = Call(RunExtractCommand, {Fixture("BIGLZ.RAR"), "big"});
+  run = Call("x", {Fixture("BIGLZ.RAR"), "big"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("result 2"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("BIGLZ.RAR': BIGLZ.BIN: not followed: version not 15"), std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(dir.root() / "big"));
-  run = Call(RunTestCommand, {Fixture("BIGLZ.RAR")});
+  run = Call("t", {Fixture("BIGLZ.RAR")});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("BIGLZ.BIN: not followed: version not 15"), std::string::npos) << run.err;
-  run = Call(RunExtractCommand, {Fixture("BIGLZ.RAR"), "big", "*.TXT"});
+  run = Call("x", {Fixture("BIGLZ.RAR"), "big", "*.TXT"});
   EXPECT_EQ(run.code, 0) << "left out by the mask: passed over as before";
 }
 
@@ -209,28 +208,28 @@ TEST(RunExtractCommand, MaskAndVersion20) {
 TEST(RunExtractCommand, SaysWhenNothingWasExtracted) {
   TempDir dir;
   WriteFile(dir.root() / "t.rar", WriteStoredArchive({{"python3.11.elf", {'E', 'L', 'F'}, 0}}));
-  CommandRun run = Call(RunExtractCommand, {"t.rar", "out"});
+  CommandRun run = Call("x", {"t.rar", "out"});
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("python3.11.elf: not selected"), std::string::npos) << run.out;
   EXPECT_EQ(run.err,
             "qpack: x: 't.rar': nothing was extracted: the mask *.* selects none of its "
             "1 entry\n");
 
-  run = Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.EXE"});
+  run = Call("x", {Fixture("audio_dos_names_unpack15.rar"), "out", "*.EXE"});
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.err.find("nothing was extracted: the mask *.EXE selects none of its 2 entries"),
             std::string::npos)
       << run.err;
 
   WriteFile(dir.root() / "none.rar", WriteStoredArchive({}));
-  run = Call(RunExtractCommand, {"none.rar", "out"});
+  run = Call("x", {"none.rar", "out"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err, "qpack: x: 'none.rar': nothing was extracted\n");
 
   // A run that writes a file says nothing more; a test run writes none and says nothing either.
-  run = Call(RunExtractCommand, {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
+  run = Call("x", {Fixture("audio_dos_names_unpack15.rar"), "out", "*.TXT"});
   EXPECT_EQ(run.err, "");
-  run = Call(RunTestCommand, {Fixture("audio_dos_names_unpack15.rar")});
+  run = Call("t", {Fixture("audio_dos_names_unpack15.rar")});
   EXPECT_EQ(run.err, "");
 }
 
@@ -239,7 +238,7 @@ TEST(RunExtractCommand, DamageAndCrcMismatchFailWithTheResultPrinted) {
   Bytes archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive[archive.size() - 3] ^= 1;  // one stored data byte
   WriteFile("crc.rar", archive);
-  CommandRun run = Call(RunExtractCommand, {"crc.rar", "out"});
+  CommandRun run = Call("x", {"crc.rar", "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: CRC mismatch (stored C945A8B6, got "), std::string::npos)
       << run.out;
@@ -248,25 +247,25 @@ TEST(RunExtractCommand, DamageAndCrcMismatchFailWithTheResultPrinted) {
   archive = fixture_files::Require(fixture_files::Rar15("stored.rar"));
   archive.push_back(0);  // a stray byte behind the last block
   WriteFile("stray.rar", archive);
-  run = Call(RunExtractCommand, {"stray.rar", "out2"});
+  run = Call("x", {"stray.rar", "out2"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("result 2"), std::string::npos);
-  EXPECT_EQ(Call(RunExtractCommand, {"only-one-arg"}).code, 2);
+  EXPECT_EQ(Call("x", {"only-one-arg"}).code, 2);
 }
 
 TEST(RunExtractCommand, FilesThatCannotBeCreatedFailTheCommand) {
   TempDir dir;
   fs::create_directories("out/payload.txt");  // a directory where the file would go
-  CommandRun run = Call(RunExtractCommand, {Fixture("stored.rar"), "out"});
+  CommandRun run = Call("x", {Fixture("stored.rar"), "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("payload.txt: skipped: cannot create file"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("payload.txt: its file cannot be created in out\n"), std::string::npos)
       << run.err;
 
   WriteFile("plain", Bytes{1});
-  run = Call(RunExtractCommand, {Fixture("stored.rar"), "plain"});  // a file, not a directory
+  run = Call("x", {Fixture("stored.rar"), "plain"});  // a file, not a directory
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("cannot create the directory 'plain'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'plain': cannot create the directory"), std::string::npos) << run.err;
 }
 
 // Regression: qpack handed the author's paths to the engine as they were, so a path over the
@@ -280,13 +279,13 @@ TEST(RunExtractCommand, LongAndNonAsciiPathsWork) {
   fs::copy_file(Fixture("audio_dos_names_unpack15.rar"), archive);
   const fs::path out = deep / "out dir";
 
-  EXPECT_EQ(Call(RunListCommand, {archive.string()}).code, 0);
-  EXPECT_EQ(Call(RunTestCommand, {archive.string()}).code, 0);
-  CommandRun run = Call(RunExtractCommand, {archive.string(), out.string()});
+  EXPECT_EQ(Call("l", {archive.string()}).code, 0);
+  EXPECT_EQ(Call("t", {archive.string()}).code, 0);
+  CommandRun run = Call("x", {archive.string(), out.string()});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(ReadFile(out / "BOATMO~1.WAV").size(), 56464u);
   EXPECT_EQ(ReadFile(out / "LICENSE.TXT").size(), 107u);
-  EXPECT_EQ(Call(RunTestCommand, {(deep / "missing.rar").string()}).code, 1);
+  EXPECT_EQ(Call("t", {(deep / "missing.rar").string()}).code, 1);
 }
 
 TEST(RunTestCommand, ChecksEveryFixtureAndWritesNothing) {
@@ -294,11 +293,11 @@ TEST(RunTestCommand, ChecksEveryFixtureAndWritesNothing) {
        {"readme_154_normal.rar", "readme_154_store_solid.rar", "audio_dos_names_unpack15.rar",
         "compressed.rar", "solid.rar", "stored.rar"}) {
     TempDir dir;
-    CommandRun run = Call(RunTestCommand, {Fixture(name)});
+    CommandRun run = Call("t", {Fixture(name)});
     EXPECT_EQ(run.code, 0) << name << "\n" << run.out;
     EXPECT_TRUE(dir.Entries().empty()) << name;
   }
-  CommandRun run = Call(RunTestCommand, {Fixture("solid.rar")});
+  CommandRun run = Call("t", {Fixture("solid.rar")});
   EXPECT_NE(run.out.find("payload.txt: ok\n  second.txt: ok\n"), std::string::npos) << run.out;
 }
 
@@ -307,7 +306,7 @@ TEST(RunTestCommand, FailsOnAFlippedPackedByte) {
   Bytes archive = fixture_files::Require(fixture_files::Rar15("readme_154_normal.rar"));
   archive[7 + 13 + 41 + 500] ^= 0x40;
   WriteFile("bad.rar", archive);
-  CommandRun run = Call(RunTestCommand, {"bad.rar"});
+  CommandRun run = Call("t", {"bad.rar"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("result 5"), std::string::npos);
   EXPECT_NE(run.out.find("README.md: "), std::string::npos);
@@ -443,8 +442,7 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFile("a.rar", c.archive);
-    CommandRun run =
-        c.extract ? Call(RunExtractCommand, {"a.rar", "out"}) : Call(RunTestCommand, {"a.rar"});
+    CommandRun run = c.extract ? Call("x", {"a.rar", "out"}) : Call("t", {"a.rar"});
     EXPECT_EQ(run.code, 1);
     for (const std::string& fragment : c.err)
       EXPECT_NE(run.err.find("qpack: " + fragment), std::string::npos) << run.err << run.out;
@@ -454,7 +452,7 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
   TempDir dir;
   WriteFile("a.rar", three(false));
   fs::create_directories("out/ODD.TXT");
-  CommandRun run = Call(RunExtractCommand, {"a.rar", "out"});
+  CommandRun run = Call("x", {"a.rar", "out"});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("qpack: x: 'a.rar': ODD.TXT: its file cannot be created in out\n"),
             std::string::npos)

@@ -3,6 +3,7 @@
 
 #include "tools/bin/bin_commands.h"
 #include "tools/doc/doc_command.h"
+#include "tools/qpack/command_table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -110,11 +111,10 @@ TEST_F(QpackBin, BuildRefusesNamingTheGroup) {
   };
   const std::vector<Case> cases = {
       {"group 0 .\n lead A.TXT\n file A.TXT a.txt\ngroup 9 .\n lead B.TXT\n file B.TXT b.txt\n",
-       "p.manifest:4: group 2 (component 9, the target directory, lead B.TXT): component 9 is "
-       "above 7"},
+       "p.manifest:4: group 9 . (lead B.TXT): component 9 is above 7"},
       {"group 1 .\n lead C.TXT\n file C.TXT missing.txt\n", "cannot read"},
       {"group 1 DOCUMENT doc\n lead G.SRC\n file G.SRC bad.txt\n",
-       "group 1 (component 1, DOCUMENT, documentation, lead G.SRC): documentation source"},
+       "p.manifest:3: group 1 DOCUMENT doc (lead G.SRC): documentation source"},
       {"group 1 .\n lead LONGNAME1.TXT\n file LONGNAME1.TXT a.txt\n",
        "the lead 'LONGNAME1.TXT' is longer than 12 bytes"},
       {"group 1 .\n lead A.TXT\n file A.TXT a.txt\n file ../up a.txt\n",
@@ -190,7 +190,7 @@ TEST_F(QpackBin, VerifyWithTheControlFileWarnsOfGroupsNoToggleSwitches) {
   ASSERT_EQ(Build(), 0) << err_.str();
   // The demo's form: six fields, the directory's maximum length 64.
   const std::string control = std::string(QUORVANE_SOURCE_DIR) + "/demo/qinstall.hlp.txt";
-  EXPECT_EQ(RunBinCommand({"check", Bin(), control}, out_, err_), 0) << err_.str();
+  EXPECT_EQ(QpackMain({"bin", "check", Bin(), control}, out_, err_), 0) << err_.str();
   EXPECT_EQ(err_.str(),
             Bin() +
                 ": group 2 (6.PAK, lead B.TXT): warning: component 6 has no toggle on the path "
@@ -501,8 +501,8 @@ TEST_F(QpackBin, DocBuildWritesAScrambledCodePageSource) {
   EXPECT_EQ(std::string(plain.begin(), plain.end()), "first\r\n{1} One\r\nbody \xC4 line\r\n");
   EXPECT_EQ(DocBuild((dir_ / "none.txt").string(), (dir_ / "N.SRC").string(), out_, err_), 1);
   std::ostringstream usage;
-  EXPECT_EQ(RunDocCommand({"build", "only-one"}, out_, usage), 2);
-  EXPECT_EQ(RunBinCommand({"frobnicate"}, out_, usage), 2);
+  EXPECT_EQ(QpackMain({"doc", "build", "only-one"}, out_, usage), 2);
+  EXPECT_EQ(QpackMain({"bin", "frobnicate"}, out_, usage), 2);
 }
 
 }  // namespace

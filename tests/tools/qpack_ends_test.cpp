@@ -137,17 +137,17 @@ TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
       {{"l", a},
        "qpack: l: '" + a +
            "': HUGE.BIN: its data runs past the end of the archive (packed size 2147483664, 1 "
-           "bytes left in the file)\n"},
+           "bytes left in it)\n"},
       {{"t", a}, "qpack: t: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
       {{"x", a, (dir_ / "x").string()},
        "qpack: x: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
       {{"bin", "verify", p},
-       p + ": group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the inner "
-           "archive\n"},
+       p + ": group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the archive "
+           "(packed size "},
       {{"bin", "list", p},
        "qpack: bin list: '" + p +
-           "': group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the inner "
-           "archive\n"},
+           "': group 1 (0.PAK, lead A.TXT): A.TXT: its data runs past the end of the archive "
+           "(packed size "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

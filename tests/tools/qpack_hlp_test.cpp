@@ -140,45 +140,6 @@ TEST_F(QpackFilesTest, FailuresGiveExitOneAndOneClearLine) {
                      "cannot write");
 }
 
-TEST(QpackCommandLineTest, HelpAndUsageErrors) {
-  const Result overview = Qpack({"--help"});
-  EXPECT_EQ(overview.code, 0);
-  for (const tools::QpackCommand& command : tools::QpackCommands()) {
-    EXPECT_NE(overview.out.find(command.name), std::string::npos) << command.name;
-  }
-  EXPECT_EQ(Qpack({"help"}).out, overview.out);
-
-  const Result help_hlp = Qpack({"help", "hlp"});
-  EXPECT_EQ(help_hlp.code, 0);
-  EXPECT_NE(help_hlp.out.find("qpack hlp build [--no-check] SRC OUT.HLP"), std::string::npos);
-  EXPECT_EQ(Qpack({"hlp", "--help"}).out, help_hlp.out);
-  EXPECT_EQ(Qpack({"hlp", "build", "-h"}).out, help_hlp.out);
-
-  struct Case {
-    std::vector<std::string> args;
-    std::string needle;
-  };
-  const Case usage_errors[] = {
-      {{}, "no command"},
-      {{"frobnicate"}, "unknown command 'frobnicate'"},
-      {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
-      {{"scramble", "only-one"}, "expected IN OUT"},
-      {{"hlp"}, "expected build, check, dump or sections"},
-      {{"hlp", "check"}, "wrong number of arguments"},
-      {{"hlp", "build", "--force", "x", "y"}, "wrong number of arguments"},
-      {{"hlp", "pack", "x"}, "unknown subcommand 'pack'"},
-      {{"hlp", "build", "x"}, "wrong number of arguments"},
-      {{"--version", "hlp"}, "--version takes no arguments"},
-  };
-  for (const Case& c : usage_errors) {
-    const Result result = Qpack(c.args);
-    EXPECT_EQ(result.code, tools::kQpackUsage) << c.needle;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    EXPECT_NE(result.err.find(c.needle), std::string::npos) << result.err;
-  }
-}
-
 TEST(QpackCommandLineTest, VersionNamesTheRelease) {
   const Result version = Qpack({"--version"});
   EXPECT_EQ(version.code, tools::kQpackOk);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/code_page_437.h"
+#include "tests/file_size_limit.h"
 #include "tests/tools/host_file_bytes.h"
 #include "tools/bin/package_builder.h"
 #include "tools/bin/package_manifest.h"
@@ -399,8 +400,8 @@ TEST_F(PreviewTest, InputsTheInstallerWouldNotShowAreRefused) {
     std::string needle;
   };
   const std::vector<Case> cases = {
-      {{"preview"}, tools::kQpackUsage, "expects FILE.HLP"},
-      {{"preview", Hlp(), Bin(), "extra"}, tools::kQpackUsage, "expects FILE.HLP"},
+      {{"preview"}, tools::kQpackUsage, "missing FILE.HLP"},
+      {{"preview", Hlp(), Bin(), "extra"}, tools::kQpackUsage, "unexpected operand 'extra'"},
       {{"preview", Hlp(), "--screen"}, tools::kQpackUsage, "--screen needs a value"},
       {{"preview", Hlp(), "--colour"}, tools::kQpackUsage, "unknown option '--colour'"},
       {{"preview", (files_ / "none.HLP").string()}, tools::kQpackFailed, "cannot be read"},
@@ -483,6 +484,45 @@ TEST_F(PreviewTest, HtmlPageHoldsEveryScreenAndIsWellFormed) {
   EXPECT_EQ(TagBalance(single), "");
   EXPECT_NE(single.find("id=\"screen-Done\""), std::string::npos);
   EXPECT_EQ(single.find("id=\"screen-licence\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a control-file source was refused as "not a control file", while `qpack hlp
+// check` takes both. The source previews the same screens as the file built from it.
+TEST_F(PreviewTest, AControlFileSourcePreviewsAsItsBuiltFile) {
+  const std::string source = (files_ / "qinstall.hlp.txt").string();
+  WriteFile(source, demo_source_);
+  const Result from_source = Qpack({"preview", source, Bin(), "--plain"});
+  EXPECT_EQ(from_source.code, 0) << from_source.err;
+  const Result from_built = Qpack({"preview", Hlp(), Bin(), "--plain"});
+  EXPECT_EQ(from_source.out, from_built.out);
+  // A source with a fault is refused with its line.
+  WriteFile(source, "2.11-00-INST\n{RdBin}\n(\xE2\x82\xAC)\n");
+  const Result faulty = Qpack({"preview", source});
+  EXPECT_EQ(faulty.code, tools::kQpackFailed);
+  EXPECT_NE(faulty.err.find(source + ":3:"), std::string::npos) << faulty.err;
+}
+
+// Regression: the page was written over the old one in place, so a write that failed (a full
+// disk, a file-size limit) left it cut short. It is written under a temporary name and renamed.
+TEST_F(PreviewTest, AnHtmlPageThatCannotBeWrittenLeavesTheOldOne) {
+  const fs::path page = files_ / "preview.html";
+  const std::string old_page(64 * 1024, 'o');
+  WriteFile(page, old_page);
+  Result r;
+  {
+    const test_support::FileSizeLimit limit(16 * 1024);  // far less than the page
+    r = Qpack({"preview", Hlp(), Bin(), "--html", page.string()});
+  }
+  EXPECT_EQ(r.code, tools::kQpackFailed);
+  EXPECT_NE(r.err.find("qpack: preview: '" + page.string() + "': cannot write"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ReadFile(page) == old_page) << "the old page is cut or replaced";
+  EXPECT_EQ(std::distance(fs::directory_iterator(files_), fs::directory_iterator()), 3)
+      << "no temporary file is left";
 }
 
 }  // namespace

@@ -13,12 +13,11 @@
 #include "tools/bin/package_manifest.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 namespace {
 
-constexpr char kAddUsage[] =
-    "qpack: usage: qpack a [--level store|fast|normal|best] [--solid] ARCHIVE FILE|DIR...\n";
 constexpr mode_t kExecutableBits = S_IXUSR | S_IXGRP | S_IXOTH;
 
 // The entry for the regular file at path (info: its stat), named name in the archive. A file
@@ -74,31 +73,20 @@ bool AddFolder(const std::string& dir, const std::string& prefix, std::vector<Pa
 
 }  // namespace
 
-int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunAddCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
   PackOptions options;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    if (args[i] == "--solid") {
-      options.solid = true;
-    } else if (args[i] == "--level" && i + 1 < args.size()) {
-      if (!LevelFromName(args[++i], options.level)) {
-        err << "qpack: a: unknown level '" << args[i] << "' (store, fast, normal or best)\n";
-        return kQpackUsage;
-      }
-    } else {
-      err << kAddUsage;
-      return kQpackUsage;
-    }
-  }
-  if (args.size() - i < 2) {
-    err << kAddUsage;
+  options.solid = words.Has("--solid");
+  const std::string level = words.Value("--level");
+  if (!level.empty() && !LevelFromName(level, options.level)) {
+    QpackUsageError(err, "a",
+                    "unknown level " + FileText(level) + " (store, fast, normal or best)");
     return kQpackUsage;
   }
-  const std::string archive_path = args[i++];
+  const std::string& archive_path = words.operands[0];
   std::vector<PackSource> sources;
   uint64_t total = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& path = args[i];
+  for (std::size_t i = 1; i < words.operands.size(); ++i) {
+    const std::string& path = words.operands[i];
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       // The folder's own name leads its entries' paths; "." and ".." lead with nothing.
@@ -111,8 +99,7 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
       continue;
     }
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      err << "qpack: a: " << os::ShownText(path, os::TextCode::kUtf8)
-          << " is not a file that can be read\n";
+      QpackMessage(err, "a", path, "not a file that can be read");
       return kQpackFailed;
     }
     sources.push_back(
@@ -130,7 +117,7 @@ int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::
   const bool ok = PackArchiveToFile(sources, options, archive_path, entries, error);
   EndProgress(progress);
   if (!ok) {
-    err << "qpack: a: " << error << "\n";
+    QpackMessage(err, "a", "", error);
     return kQpackFailed;
   }
   uint64_t unpacked = 0;

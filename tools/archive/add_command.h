@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-int RunAddCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunAddCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

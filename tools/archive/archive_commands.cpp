@@ -14,11 +14,14 @@
 #include "archive/name_match.h"
 #include "os/directory_walk.h"
 #include "os/file_services.h"
+#include "os/shown_text.h"
 #include "os/staging_directory.h"
 #include "tools/archive/archive_packer.h"
+#include "tools/qpack/block_walk.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
@@ -50,14 +53,15 @@ std::string FlagText(const archive::FileBlockHeader& h) {
 
 // The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
 std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
-  return err << "qpack: " << command << ": '" << archive_path << "': ";
+  return StartQpackMessage(err, command, archive_path);
 }
 
 // A mask as the engine takes it; false when it would not fit a short string.
 bool ToMask(const std::string& text, os::ShortString& mask, std::ostream& err) {
   if (text.size() > os::kShortStringCapacity) {
-    err << "qpack: x: mask longer than " << os::kShortStringCapacity << " characters: " << text
-        << "\n";
+    QpackUsageError(err, "x",
+                    "mask longer than " + std::to_string(os::kShortStringCapacity) +
+                        " characters: " + FileText(text));
     return false;
   }
   mask = os::ShortString(std::string_view(text));
@@ -260,28 +264,21 @@ int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string
 
 }  // namespace
 
-int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "qpack: usage: qpack l ARCHIVE\n";
-    return kQpackUsage;
-  }
-  const std::string& path = args[0];
+int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::string& path = words.operands[0];
   const FatalScope fatal("l", path);
   ArchiveFile file;
   if (!OpenArchive("l", path, file, err)) return kQpackFailed;
-  archive::ArchiveReader reader;
+  BlockWalk walk;
+  archive::ArchiveReader& reader = walk.reader;
   reader.file = file.fd;
   reader.file_size = os::FileSize(reader.file);
   if (reader.file_size < 0) {
     About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
-  if (!archive::ReadArchiveStart(reader)) {
-    if (reader.damage != archive::BlockDamage::kNone) {
-      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
-    } else {
-      About(err, "l", path) << "not an archive (its marker or main header is wrong)\n";
-    }
+  if (!StartBlockWalk(walk)) {
+    About(err, "l", path) << walk.fault_text << "\n";
     return kQpackFailed;
   }
   out << "archive " << path << (reader.solid ? " (solid)" : "") << "\n";
@@ -290,15 +287,7 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
   out << line;
   int entries = 0;
-  int status = kQpackOk;
-  for (;;) {
-    int32_t n = archive::ReadFileBlock(reader);
-    if (n == archive::kArchiveEnd) break;
-    if (n == archive::kBlockDamaged) {
-      About(err, "l", path) << DamagedBlockText(reader.block_start, reader.damage) << "\n";
-      status = kQpackFailed;
-      break;
-    }
+  while (NextFileBlock(walk)) {
     const archive::FileBlockHeader& h = reader.header;
     std::snprintf(line, sizeof line, "%10u %10u %5s %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
                   h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
@@ -306,42 +295,30 @@ int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std:
                   StampText(h.stamp).c_str(), FlagText(h).c_str());
     out << line << ListedEntryName(reader.entry_name, h) << "\n";
     ++entries;
-    if (reader.next_block_pos > reader.file_size) {
-      // Nothing behind it can be found: where the next block would start is not in the file.
-      const int64_t data_start = reader.block_start + h.header_size;
-      About(err, "l", path) << ShownName(reader.entry_name)
-                            << ": its data runs past the end of the archive (packed size "
-                            << h.packed_size << ", " << reader.file_size - data_start
-                            << " bytes left in the file)\n";
-      status = kQpackFailed;
-      break;
-    }
-    reader.position = reader.next_block_pos;
   }
+  const int status = walk.fault == WalkFault::kNone ? kQpackOk : kQpackFailed;
+  if (status != kQpackOk) About(err, "l", path) << walk.fault_text << "\n";
   out << entries << (entries == 1 ? " entry" : " entries") << "\n";
   return status;
 }
 
-int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2 && args.size() != 3) {
-    err << "qpack: usage: qpack x ARCHIVE DESTDIR [MASK]\n";
-    return kQpackUsage;
-  }
+int RunExtractCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = words.operands;
   const std::string& path = args[0];
   const FatalScope fatal("x", path);
   os::ShortString mask(kDefaultMask);
-  if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackFailed;
+  if (args.size() == 3 && !ToMask(args[2], mask, err)) return kQpackUsage;
   ArchiveFile file;
   if (!OpenArchive("x", path, file, err)) return kQpackFailed;
   const int destination = os::OpenHostDirectory(args[1]);
   if (destination < 0) {
-    err << "qpack: x: cannot create the directory '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1], "cannot create the directory");
     return kQpackFailed;
   }
   os::StagingDirectory staging;
   if (!os::OpenStaging(destination, {}, staging)) {
     ::close(destination);
-    err << "qpack: x: cannot create a file in the directory '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1], "cannot create a file in the directory");
     return kQpackFailed;
   }
   out << "extracting " << path << " to " << args[1] << " (mask " << mask.view() << ")\n";
@@ -355,7 +332,9 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   // the engine made of each entry.
   const os::StagingCommit commit = os::CommitStaging(staging);
   if (!commit.done) {
-    err << "qpack: x: cannot put " << commit.failed_name << " in place in '" << args[1] << "'\n";
+    QpackMessage(err, "x", args[1],
+                 "cannot put " + os::ShownText(commit.failed_name, os::TextCode::kUtf8) +
+                     " in place in the directory");
     code = kQpackFailed;
   }
   os::DiscardStaging(staging);
@@ -363,12 +342,8 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
   return code;
 }
 
-int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "qpack: usage: qpack t ARCHIVE\n";
-    return kQpackUsage;
-  }
-  const std::string& path = args[0];
+int RunTestCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const std::string& path = words.operands[0];
   const FatalScope fatal("t", path);
   ArchiveFile file;
   if (!OpenArchive("t", path, file, err)) return kQpackFailed;

@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-int RunListCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunExtractCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunTestCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

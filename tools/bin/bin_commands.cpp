@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #include "archive/archive_format.h"
 #include "archive/package_install.h"
@@ -21,21 +22,20 @@
 #include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
+#include "tools/qpack/block_walk.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
 namespace {
 
-constexpr char kBinUsage[] =
-    "usage: qpack bin build [--level store|fast|normal|best] MANIFEST OUT.BIN | list IN.BIN |\n"
-    "       verify IN.BIN [CONTROL] | extract IN.BIN DIR";
-
-// Prints error as qpack's one-line message; the exit code of a refused command.
-int Refuse(const std::string& error, std::ostream& err) {
-  err << "qpack: " << error << "\n";
+// Prints error as qpack's one-line message; the exit code of a refused command. The reader's
+// errors name their file themselves.
+int Refuse(const char* command, const std::string& error, std::ostream& err) {
+  QpackMessage(err, command, "", error);
   return kQpackFailed;
 }
 
@@ -73,33 +73,15 @@ std::size_t LettersOf(std::string_view utf8) {
 }
 
 // Walks the blocks of an inner archive; calls visit for every file block. Returns "" when the
-// walk reached the end, or why it could not: not an archive, a damaged block, an entry whose
-// data runs past the end.
+// walk reached the end, or why it could not.
 template <typename Visit>
 std::string WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) {
-  archive::ArchiveReader reader;
-  reader.source = &source;
-  reader.file_size = source.size;
-  std::string fault;
-  if (!archive::ReadArchiveStart(reader)) {
-    fault = reader.damage != archive::BlockDamage::kNone
-                ? DamagedBlockText(reader.block_start, reader.damage)
-                : "not an archive";
-  }
-  while (fault.empty()) {
-    int32_t n = archive::ReadFileBlock(reader);
-    if (n == archive::kArchiveEnd) break;
-    if (n < 0) {
-      fault = DamagedBlockText(reader.block_start, reader.damage);
-      break;
-    }
-    visit(reader);
-    if (reader.next_block_pos > reader.file_size) {
-      fault = ShownName(reader.entry_name) + ": its data runs past the end of the inner archive";
-    }
-    reader.position = reader.next_block_pos;
-  }
-  return fault;
+  BlockWalk walk;
+  walk.reader.source = &source;
+  walk.reader.file_size = source.size;
+  while (NextFileBlock(walk))
+    visit(walk.reader);
+  return walk.fault_text;
 }
 
 }  // namespace
@@ -110,11 +92,12 @@ int BinBuild(const std::string& manifest_path, const std::string& output_path, s
   std::string error;
   BuildOptions options;
   if (!level.empty() && !LevelFromName(level, options.level)) {
-    err << "qpack: bin build: unknown level '" << level << "' (store, fast, normal or best)\n";
+    QpackUsageError(err, "bin build",
+                    "unknown level " + FileText(level) + " (store, fast, normal or best)");
     return kQpackUsage;
   }
   options.has_level = !level.empty();
-  if (!ReadManifest(manifest_path, manifest, error)) return Refuse(error, err);
+  if (!ReadManifest(manifest_path, manifest, error)) return Refuse("bin build", error, err);
   uint64_t total = 0;
   for (const ManifestGroup& group : manifest.groups) {
     for (const ManifestFile& file : group.files)
@@ -125,7 +108,7 @@ int BinBuild(const std::string& manifest_path, const std::string& output_path, s
   uint64_t size = 0;
   const bool built = BuildPackageFile(manifest, output_path, size, error, options);
   EndProgress(progress);
-  if (!built) return Refuse(error, err);
+  if (!built) return Refuse("bin build", error, err);
   out << output_path << ": " << manifest.groups.size() << " groups, " << size << " bytes\n";
   return kQpackOk;
 }
@@ -163,7 +146,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
         faults.push_back(fault);
       },
       &keystream);
-  if (!opened) return Refuse(error, err);
+  if (!opened) return Refuse("bin list", error, err);
   out << package_path << ": " << package.groups.size() << " groups, " << package.size << " bytes\n";
   for (size_t i = 0; i < package.groups.size(); ++i) {
     const archive::PackageGroup& group = package.groups[i].group;
@@ -175,9 +158,8 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   int status = kQpackOk;
   for (size_t i = 0; i < faults.size(); ++i) {
     if (faults[i].empty()) continue;
-    err << "qpack: bin list: '" << package_path
-        << "': " << GroupLabel(static_cast<int>(i + 1), package.groups[i].group) << ": "
-        << faults[i] << "\n";
+    QpackMessage(err, "bin list", package_path,
+                 GroupLabel(static_cast<int>(i + 1), package.groups[i].group) + ": " + faults[i]);
     status = kQpackFailed;
   }
   ClosePackage(package);
@@ -199,7 +181,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
       },
       &keystream);
   ClosePackage(package);
-  if (!opened) return Refuse(error, err);
+  if (!opened) return Refuse("bin verify", error, err);
   std::optional<hlp::FormSummary> form;
   if (!control_path.empty()) {
     std::string control;
@@ -226,8 +208,9 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
     }
   }
   if (bad != 0) {
-    err << "qpack: " << package_path << ": " << bad << " of " << verdicts.size()
-        << " groups are not sound\n";
+    QpackMessage(
+        err, "bin verify", package_path,
+        std::to_string(bad) + " of " + std::to_string(verdicts.size()) + " groups are not sound");
     return kQpackFailed;
   }
   out << package_path << ": all " << verdicts.size() << " groups are sound\n";
@@ -278,12 +261,12 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   std::string error;
   KeystreamAhead keystream;
   if (!OpenPackage(package_path, package, error, {}, &keystream)) {
-    return Refuse(error, err);
+    return Refuse("bin extract", error, err);
   }
   const int target = os::OpenHostDirectory(directory);
   if (target < 0) {
     ClosePackage(package);
-    err << "qpack: cannot create the directory " << directory << "\n";
+    QpackMessage(err, "bin extract", directory, "cannot create the directory");
     return kQpackFailed;
   }
   std::string shown = os::ShownText(directory, os::TextCode::kUtf8);
@@ -308,48 +291,50 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   const archive::PackageGroup& g = outcome.group;
   const os::ShortString where = archive::GroupDirectory({}, archive::GroupCode(g.first_name));
   const std::string failed = os::ShownText(outcome.failed_name, os::TextCode::kUtf8);
-  err << "qpack: " << package_path << ": " << ShownName(g.first_name) << " (lead "
-      << ShownName(g.second_name) << "): ";
+  std::ostringstream why;
   switch (outcome.failure) {
     case archive::InstallFailure::kCreate:
-      err << "cannot create " << shown << failed
-          << (outcome.link ? " (a symbolic link stands there; it is not followed)" : "") << "\n";
+      why << "cannot create " << shown << failed
+          << (outcome.link ? " (a symbolic link stands there; it is not followed)" : "");
       break;
     case archive::InstallFailure::kWrite:
-      err << "cannot write " << shown << failed << " completely\n";
+      why << "cannot write " << shown << failed << " completely";
       break;
     case archive::InstallFailure::kExport:
-      err << "cannot write the documentation "
+      why << "cannot write the documentation "
           << progress.Shown(control::DocumentOutputName({}, where + g.second_name.view()))
-          << " completely\n";
+          << " completely";
       break;
     case archive::InstallFailure::kUnpack:
-      err << "cannot unpack it into " << progress.Shown(where) << " (result "
-          << outcome.extract_result << ")\n";
+      why << "cannot unpack it into " << progress.Shown(where) << " (result "
+          << outcome.extract_result << ")";
       break;
     default:
-      err << "the group cannot be read\n";
+      why << "the group cannot be read";
   }
+  QpackMessage(err, "bin extract", package_path,
+               ShownName(g.first_name) + " (lead " + ShownName(g.second_name) + "): " + why.str());
   return kQpackFailed;
 }
 
-int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  // A fatal runtime error names the subcommand and the file it reads: the manifest of a build,
-  // the package of the others.
-  const size_t file_word = args.size() == 5 ? 3 : 1;
-  const FatalScope fatal(args.empty() ? "bin" : "bin " + args[0],
-                         file_word < args.size() ? args[file_word] : "");
-  if (args.size() == 3 && args[0] == "build") return BinBuild(args[1], args[2], out, err, "");
-  if (args.size() == 5 && args[0] == "build" && args[1] == "--level") {
-    return BinBuild(args[3], args[4], out, err, args[2]);
-  }
-  if (args.size() == 2 && args[0] == "list") return BinList(args[1], out, err);
-  const bool verify = !args.empty() && (args[0] == "verify" || args[0] == "check");
-  if (verify && args.size() == 2) return BinVerify(args[1], out, err);
-  if (verify && args.size() == 3) return BinVerify(args[1], out, err, args[2]);
-  if (args.size() == 3 && args[0] == "extract") return BinExtract(args[1], args[2], out, err);
-  err << kBinUsage << "\n";
-  return kQpackUsage;
+int RunBinBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const FatalScope fatal("bin build", words.operands[0]);
+  return BinBuild(words.operands[0], words.operands[1], out, err, words.Value("--level"));
+}
+
+int RunBinListCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const FatalScope fatal("bin list", words.operands[0]);
+  return BinList(words.operands[0], out, err);
+}
+
+int RunBinVerifyCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const FatalScope fatal("bin verify", words.operands[0]);
+  return BinVerify(words.operands[0], out, err, words.operands.size() > 1 ? words.operands[1] : "");
+}
+
+int RunBinExtractCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const FatalScope fatal("bin extract", words.operands[0]);
+  return BinExtract(words.operands[0], words.operands[1], out, err);
 }
 
 }  // namespace tools

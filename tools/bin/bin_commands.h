@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-// args: what follows "bin" on the command line.
-int RunBinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The entries of the command table's rows (tools/qpack/command_table.cpp).
+int RunBinBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunBinListCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunBinVerifyCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunBinExtractCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 // The individual commands, for tests and for the command table.
 // level: "" for the manifest's own, or store, fast, normal or best for the whole package (a

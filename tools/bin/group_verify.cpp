@@ -7,6 +7,7 @@
 #include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "platform/dos_path.h"
+#include "tools/qpack/block_walk.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
@@ -17,15 +18,13 @@ namespace {
 struct HeaderWalk {
   const archive::PackageGroup* group = nullptr;
   const archive::ArchiveSource* source = nullptr;
-  archive::ArchiveReader reader;
-  bool started = false;
-  bool done = false;
+  BlockWalk blocks;
   bool lead_found = false;
   std::vector<std::string> problems;
 };
 
 void CheckFileBlock(HeaderWalk& walk) {
-  const archive::ArchiveReader& reader = walk.reader;
+  const archive::ArchiveReader& reader = walk.blocks.reader;
   const archive::PackageGroup& group = *walk.group;
   std::string_view name = reader.entry_name.view();
   const bool unix_entry = archive::IsUnixEntry(reader.header);
@@ -56,37 +55,23 @@ void CheckFileBlock(HeaderWalk& walk) {
 
 // Checks every block that starts at or before limit and has not been checked yet.
 void WalkUpTo(HeaderWalk& walk, int64_t limit) {
-  if (walk.done) return;
-  if (!walk.started) {
-    walk.started = true;
-    walk.reader.source = walk.source;
-    walk.reader.file_size = walk.source->size;
-    if (!archive::ReadArchiveStart(walk.reader)) {
-      // Not an archive at all is the engine's to tell; a damaged main header is told here.
-      if (walk.reader.damage != archive::BlockDamage::kNone) {
-        walk.problems.push_back(DamagedBlockText(walk.reader.block_start, walk.reader.damage));
-      }
-      walk.done = true;
-      return;
-    }
+  BlockWalk& blocks = walk.blocks;
+  if (!blocks.started) {
+    blocks.reader.source = walk.source;
+    blocks.reader.file_size = walk.source->size;
+    StartBlockWalk(blocks);
   }
-  while (walk.reader.position <= limit) {
-    const int32_t n = archive::ReadFileBlock(walk.reader);
-    if (n == archive::kBlockDamaged) {
-      walk.problems.push_back(DamagedBlockText(walk.reader.block_start, walk.reader.damage));
-    }
-    if (n <= 0) {  // the end, or damage
-      walk.done = true;
-      return;
-    }
+  for (;;) {
+    // Where the next block starts: behind the one handed out last, or the first one.
+    const int64_t next = blocks.given ? blocks.reader.next_block_pos : blocks.reader.position;
+    if (blocks.done || next > limit || !NextFileBlock(blocks)) break;
     CheckFileBlock(walk);
-    if (walk.reader.next_block_pos > walk.reader.file_size) {
-      walk.problems.push_back(ShownName(walk.reader.entry_name) +
-                              ": its data runs past the end of the inner archive");
-      walk.done = true;
-      return;
-    }
-    walk.reader.position = walk.reader.next_block_pos;
+  }
+  // Not an archive at all is the engine's to tell; the walk's other faults are told here.
+  if (blocks.done && blocks.fault != WalkFault::kNone && blocks.fault != WalkFault::kNotArchive &&
+      !blocks.fault_text.empty()) {
+    walk.problems.push_back(blocks.fault_text);
+    blocks.fault_text.clear();
   }
 }
 

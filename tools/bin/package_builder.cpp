@@ -76,8 +76,8 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       PackSource source;
       uint32_t source_mode = 0;
       if (!StatSource(file.source, source.stamp, source_mode)) {
-        error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source) + " (for " +
-                Shown(file.name) + ", line " + std::to_string(file.line) + ")";
+        error = DescribeGroup(manifest, g, file.line) + ": cannot read " + Shown(file.source) +
+                " (for " + Shown(file.name) + ")";
         return false;
       }
       // A source that can be executed keeps that in a Unix entry; the name of a Unix entry is
@@ -89,7 +89,7 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
         // The header names the lead as the entry is named.
         lead_name = source.name;
         if (lead_name.size() > static_cast<size_t>(archive::kGroupNameChars)) {
-          error = DescribeGroup(manifest, g) + ": the lead " + Shown(group.lead) +
+          error = DescribeGroup(manifest, g, group.lead_line) + ": the lead " + Shown(group.lead) +
                   " is a Unix entry (its source can be executed) whose name is longer than " +
                   std::to_string(archive::kGroupNameChars) + " bytes, all the group header holds";
           return false;
@@ -100,12 +100,12 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
         std::string bytes;
         std::string why;
         if (ReadHostFile(file.source, bytes) != 0) {
-          error = DescribeGroup(manifest, g) + ": cannot read " + Shown(file.source);
+          error = DescribeGroup(manifest, g, file.line) + ": cannot read " + Shown(file.source);
           return false;
         }
         if (!MakeDocumentSource(bytes, source.bytes, why)) {
-          error = DescribeGroup(manifest, g) + ": documentation source " + Shown(file.source) +
-                  ", " + why;
+          error = DescribeGroup(manifest, g, file.line) + ": documentation source " +
+                  Shown(file.source) + ", " + why;
           return false;
         }
       } else {

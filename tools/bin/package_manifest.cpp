@@ -120,6 +120,7 @@ bool IsControlCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// The directory word of a group line, as the author writes it.
 std::string SubDirWord(archive::GroupSubDir sub_dir) {
   switch (sub_dir) {
     case archive::GroupSubDir::kDocument:
@@ -129,8 +130,27 @@ std::string SubDirWord(archive::GroupSubDir sub_dir) {
     case archive::GroupSubDir::kRegister:
       return "REGISTER";
     default:
-      return "the target directory";
+      return ".";
   }
+}
+
+constexpr char kCommentMark = '#';
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The line without its comment: a # that stands as a word of its own (blanks or the line's end on
+// both sides) begins a comment that runs to the end of the line. A # inside a word is kept, since
+// DOS names may hold it (#1.TXT).
+std::string WithoutComment(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != kCommentMark) continue;
+    const bool starts_word = i == 0 || IsBlank(line[i - 1]);
+    const bool ends_word = i + 1 == line.size() || IsBlank(line[i + 1]);
+    if (starts_word && ends_word) return line.substr(0, i);
+  }
+  return line;
 }
 
 }  // namespace
@@ -261,14 +281,13 @@ std::string ManifestFirstName(const ManifestGroup& group) {
   return std::to_string(ManifestGroupCode(group)) + kFirstNameExtension;
 }
 
-std::string DescribeGroup(const PackageManifest& manifest, size_t index) {
+std::string DescribeGroup(const PackageManifest& manifest, size_t index, int line) {
   const ManifestGroup& group = manifest.groups[index];
-  std::string text = manifest.path + ":" + std::to_string(group.line) + ": group " +
-                     std::to_string(index + 1) + " (component " + std::to_string(group.component) +
-                     ", " + SubDirWord(group.sub_dir);
-  if (group.documentation) text += ", documentation";
-  if (!group.lead.empty()) text += ", lead " + Shown(group.lead);
-  return text + ")";
+  std::string text = manifest.path + ":" + std::to_string(line > 0 ? line : group.line) +
+                     ": group " + std::to_string(group.component) + " " + SubDirWord(group.sub_dir);
+  if (group.documentation) text += " doc";
+  if (!group.lead.empty()) text += " (lead " + Shown(group.lead) + ")";
+  return text;
 }
 
 bool ParseManifest(const std::string& text, const std::string& path, const std::string& base_dir,
@@ -284,6 +303,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
   };
   while (std::getline(in, line)) {
     ++number;
+    line = WithoutComment(line);
     std::vector<std::string> words = SplitWords(line);
     if (words.empty() || words[0][0] == '#') continue;
     const std::string& keyword = words[0];
@@ -341,6 +361,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
         if (words.size() != 2) return fail("expected: lead NAME");
         if (!group.lead.empty()) return fail("a second lead line in one group");
         group.lead = words[1];
+        group.lead_line = number;
       } else {
         std::string source = words.size() >= 3 ? RestAfterWords(line, 2) : "";
         ManifestFile file;
@@ -394,10 +415,12 @@ bool ReadManifest(const std::string& path, PackageManifest& manifest, std::strin
 bool CheckManifest(const PackageManifest& manifest, std::string& error) {
   for (size_t i = 0; i < manifest.groups.size(); ++i) {
     const ManifestGroup& group = manifest.groups[i];
-    auto fail = [&](const std::string& what) {
-      error = DescribeGroup(manifest, i) + ": " + what;
+    // A fault of one line is told at that line; one of the whole group at its group line.
+    auto fail_at = [&](int line, const std::string& what) {
+      error = DescribeGroup(manifest, i, line) + ": " + what;
       return false;
     };
+    auto fail = [&](const std::string& what) { return fail_at(group.line, what); };
     if (group.component > kManifestMaxComponent) {
       return fail("component " + std::to_string(group.component) + " is above " +
                   std::to_string(kManifestMaxComponent));
@@ -411,33 +434,41 @@ bool CheckManifest(const PackageManifest& manifest, std::string& error) {
     for (size_t f = 0; f < group.files.size(); ++f) {
       const ManifestFile& file = group.files[f];
       const std::string& name = file.name;
+      const int file_line = file.line;
       // A Unix entry's path is its own, letter case and all; DOS names meet in any case.
       const std::string key = file.unix_entry ? "/" + name : Upper(name);
       if (key == first_name || Upper(name) == first_name) {
-        return fail("'" + Shown(name) +
-                    "' is the name under which the group's archive is unpacked");
+        return fail_at(file_line, "'" + Shown(name) +
+                                      "' is the name under which the group's archive is unpacked");
       }
-      if (!names_so_far.insert(key).second) return fail("two files named '" + Shown(name) + "'");
+      if (!names_so_far.insert(key).second) {
+        return fail_at(file_line, "two files named '" + Shown(name) + "'");
+      }
       if (name == group.lead) {
         lead_found = true;
         lead_unix = file.unix_entry;
       }
     }
-    if (!lead_found) return fail("the lead file " + Shown(group.lead) + " is not among its files");
+    if (!lead_found) {
+      return fail_at(group.lead_line,
+                     "the lead file " + Shown(group.lead) + " is not among its files");
+    }
     if (lead_unix && group.documentation && group.lead.find('/') != std::string::npos) {
-      return fail("the lead of a documentation group must be a name, not the path '" +
-                  Shown(group.lead) + "' (its .DOC file is named after it)");
+      return fail_at(group.lead_line,
+                     "the lead of a documentation group must be a name, not the path '" +
+                         Shown(group.lead) + "' (its .DOC file is named after it)");
     }
     if (lead_unix) {
       if (group.lead.size() > static_cast<size_t>(archive::kGroupNameChars)) {
-        return fail("the lead '" + Shown(group.lead) + "' is longer than " +
-                    std::to_string(archive::kGroupNameChars) +
-                    " bytes, which is all the group header holds");
+        return fail_at(group.lead_line, "the lead '" + Shown(group.lead) + "' is longer than " +
+                                            std::to_string(archive::kGroupNameChars) +
+                                            " bytes, which is all the group header holds");
       }
     } else {
       std::string lead_name;
       std::string why;
-      if (!PackageFileName(group.lead, lead_name, why)) return fail("the lead " + why);
+      if (!PackageFileName(group.lead, lead_name, why))
+        return fail_at(group.lead_line, "the lead " + why);
     }
   }
   return true;

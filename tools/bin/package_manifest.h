@@ -3,7 +3,7 @@
 // archive. It names each group: its component, its sub-directory, whether it carries a
 // documentation source, its lead file and its files with the sources they are read from.
 //
-//   # a comment line
+//   # a comment line; a # standing as a word of its own after a statement begins a comment too
 //   date 1997-02-15 12:00:00        optional, before the first group: the last-write date and
 //                                   time of every file (default: each source file's own)
 //   level store|fast|normal|best    optional: how hard entries are packed. Before the first
@@ -66,6 +66,7 @@ struct ManifestGroup {
   bool has_level = false;  // a level line inside the group
   encode::Level level = encode::Level::kNormal;
   std::string lead;
+  int lead_line = 0;  // the line of the lead statement
   std::vector<ManifestFile> files;
 };
 
@@ -110,7 +111,8 @@ std::string PackageFileName(const std::string& typed);
 // archive file. Returns true, or false with a message naming the group in error.
 bool CheckManifest(const PackageManifest& manifest, std::string& error);
 
-// A message prefix that names the group: "PATH:LINE: group N (257.PAK, lead README.TXT)".
-std::string DescribeGroup(const PackageManifest& manifest, size_t index);
+// A message prefix that names the group in the author's words, at line (the group line when 0):
+// "PATH:LINE: group 5 DOCUMENT doc (lead MANUAL.SRC)".
+std::string DescribeGroup(const PackageManifest& manifest, size_t index, int line = 0);
 
 }  // namespace tools

@@ -7,14 +7,9 @@
 #include "tools/bin/document_source.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
-
-namespace {
-
-constexpr char kDocUsage[] = "usage: qpack doc build SRC OUT";
-
-}  // namespace
 
 int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,
              std::ostream& err) {
@@ -23,7 +18,7 @@ int DocBuild(const std::string& source_path, const std::string& output_path, std
   std::vector<uint8_t> scrambled;
   std::string error;
   if (!MakeDocumentSource(text, scrambled, error)) {
-    err << "qpack: " << source_path << ": " << error << "\n";
+    QpackMessage(err, "doc build", source_path, error);
     return kQpackFailed;
   }
   if (!WriteWholeHostFile(output_path, std::string(scrambled.begin(), scrambled.end()), "doc build",
@@ -34,10 +29,8 @@ int DocBuild(const std::string& source_path, const std::string& output_path, std
   return kQpackOk;
 }
 
-int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 3 && args[0] == "build") return DocBuild(args[1], args[2], out, err);
-  err << kDocUsage << "\n";
-  return kQpackUsage;
+int RunDocBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  return DocBuild(words.operands[0], words.operands[1], out, err);
 }
 
 }  // namespace tools

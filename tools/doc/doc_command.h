@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-// args: what follows "doc" on the command line.
-int RunDocCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The entry of the command table's row (tools/qpack/command_table.cpp).
+int RunDocBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 // The command itself, for tests.
 int DocBuild(const std::string& source_path, const std::string& output_path, std::ostream& out,

@@ -5,6 +5,7 @@
 #include "tools/hlp/control_source.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools::hlp {
 namespace {
@@ -26,9 +27,9 @@ ControlLoad LoadControlForCheck(const std::string& path, const char* context, st
   std::string bytes;
   if (!ReadWholeHostFile(path, bytes, context, err)) return ControlLoad::kFailed;
   if (bytes.empty()) {
-    err << "qpack: " << context << ": '" << path
-        << "' is empty: a control file begins with the line \"" << control::kControlVersion
-        << "\"\n";
+    QpackMessage(err, context, path,
+                 std::string("empty: a control file begins with the line \"") +
+                     std::string(control::kControlVersion) + "\"");
     return ControlLoad::kFailed;
   }
   if (bytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
@@ -46,9 +47,10 @@ ControlLoad LoadControlForCheck(const std::string& path, const char* context, st
   }
   if (!ScrambleHostBytes(bytes, path, context, err)) return ControlLoad::kFailed;
   if (!BeginsWithVersionLine(bytes)) {
-    err << "qpack: " << context << ": '" << path
-        << "' is no control file: its first line does not read \"" << control::kControlVersion
-        << "\", neither as it stands (a source) nor descrambled (a built .HLP)\n";
+    QpackMessage(err, context, path,
+                 std::string("no control file: its first line does not read \"") +
+                     std::string(control::kControlVersion) +
+                     "\", neither as it stands (a source) nor descrambled (a built .HLP)");
     return ControlLoad::kFailed;
   }
   control = std::move(bytes);
@@ -73,8 +75,8 @@ bool CheckBeforeBuild(const std::string& source_path, const std::string& control
   const CheckResult result = CheckControlFile(control);
   PrintFindings(source_path, result, err);
   if (result.errors == 0) return true;
-  err << "qpack: hlp build: " << source_path << ": " << CountText(result)
-      << "; nothing written (see 'qpack hlp check')\n";
+  QpackMessage(err, "hlp build", source_path,
+               CountText(result) + "; nothing written (see 'qpack hlp check')");
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/hlp/hlp_check_command.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 namespace {
@@ -24,15 +25,14 @@ bool LoadHlp(const std::string& path, const char* context, std::string& bytes, s
   int32_t remaining = static_cast<int32_t>(bytes.size());
   if (control::ReadBufferLine(reinterpret_cast<const uint8_t*>(bytes.data()), remaining) !=
       control::kControlVersion) {
-    err << "qpack: " << context << ": '" << path << "' is not a control file (its first line "
-        << "does not read \"2.11-00-INST\" after descrambling"
-        << (plain ? "; it is not scrambled: see 'qpack help scramble')\n" : ")\n");
+    QpackMessage(err, context, path,
+                 std::string("not a control file (its first line does not read \"2.11-00-INST\" "
+                             "after descrambling") +
+                     (plain ? "; it is not scrambled: see 'qpack help scramble')" : ")"));
     return false;
   }
   return true;
 }
-
-constexpr char kNoCheck[] = "--no-check";
 
 int HlpBuild(const std::string& source_path, const std::string& output_path, bool check,
              std::ostream& err) {
@@ -41,7 +41,8 @@ int HlpBuild(const std::string& source_path, const std::string& output_path, boo
   std::string bytes;
   std::string error;
   if (!HlpSourceToControl(source, bytes, error)) {
-    err << "qpack: hlp build: " << source_path << ":" << error << "\n";
+    QpackMessage(err, "hlp build", "",
+                 os::ShownText(source_path, os::TextCode::kUtf8) + ":" + error);
     return kQpackFailed;
   }
   if (check && !hlp::CheckBeforeBuild(source_path, bytes, err)) return kQpackFailed;
@@ -71,22 +72,20 @@ int HlpSections(const std::string& path, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int RunHlpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::string sub = args.empty() ? "" : args[0];
-  if (sub == "build" && args.size() == 3) return HlpBuild(args[1], args[2], true, err);
-  if (sub == "build" && args.size() == 4 && args[1] == kNoCheck)
-    return HlpBuild(args[2], args[3], false, err);
-  if (sub == "check" && args.size() == 2) return hlp::HlpCheck(args[1], out, err);
-  if (sub == "dump" && args.size() == 2) return HlpDump(args[1], out, err);
-  if (sub == "sections" && args.size() == 2) return HlpSections(args[1], out, err);
-  if (sub == "build" || sub == "check" || sub == "dump" || sub == "sections") {
-    err << "qpack: hlp " << sub << ": wrong number of arguments (try 'qpack help hlp')\n";
-  } else if (sub.empty()) {
-    err << "qpack: hlp: expected build, check, dump or sections (try 'qpack help hlp')\n";
-  } else {
-    err << "qpack: hlp: unknown subcommand '" << sub << "' (try 'qpack help hlp')\n";
-  }
-  return kQpackUsage;
+int RunHlpBuildCommand(const CommandWords& words, std::ostream& /*out*/, std::ostream& err) {
+  return HlpBuild(words.operands[0], words.operands[1], !words.Has("--no-check"), err);
+}
+
+int RunHlpCheckCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  return hlp::HlpCheck(words.operands[0], out, err);
+}
+
+int RunHlpDumpCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  return HlpDump(words.operands[0], out, err);
+}
+
+int RunHlpSectionsCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  return HlpSections(words.operands[0], out, err);
 }
 
 }  // namespace tools

@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-// args: what follows "hlp" on the command line.
-int RunHlpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The entries of the command table's rows (tools/qpack/command_table.cpp).
+int RunHlpBuildCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunHlpCheckCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunHlpDumpCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
+int RunHlpSectionsCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

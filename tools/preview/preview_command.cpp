@@ -1,7 +1,7 @@
 #include "tools/preview/preview_command.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "tools/preview/ansi_screens.h"
 #include "tools/preview/html_page.h"
@@ -9,11 +9,13 @@
 #include "tools/preview/preview_plan.h"
 #include "tools/preview/preview_run.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 namespace {
 
-constexpr char kPrefix[] = "qpack: preview: ";
+constexpr char kCommand[] = "preview";
 
 struct PreviewArgs {
   std::string control_path;
@@ -24,35 +26,16 @@ struct PreviewArgs {
   bool colours = true;
 };
 
-// Reads the command line; false with a message on a wrong one.
-bool ParseArgs(const std::vector<std::string>& args, PreviewArgs& parsed, std::string& error) {
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--screen" || word == "--html") {
-      if (i + 1 == args.size()) {
-        error = word + " needs a value";
-        return false;
-      }
-      (word == "--screen" ? parsed.screen : parsed.html_path) = args[++i];
-    } else if (word == "--list") {
-      parsed.list = true;
-    } else if (word == "--plain") {
-      parsed.colours = false;
-    } else if (word.size() > 1 && word[0] == '-') {
-      error = "unknown option '" + word + "'";
-      return false;
-    } else {
-      files.push_back(word);
-    }
-  }
-  if (files.empty() || files.size() > 2) {
-    error = "expects FILE.HLP and optionally FILE.BIN (try 'qpack help preview')";
-    return false;
-  }
-  parsed.control_path = files[0];
-  if (files.size() == 2) parsed.package_path = files[1];
-  return true;
+// The command line as the table's row read it.
+PreviewArgs ArgsOf(const CommandWords& words) {
+  PreviewArgs parsed;
+  parsed.control_path = words.operands[0];
+  if (words.operands.size() > 1) parsed.package_path = words.operands[1];
+  parsed.screen = words.Value("--screen");
+  parsed.html_path = words.Value("--html");
+  parsed.list = words.Has("--list");
+  parsed.colours = !words.Has("--plain");
+  return parsed;
 }
 
 std::string Names(const preview::PreviewPlan& plan) {
@@ -68,24 +51,21 @@ constexpr char kBuiltinNotice[] =
 
 }  // namespace
 
-int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  PreviewArgs parsed;
+int RunPreviewCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const PreviewArgs parsed = ArgsOf(words);
   std::string error;
-  if (!ParseArgs(args, parsed, error)) {
-    err << kPrefix << error << "\n";
-    return kQpackUsage;
-  }
   preview::PreviewInputs inputs;
   if (!preview::LoadPreviewInputs(parsed.control_path, parsed.package_path, inputs, error)) {
-    err << kPrefix << error << "\n";
+    QpackMessage(err, kCommand, "", error);
     return kQpackFailed;
   }
   const preview::PreviewPlan plan = preview::PlanPreview(inputs);
   if (!parsed.screen.empty() &&
       std::none_of(plan.screens.begin(), plan.screens.end(),
                    [&](const preview::ScreenName& s) { return s.name == parsed.screen; })) {
-    err << kPrefix << "no screen named '" << parsed.screen << "'; the screens are: " << Names(plan)
-        << "\n";
+    QpackUsageError(
+        err, kCommand,
+        "no screen named " + FileText(parsed.screen) + "; the screens are: " + Names(plan));
     return kQpackUsage;
   }
 
@@ -95,8 +75,9 @@ int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, s
                   [&](const preview::PreviewScreen& s) { return s.name != parsed.screen; });
     std::erase_if(result.not_shown, [&](const auto& e) { return e.first != parsed.screen; });
     if (result.screens.empty()) {
-      err << kPrefix << "screen '" << parsed.screen
-          << "' is not shown: " << result.not_shown.front().second << "\n";
+      QpackMessage(err, kCommand, "",
+                   "screen " + FileText(parsed.screen) +
+                       " is not shown: " + result.not_shown.front().second);
       return kQpackFailed;
     }
   }
@@ -106,9 +87,9 @@ int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, s
     unreached = unreached || std::none_of(plan.not_shown.begin(), plan.not_shown.end(),
                                           [&](const auto& e) { return e.first == missing.first; });
   }
-  if (inputs.builtin_package) err << kPrefix << kBuiltinNotice << "\n";
+  if (inputs.builtin_package) QpackMessage(err, kCommand, "", kBuiltinNotice);
   for (const auto& [name, why] : result.not_shown)
-    err << kPrefix << "not shown: " << name << ": " << why << "\n";
+    QpackMessage(err, kCommand, "", "not shown: " + name + ": " + why);
 
   if (parsed.list) {
     for (const preview::PreviewScreen& screen : result.screens)
@@ -122,13 +103,11 @@ int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, s
                     "run screens show a small built-in package.";
     page.screens = result.screens;
     page.not_shown = result.not_shown;
-    std::ofstream file(parsed.html_path, std::ios::binary);
-    preview::WriteHtmlPage(file, page);
-    file.close();
-    if (!file) {
-      err << kPrefix << parsed.html_path << ": cannot be written\n";
-      return kQpackFailed;
-    }
+    // Written as every qpack output is, under a temporary name renamed when whole: a write
+    // that fails leaves the page that was there.
+    std::ostringstream html;
+    preview::WriteHtmlPage(html, page);
+    if (!WriteWholeHostFile(parsed.html_path, html.str(), kCommand, err)) return kQpackFailed;
   } else {
     for (std::size_t i = 0; i < result.screens.size(); ++i) {
       if (i > 0) out << '\n';

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-int RunPreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunPreviewCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

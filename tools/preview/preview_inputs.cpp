@@ -8,7 +8,9 @@
 #include "control/sections.h"
 #include "driver/install_state.h"
 #include "os/file_services.h"
+#include "tools/hlp/control_source.h"
 #include "tools/preview/builtin_package.h"
+#include "tools/qpack/host_files.h"
 
 namespace tools::preview {
 namespace {
@@ -87,7 +89,19 @@ bool CheckControl(const std::vector<uint8_t>& bytes, FormFacts& form, std::strin
 bool LoadPreviewInputs(const std::string& control_path, const std::string& package_path,
                        PreviewInputs& inputs, std::string& error) {
   inputs = PreviewInputs{};
-  if (!LoadScrambled(control_path, inputs.control)) {
+  // A source (its version line readable as it stands) is converted as `qpack hlp build` does,
+  // without the check, as `qpack hlp check` takes both; a built file is descrambled.
+  std::string raw;
+  if (ReadHostFile(control_path, raw) == 0 &&
+      raw.compare(0, control::kControlVersion.size(), control::kControlVersion) == 0) {
+    std::string converted;
+    std::string why;
+    if (!HlpSourceToControl(raw, converted, why)) {
+      error = control_path + ":" + why;
+      return false;
+    }
+    inputs.control.assign(converted.begin(), converted.end());
+  } else if (!LoadScrambled(control_path, inputs.control)) {
     error = control_path + ": cannot be read (or is empty)";
     return false;
   }

@@ -12,18 +12,22 @@
 
 #include "decode/scrambler.h"
 #include "platform/files_in_progress.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 namespace {
 
 bool Fail(const char* verb, const std::string& path, int error, const char* context,
           std::ostream& err) {
-  err << "qpack: " << context << ": cannot " << verb << " '" << path
-      << "': " << std::strerror(error) << "\n";
+  QpackMessage(err, context, path, CannotText(verb, error));
   return false;
 }
 
 }  // namespace
+
+std::string CannotText(const char* verb, int error) {
+  return std::string("cannot ") + verb + ": " + std::strerror(error);
+}
 
 int ReadHostFile(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -61,7 +65,7 @@ bool ReadWholeHostFile(const std::string& path, std::string& bytes, const char* 
 bool ScrambleHostBytes(std::string& bytes, const std::string& path, const char* context,
                        std::ostream& err) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    err << "qpack: " << context << ": '" << path << "' is larger than the installer can load\n";
+    QpackMessage(err, context, path, kTooLargeText);
     return false;
   }
   decode::ScramblerSeed();

@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
+#include "tools/qpack/qpack_message.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   const int code = tools::QpackMain(args, std::cout, std::cerr);
   std::cout.flush();
   if (!std::cout) {
-    std::cerr << "qpack: cannot write to standard output\n";
+    tools::QpackMessage(std::cerr, "", "", "cannot write to standard output");
     return tools::kQpackFailed;
   }
   return code;

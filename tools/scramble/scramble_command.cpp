@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 #include "tools/qpack/scrambled_output.h"
 
 namespace tools {
@@ -18,34 +20,30 @@ namespace tools {
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr char kCommand[] = "scramble";
 
 }  // namespace
 
-int RunScrambleCommand(const std::vector<std::string>& args, std::ostream& /*out*/,
-                       std::ostream& err) {
-  if (args.size() != 2) {
-    err << "qpack: scramble: expected IN OUT (try 'qpack help scramble')\n";
-    return kQpackUsage;
-  }
-  const std::string& in_path = args[0];
+int RunScrambleCommand(const CommandWords& words, std::ostream& /*out*/, std::ostream& err) {
+  const std::string& in_path = words.operands[0];
+  const std::string& out_path = words.operands[1];
   const int fd = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     const int error = fd < 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : errno);
     if (fd >= 0) ::close(fd);
-    err << "qpack: scramble: cannot read '" << in_path << "': " << std::strerror(error) << "\n";
+    QpackMessage(err, kCommand, in_path, CannotText("read", error));
     return kQpackFailed;
   }
   if (info.st_size > std::numeric_limits<int32_t>::max()) {
     ::close(fd);
-    err << "qpack: scramble: '" << in_path << "' is larger than the installer can load\n";
+    QpackMessage(err, kCommand, in_path, kTooLargeText);
     return kQpackFailed;
   }
   ScrambledOutput output;
-  if (!OpenScrambledOutput(args[1], output)) {
+  if (!OpenScrambledOutput(out_path, output)) {
     ::close(fd);
-    err << "qpack: scramble: cannot write '" << args[1] << "': " << std::strerror(output.error)
-        << "\n";
+    QpackMessage(err, kCommand, out_path, CannotText("write", output.error));
     return kQpackFailed;
   }
   std::vector<uint8_t> piece(kPiece);
@@ -60,14 +58,12 @@ int RunScrambleCommand(const std::vector<std::string>& args, std::ostream& /*out
   ::close(fd);
   if (read_error != 0) {
     DiscardScrambledOutput(output);
-    err << "qpack: scramble: cannot read '" << in_path << "': " << std::strerror(read_error)
-        << "\n";
+    QpackMessage(err, kCommand, in_path, CannotText("read", read_error));
     return kQpackFailed;
   }
   if (!CommitScrambledOutput(output)) {
     DiscardScrambledOutput(output);
-    err << "qpack: scramble: cannot write '" << args[1] << "': " << std::strerror(output.error)
-        << "\n";
+    QpackMessage(err, kCommand, out_path, CannotText("write", output.error));
     return kQpackFailed;
   }
   return kQpackOk;

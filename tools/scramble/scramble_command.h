@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-// args: IN and OUT.
-int RunScrambleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// words: the command line as its row of the command table reads it.
+int RunScrambleCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

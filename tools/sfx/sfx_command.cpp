@@ -17,6 +17,7 @@
 #include "tools/bin/package_reader.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
@@ -28,7 +29,7 @@ constexpr std::size_t kCopyPiece = 1 << 20;
 constexpr mode_t kProgramMode = 0755;
 
 int Refuse(const std::string& text, std::ostream& err) {
-  err << "qpack: sfx: " << text << "\n";
+  QpackMessage(err, kContext, "", text);
   return kQpackFailed;
 }
 
@@ -47,37 +48,39 @@ bool CheckStub(const std::string& path, int64_t& length, std::ostream& err) {
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = fd < 0 ? errno : EISDIR;
     if (fd >= 0) ::close(fd);
-    err << "qpack: sfx: cannot read the stub '" << path << "': " << std::strerror(error)
-        << " (give the static qinstall with --stub FILE)\n";
+    QpackMessage(err, kContext, "",
+                 "cannot read the stub " + FileText(path) + ": " + std::strerror(error) +
+                     " (give the static qinstall with --stub FILE)");
     return false;
   }
   length = info.st_size;
   const platform::ElfImage image = platform::ReadElfImage(fd, length);
   ::close(fd);
   if (!image.is_elf) {
-    Refuse("the stub '" + path + "' is not a program (it has no ELF header)", err);
+    Refuse("the stub " + FileText(path) + " is not a program (it has no ELF header)", err);
     return false;
   }
   const archive::OneFile found = archive::FindOneFile(path);
   if (found.state != archive::OneFileState::kPlainProgram) {
-    Refuse("the stub '" + path +
-               "' is a one-file installer already (it carries a package); give qinstall itself",
+    Refuse("the stub " + FileText(path) +
+               " is a one-file installer already (it carries a package); give qinstall itself",
            err);
     return false;
   }
   if (image.end != length) {
-    Refuse("the stub '" + path + "' is " + std::to_string(length) +
+    Refuse("the stub " + FileText(path) + " is " + std::to_string(length) +
                " bytes where its program image ends at " + std::to_string(image.end) +
                " (cut short, or bytes appended); give qinstall itself",
            err);
     return false;
   }
   if (image.has_interpreter) {
-    err << "qpack: sfx: warning: the stub '" << path
-        << "' is linked dynamically (it needs the program interpreter "
-        << (image.interpreter.empty() ? std::string("named in it") : image.interpreter)
-        << "); the one file runs only where those libraries are: use a Release build's static "
-           "qinstall\n";
+    QpackWarning(
+        err, kContext, "",
+        "the stub " + FileText(path) + " is linked dynamically (it needs the program interpreter " +
+            (image.interpreter.empty() ? std::string("named in it") : FileText(image.interpreter)) +
+            "); the one file runs only where those libraries are: use a Release "
+            "build's static qinstall");
   }
   return true;
 }
@@ -87,13 +90,13 @@ bool ReadControl(const std::string& path, std::string& bytes, std::ostream& err)
   if (!ReadWholeHostFile(path, bytes, kContext, err)) return false;
   std::string plain = bytes;
   if (plain.empty() || !ScrambleHostBytes(plain, path, kContext, err)) {
-    if (plain.empty()) Refuse("'" + path + "' is empty: no control file", err);
+    if (plain.empty()) Refuse(FileText(path) + " is empty: no control file", err);
     return false;
   }
   int32_t remaining = static_cast<int32_t>(plain.size());
   if (control::ReadBufferLine(reinterpret_cast<const uint8_t*>(plain.data()), remaining) !=
       control::kControlVersion) {
-    Refuse("'" + path + "' is not a control file (its first line does not read " +
+    Refuse(FileText(path) + " is not a control file (its first line does not read " +
                std::string(control::kControlVersion) + " after descrambling)",
            err);
     return false;
@@ -120,7 +123,7 @@ struct OneFileWriter {
   bool Copy(const std::string& path, int64_t length, os::Sha256& digest, std::ostream& err) {
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-      err << "qpack: sfx: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+      QpackMessage(err, kContext, path, CannotText("read", errno));
       return false;
     }
     int64_t copied = 0;
@@ -135,7 +138,7 @@ struct OneFileWriter {
     }
     ::close(in);
     if (copied != length) {
-      err << "qpack: sfx: '" << path << "' changed while it was copied\n";
+      QpackMessage(err, kContext, path, "changed while it was copied");
       return false;
     }
     return true;
@@ -154,7 +157,7 @@ int WriteOneFile(const std::string& stub, const std::string& control, const std:
   OneFileWriter writer;
   writer.fd = ::mkstemp(temporary.data());
   if (writer.fd < 0) {
-    err << "qpack: sfx: cannot write '" << output << "': " << std::strerror(errno) << "\n";
+    QpackMessage(err, kContext, output, CannotText("write", errno));
     return kQpackFailed;
   }
   // A fatal error or a signal that ends qpack meanwhile takes it along.
@@ -186,7 +189,7 @@ int WriteOneFile(const std::string& stub, const std::string& control, const std:
   platform::ForgetFileInProgress(note);
   if (!copied) return kQpackFailed;
   if (error != 0) {
-    err << "qpack: sfx: cannot write '" << output << "': " << std::strerror(error) << "\n";
+    QpackMessage(err, kContext, output, CannotText("write", error));
     return kQpackFailed;
   }
   out << output << ": one-file installer, " << layout.file_length << " bytes (program "
@@ -197,38 +200,10 @@ int WriteOneFile(const std::string& stub, const std::string& control, const std:
 
 }  // namespace
 
-int RunSfxCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string stub;
-  bool stub_given = false;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--stub" || arg.rfind("--stub=", 0) == 0) {
-      if (stub_given) {
-        err << "qpack: sfx: --stub is given twice\n";
-        return kQpackUsage;
-      }
-      stub_given = true;
-      if (arg != "--stub") {
-        stub = arg.substr(std::strlen("--stub="));
-      } else if (i + 1 < args.size()) {
-        stub = args[++i];
-      }
-      if (stub.empty()) {
-        err << "qpack: sfx: --stub needs a file\n";
-        return kQpackUsage;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "qpack: sfx: unknown option '" << arg << "'\n";
-      return kQpackUsage;
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.size() != 3) {
-    err << "qpack: sfx: needs CONTROL.HLP PACKAGE.BIN OUTPUT (try 'qpack help sfx')\n";
-    return kQpackUsage;
-  }
+int RunSfxCommand(const CommandWords& words, std::ostream& out, std::ostream& err) {
+  const bool stub_given = words.Has("--stub");
+  std::string stub = words.Value("--stub");
+  const std::vector<std::string>& files = words.operands;
   if (!stub_given) stub = DefaultStub();
   const std::string& control_path = files[0];
   const std::string& package_path = files[1];

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/qpack/command_words.h"
+
 namespace tools {
 
-// args: what follows "sfx" on the command line.
-int RunSfxCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// words: the command line as its row of the command table reads it.
+int RunSfxCommand(const CommandWords& words, std::ostream& out, std::ostream& err);
 
 }  // namespace tools
