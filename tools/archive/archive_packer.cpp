@@ -119,6 +119,11 @@ struct SourceReader {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  // Back to the first byte, to read the source once more.
+  bool Reopen(std::string& error) {
+    Close();
+    return Open(error);
+  }
   // Up to count bytes; 0 at the end, -1 on failure.
   int64_t Take(uint8_t* buffer, uint32_t count) {
     int64_t n;
@@ -258,6 +263,46 @@ std::vector<uint8_t> ArchiveStart(bool solid) {
   return start;
 }
 
+// Encodes the source behind reader at level into out. Returns false with error (the reader
+// closed) when reading or writing failed.
+template <typename Output>
+bool EncodeFrom(SourceReader& reader, encode::Level level, bool continues,
+                encode::EncoderWork& work, Output& out, encode::EncodeResult& r,
+                std::string& error) {
+  EntryIo<Output> entry_io{&reader, &out};
+  encode::EncodeIo io;
+  io.read = EntryIo<Output>::Read;
+  io.write = EntryIo<Output>::Write;
+  io.context = &entry_io;
+  r = encode::EncodeEntry(work, level, continues, io);
+  if (r.ok) return true;
+  reader.Close();
+  error = entry_io.write_failed
+              ? "cannot write the archive"
+              : Describe(*reader.source) +
+                    (reader.too_large ? ": larger than an entry can be" : ": read failed");
+  return false;
+}
+
+// Counts what it is given, and keeps nothing.
+struct CountingOutput {
+  uint64_t size = 0;
+  bool Append(const uint8_t*, size_t count) {
+    size += count;
+    return true;
+  }
+};
+
+// The packed size of the source behind reader at the normal level, on its own.
+bool CountPacked(SourceReader& reader, encode::EncoderWork& work, uint64_t& size,
+                 std::string& error) {
+  CountingOutput counter;
+  encode::EncodeResult r;
+  const bool ok = EncodeFrom(reader, encode::Level::kNormal, false, work, counter, r, error);
+  size = r.packed;
+  return ok;
+}
+
 // One file block, header and data. continues: the entry goes on with the solid stream of the
 // entry before it. done: bytes of the earlier entries, for progress. Sets stream_started when
 // the entry was packed into a solid stream.
@@ -283,29 +328,37 @@ bool PackEntry(const PackSource& source, const PackOptions& options, encode::Enc
   uint8_t method = archive::kMethodStored;
   bool packed = false;
   if (packing && !IsEmptySource(source)) {
-    EntryIo<Output> entry_io{&reader, &out};
-    encode::EncodeIo io;
-    io.read = EntryIo<Output>::Read;
-    io.write = EntryIo<Output>::Write;
-    io.context = &entry_io;
-    const encode::EncodeResult r = encode::EncodeEntry(work, options.level, continues, io);
-    if (!r.ok) {
-      reader.Close();
-      error = entry_io.write_failed
-                  ? "cannot write the archive"
-                  : Describe(source) +
-                        (reader.too_large ? ": larger than an entry can be" : ": read failed");
-      return false;
-    }
+    encode::EncodeResult r;
+    if (!EncodeFrom(reader, options.level, continues, work, out, r, error)) return false;
     // Stored when packing does not make it smaller, except in a solid stream (see PackArchive).
     packed = r.packed < r.unpacked || options.solid;
+    encode::Level level = options.level;
+    // The best level's parse can come out larger than the normal one on some inputs; an entry
+    // of its own takes the normal level's stream then, so that best is never larger.
+    // Progress was told once; the source is read again quietly.
+    if (packed && level == encode::Level::kBest && !options.solid) {
+      const PackOptions quiet;
+      reader.options = &quiet;
+      uint64_t normal = 0;
+      bool ok = reader.Reopen(error) && CountPacked(reader, work, normal, error);
+      if (ok && normal < r.packed) {
+        level = encode::Level::kNormal;
+        ok = out.Truncate(data_pos) && reader.Reopen(error) &&
+             EncodeFrom(reader, level, false, work, out, r, error);
+        if (!ok && error.empty()) error = "cannot write the archive";
+      }
+      reader.options = &options;
+      if (!ok) {
+        reader.Close();
+        return false;
+      }
+    }
     if (packed) {
-      method = encode::MethodByte(options.level);
+      method = encode::MethodByte(level);
       stream_started = stream_started || options.solid;
     } else {
       // Not smaller: store it. Read it once more from the start.
-      reader.Close();
-      if (!out.Truncate(data_pos) || !reader.Open(error)) {
+      if (!out.Truncate(data_pos) || !reader.Reopen(error)) {
         if (error.empty()) error = "cannot write the archive";
         return false;
       }
