@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tools {
@@ -135,8 +136,15 @@ bool PackGroups(const std::vector<GroupToPack>& groups, unsigned threads, const 
     piece.in_memory = workers > 0 && piece.bytes <= largest_in_memory;
 
   std::vector<std::thread> pool;
-  for (unsigned w = 0; w < workers && w < shared.pieces.size(); ++w)
-    pool.emplace_back(Worker, std::ref(shared));
+  for (unsigned w = 0; w < workers && w < shared.pieces.size(); ++w) {
+    // Without another thread the writer packs the pieces itself: it takes every piece no worker
+    // took.
+    try {
+      pool.emplace_back(Worker, std::ref(shared));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   auto stop_workers = [&] {
     {
       std::lock_guard<std::mutex> hold(shared.lock);
