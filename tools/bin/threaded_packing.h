@@ -20,9 +20,9 @@
 namespace tools {
 
 // Source bytes of one piece above which it is packed straight into the output.
-inline constexpr uint64_t kLargestPieceInMemory = 16u << 20;
+inline constexpr uint64_t kLargestPieceInMemory = 4u << 20;
 // Source bytes of the pieces packed ahead of the writer, at most (one piece is always allowed).
-inline constexpr uint64_t kPackedAheadBytes = 96u << 20;
+inline constexpr uint64_t kPackedAheadBytes = 24u << 20;
 
 struct GroupToPack {
   std::vector<PackSource> sources;
