@@ -132,7 +132,12 @@ TEST(PackArchive, EveryLevelWritesItsMethodAndStoresWhatDoesNotShrink) {
     const std::vector<Block> blocks = Blocks(a);
     ASSERT_EQ(blocks.size(), kSources.size());
     EXPECT_EQ(blocks[0].method, c.method);
-    EXPECT_EQ(blocks[4].method, c.method);
+    // Best takes normal's stream for an entry where that is smaller (here MORE.TXT).
+    if (c.level == encode::Level::kBest) {
+      EXPECT_TRUE(blocks[4].method == '5' || blocks[4].method == '3') << blocks[4].method;
+    } else {
+      EXPECT_EQ(blocks[4].method, c.method);
+    }
     for (size_t i : {1, 2, 3}) {  // random, empty and one byte: stored
       EXPECT_EQ(blocks[i].method, '0') << i;
       EXPECT_EQ(blocks[i].packed, blocks[i].unpacked) << i;
@@ -146,6 +151,48 @@ TEST(PackArchive, EveryLevelWritesItsMethodAndStoresWhatDoesNotShrink) {
     }
     ExpectEngineExtracts(a, kSources);
   }
+}
+
+// Random bytes in runs with near repeats of what came before (a byte changed here and there):
+// inputs on which the best level's parse came out up to a few percent larger than normal's.
+Bytes NearRepeats(size_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes bytes;
+  while (bytes.size() < count) {
+    if (bytes.size() > 300 && rng() % 2 == 0) {
+      const size_t distance = 1 + rng() % std::min<size_t>(bytes.size(), 8000);
+      const size_t length = std::min<size_t>(4 + rng() % 57, distance);
+      Bytes piece(bytes.end() - static_cast<std::ptrdiff_t>(distance),
+                  bytes.end() - static_cast<std::ptrdiff_t>(distance - length));
+      if (rng() % 10 < 7) piece[rng() % piece.size()] = static_cast<uint8_t>(rng());
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    } else {
+      for (uint32_t n = 1 + rng() % 20; n > 0; --n)
+        bytes.push_back(static_cast<uint8_t>(rng()));
+    }
+  }
+  bytes.resize(count);
+  return bytes;
+}
+
+// Regression: best wrote 0.2-0.3% more than normal for each of these (and up to 3.6% on
+// larger ones); an entry of its own now takes normal's stream when that is smaller, and still
+// extracts. Text keeps best's own method.
+TEST(PackArchive, BestIsNeverLargerThanNormalOnNearRepeats) {
+  std::vector<PackSource> sources;
+  for (uint32_t seed = 0; seed < 4; ++seed)
+    sources.push_back({"NEAR" + std::to_string(seed) + ".BIN", "", NearRepeats(60000, seed), 0});
+  sources.push_back({"TEXT.TXT", "", Text(30000, 5), 0});
+  std::vector<PackedEntry> best, normal;
+  const Bytes a = Pack(sources, encode::Level::kBest, false, best);
+  Pack(sources, encode::Level::kNormal, false, normal);
+  ASSERT_EQ(best.size(), sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_LE(best[i].packed, normal[i].packed) << sources[i].name;
+    EXPECT_LT(best[i].packed, best[i].unpacked) << sources[i].name;
+  }
+  EXPECT_EQ(best.back().method, '5');
+  ExpectEngineExtracts(a, sources);
 }
 
 // Solid: every entry is packed (even the random one, which does not shrink), and the empty ones

@@ -119,6 +119,11 @@ struct SourceReader {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  // Back to the first byte, to read the source once more.
+  bool Reopen(std::string& error) {
+    Close();
+    return Open(error);
+  }
   // Up to count bytes; 0 at the end, -1 on failure.
   int64_t Take(uint8_t* buffer, uint32_t count) {
     int64_t n;
@@ -261,6 +266,143 @@ bool CopyStored(SourceReader& reader, Output& out, std::string& error) {
   }
 }
 
+// The marker and the main header.
+std::vector<uint8_t> ArchiveStart(bool solid) {
+  std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);
+  std::memcpy(start.data(), archive::kMarkerBlock.data(), archive::kMarkerSize);
+  uint8_t* main = start.data() + archive::kMarkerSize;
+  main[2] = kRarMainHeaderType;
+  if (solid) archive::StoreLe16(main + 3, archive::kMainFlagSolid);
+  archive::StoreLe16(main + 5, archive::kMainHeaderSize);
+  archive::StoreLe16(main, RarHeaderChecksum(main, archive::kMainHeaderSize));
+  return start;
+}
+
+// Encodes the source behind reader at level into out. Returns false with error (the reader
+// closed) when reading or writing failed.
+template <typename Output>
+bool EncodeFrom(SourceReader& reader, encode::Level level, bool continues,
+                encode::EncoderWork& work, Output& out, encode::EncodeResult& r,
+                std::string& error) {
+  EntryIo<Output> entry_io{&reader, &out};
+  encode::EncodeIo io;
+  io.read = EntryIo<Output>::Read;
+  io.write = EntryIo<Output>::Write;
+  io.context = &entry_io;
+  r = encode::EncodeEntry(work, level, continues, io);
+  if (r.ok) return true;
+  reader.Close();
+  error = entry_io.write_failed
+              ? "cannot write the archive"
+              : Describe(*reader.source) +
+                    (reader.too_large ? ": larger than an entry can be" : ": read failed");
+  return false;
+}
+
+// Counts what it is given, and keeps nothing.
+struct CountingOutput {
+  uint64_t size = 0;
+  bool Append(const uint8_t*, size_t count) {
+    size += count;
+    return true;
+  }
+};
+
+// The packed size of the source behind reader at the normal level, on its own.
+bool CountPacked(SourceReader& reader, encode::EncoderWork& work, uint64_t& size,
+                 std::string& error) {
+  CountingOutput counter;
+  encode::EncodeResult r;
+  const bool ok = EncodeFrom(reader, encode::Level::kNormal, false, work, counter, r, error);
+  size = r.packed;
+  return ok;
+}
+
+// One file block, header and data. continues: the entry goes on with the solid stream of the
+// entry before it. done: bytes of the earlier entries, for progress. Sets stream_started when
+// the entry was packed into a solid stream.
+template <typename Output>
+bool PackEntry(const PackSource& source, const PackOptions& options, encode::EncoderWork& work,
+               bool continues, bool& stream_started, uint64_t done, Output& out, PackedEntry& entry,
+               std::string& error) {
+  const bool packing = options.level != encode::Level::kStore;
+  std::vector<uint8_t> header = FileHeader(source);
+  const uint64_t header_pos = out.Mark();
+  if (!out.Append(header.data(), header.size())) {
+    error = "cannot write the archive";
+    return false;
+  }
+  const uint64_t data_pos = out.Mark();
+
+  SourceReader reader;
+  reader.source = &source;
+  reader.options = &options;
+  reader.archive_done = done;
+  if (!reader.Open(error)) return false;
+
+  uint8_t method = archive::kMethodStored;
+  bool packed = false;
+  if (packing && !IsEmptySource(source)) {
+    encode::EncodeResult r;
+    if (!EncodeFrom(reader, options.level, continues, work, out, r, error)) return false;
+    // Stored when packing does not make it smaller, except in a solid stream (see PackArchive).
+    packed = r.packed < r.unpacked || options.solid;
+    encode::Level level = options.level;
+    // The best level's parse can come out larger than the normal one on some inputs; an entry
+    // of its own takes the normal level's stream then, so that best is never larger.
+    // Progress was told once; the source is read again quietly.
+    if (packed && level == encode::Level::kBest && !options.solid) {
+      const PackOptions quiet;
+      reader.options = &quiet;
+      uint64_t normal = 0;
+      bool ok = reader.Reopen(error) && CountPacked(reader, work, normal, error);
+      if (ok && normal < r.packed) {
+        level = encode::Level::kNormal;
+        ok = out.Truncate(data_pos) && reader.Reopen(error) &&
+             EncodeFrom(reader, level, false, work, out, r, error);
+        if (!ok && error.empty()) error = "cannot write the archive";
+      }
+      reader.options = &options;
+      if (!ok) {
+        reader.Close();
+        return false;
+      }
+    }
+    if (packed) {
+      method = encode::MethodByte(level);
+      stream_started = stream_started || options.solid;
+    } else {
+      // Not smaller: store it. Read it once more from the start.
+      if (!out.Truncate(data_pos) || !reader.Reopen(error)) {
+        if (error.empty()) error = "cannot write the archive";
+        return false;
+      }
+    }
+  }
+  if (!packed && !CopyStored(reader, out, error)) {
+    reader.Close();
+    return false;
+  }
+  reader.Close();
+
+  const uint64_t data_size = out.Size() - data_pos;
+  uint16_t flags = archive::kBlockHasData;
+  if (continues) flags |= kFileSolid;
+  archive::StoreLe16(header.data() + 3, flags);
+  archive::StoreLe32(header.data() + 7, static_cast<uint32_t>(data_size));
+  archive::StoreLe32(header.data() + 11, static_cast<uint32_t>(reader.pos));
+  archive::StoreLe32(header.data() + 16, ~reader.crc);
+  header[25] = method;
+  archive::StoreLe16(header.data(),
+                     RarHeaderChecksum(header.data(), static_cast<uint32_t>(header.size())));
+  if (!out.Patch(header_pos, header.data(), header.size())) {
+    error = "cannot write the archive";
+    return false;
+  }
+  entry = {source.name, reader.pos, data_size, method};
+  return true;
+}
+
 template <typename Output>
 bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& options, Output& out,
                  std::vector<PackedEntry>& entries, std::string& error) {
@@ -268,13 +410,7 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
     error = EntryNameFault(source.name, source.unix_entry);
     if (!error.empty()) return false;
   }
-  std::vector<uint8_t> start(archive::kMarkerSize + archive::kMainHeaderSize, 0);
-  std::memcpy(start.data(), archive::kMarkerBlock.data(), archive::kMarkerSize);
-  uint8_t* main = start.data() + archive::kMarkerSize;
-  main[2] = kRarMainHeaderType;
-  if (options.solid) archive::StoreLe16(main + 3, archive::kMainFlagSolid);
-  archive::StoreLe16(main + 5, archive::kMainHeaderSize);
-  archive::StoreLe16(main, RarHeaderChecksum(main, archive::kMainHeaderSize));
+  const std::vector<uint8_t> start = ArchiveStart(options.solid);
   if (!out.Append(start.data(), start.size())) {
     error = "cannot write the archive";
     return false;
@@ -297,78 +433,27 @@ bool PackArchive(const std::vector<PackSource>& sources, const PackOptions& opti
   bool stream_started = false;  // a packed entry of the solid stream was written
   uint64_t done = 0;
   entries.clear();
-  for (const PackSource* entry : order) {
-    const PackSource& source = *entry;
-    std::vector<uint8_t> header = FileHeader(source);
-    const uint64_t header_pos = out.Mark();
-    if (!out.Append(header.data(), header.size())) {
-      error = "cannot write the archive";
-      return false;
-    }
-    const uint64_t data_pos = out.Mark();
-
-    SourceReader reader;
-    reader.source = &source;
-    reader.options = &options;
-    reader.archive_done = done;
-    if (!reader.Open(error)) return false;
-
-    uint8_t method = archive::kMethodStored;
-    bool packed = false;
+  for (const PackSource* source : order) {
     const bool continues = options.solid && stream_started;
-    if (packing && !IsEmptySource(source)) {
-      EntryIo<Output> entry_io{&reader, &out};
-      encode::EncodeIo io;
-      io.read = EntryIo<Output>::Read;
-      io.write = EntryIo<Output>::Write;
-      io.context = &entry_io;
-      const encode::EncodeResult r = encode::EncodeEntry(*work, options.level, continues, io);
-      if (!r.ok) {
-        reader.Close();
-        error = entry_io.write_failed
-                    ? "cannot write the archive"
-                    : Describe(source) +
-                          (reader.too_large ? ": larger than an entry can be" : ": read failed");
-        return false;
-      }
-      // Stored when packing does not make it smaller, except in a solid stream (see above).
-      packed = r.packed < r.unpacked || options.solid;
-      if (packed) {
-        method = encode::MethodByte(options.level);
-        stream_started = stream_started || options.solid;
-      } else {
-        // Not smaller: store it. Read it once more from the start.
-        reader.Close();
-        if (!out.Truncate(data_pos) || !reader.Open(error)) {
-          if (error.empty()) error = "cannot write the archive";
-          return false;
-        }
-      }
-    }
-    if (!packed && !CopyStored(reader, out, error)) {
-      reader.Close();
+    PackedEntry entry;
+    if (!PackEntry(*source, options, *work, continues, stream_started, done, out, entry, error))
       return false;
-    }
-    reader.Close();
-
-    const uint64_t data_size = out.Size() - data_pos;
-    uint16_t flags = archive::kBlockHasData;
-    if (continues) flags |= kFileSolid;
-    archive::StoreLe16(header.data() + 3, flags);
-    archive::StoreLe32(header.data() + 7, static_cast<uint32_t>(data_size));
-    archive::StoreLe32(header.data() + 11, static_cast<uint32_t>(reader.pos));
-    archive::StoreLe32(header.data() + 16, ~reader.crc);
-    header[25] = method;
-    archive::StoreLe16(header.data(),
-                       RarHeaderChecksum(header.data(), static_cast<uint32_t>(header.size())));
-    if (!out.Patch(header_pos, header.data(), header.size())) {
-      error = "cannot write the archive";
-      return false;
-    }
-    entries.push_back({source.name, reader.pos, data_size, method});
-    done += reader.pos;
+    entries.push_back(entry);
+    done += entry.unpacked;
   }
   return true;
+}
+
+// One entry of an archive that is not solid.
+template <typename Output>
+bool PackLoneEntry(const PackSource& source, const PackOptions& options, encode::EncoderWork& work,
+                   Output& out, PackedEntry& entry, std::string& error) {
+  error = EntryNameFault(source.name, source.unix_entry);
+  if (!error.empty()) return false;
+  PackOptions lone = options;
+  lone.solid = false;
+  bool stream_started = false;
+  return PackEntry(source, lone, work, false, stream_started, 0, out, entry, error);
 }
 
 }  // namespace
@@ -384,6 +469,23 @@ bool PackArchiveTo(const std::vector<PackSource>& sources, const PackOptions& op
                    const PackOutput& out, std::vector<PackedEntry>& entries, std::string& error) {
   CallerOutput output{&out};
   return PackArchive(sources, options, output, entries, error);
+}
+
+std::vector<uint8_t> ArchiveStartBytes(bool solid) {
+  return ArchiveStart(solid);
+}
+
+bool PackEntryToMemory(const PackSource& source, const PackOptions& options,
+                       encode::EncoderWork& work, std::vector<uint8_t>& out, PackedEntry& entry,
+                       std::string& error) {
+  MemoryOutput output{&out};
+  return PackLoneEntry(source, options, work, output, entry, error);
+}
+
+bool PackEntryTo(const PackSource& source, const PackOptions& options, encode::EncoderWork& work,
+                 const PackOutput& out, PackedEntry& entry, std::string& error) {
+  CallerOutput output{&out};
+  return PackLoneEntry(source, options, work, output, entry, error);
 }
 
 bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions& options,

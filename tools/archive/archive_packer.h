@@ -89,6 +89,18 @@ struct PackOutput {
 bool PackArchiveTo(const std::vector<PackSource>& sources, const PackOptions& options,
                    const PackOutput& out, std::vector<PackedEntry>& entries, std::string& error);
 
+// The pieces of an archive that is not solid, for a caller that packs its entries apart (on
+// several threads) and puts them together in order: the marker and main header, then each
+// entry's file block. Each entry is packed afresh, so the pieces put together are byte for byte
+// what PackArchiveTo writes for the same sources. work is the encoder's, reused from one call to
+// the next (one per thread). PackEntryTo appends to a caller's output, PackEntryToMemory to out.
+std::vector<uint8_t> ArchiveStartBytes(bool solid);
+bool PackEntryToMemory(const PackSource& source, const PackOptions& options,
+                       encode::EncoderWork& work, std::vector<uint8_t>& out, PackedEntry& entry,
+                       std::string& error);
+bool PackEntryTo(const PackSource& source, const PackOptions& options, encode::EncoderWork& work,
+                 const PackOutput& out, PackedEntry& entry, std::string& error);
+
 // The archive into a host file, written through a temporary file beside it and renamed over
 // path when complete.
 bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions& options,

@@ -12,6 +12,7 @@
 #include "os/dos_time.h"
 #include "os/shown_text.h"
 #include "tools/bin/document_source.h"
+#include "tools/bin/threaded_packing.h"
 #include "tools/qpack/host_files.h"
 #include "tools/qpack/scrambled_output.h"
 
@@ -67,11 +68,15 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
   }
   if (options.packed != nullptr) options.packed->clear();
 
-  uint64_t done = 0;
+  // Every group's sources first, so that a source that cannot be read is told before any
+  // packing starts; then the groups are packed on every core and written in order.
+  std::vector<GroupToPack> groups(manifest.groups.size());
+  std::vector<std::string> lead_names(manifest.groups.size());  // as the group headers name them
   for (size_t g = 0; g < manifest.groups.size(); ++g) {
     const ManifestGroup& group = manifest.groups[g];
-    std::vector<PackSource> sources;
-    std::string lead_name = PackageFileName(group.lead);
+    std::vector<PackSource>& sources = groups[g].sources;
+    std::string& lead_name = lead_names[g];
+    lead_name = PackageFileName(group.lead);
     for (const ManifestFile& file : group.files) {
       PackSource source;
       uint32_t source_mode = 0;
@@ -113,22 +118,22 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       }
       sources.push_back(std::move(source));
     }
+    groups[g].options.level = GroupLevel(manifest, group, options);
+    groups[g].options.solid = group.solid;
+  }
 
-    PackOptions pack;
-    pack.level = GroupLevel(manifest, group, options);
-    pack.solid = group.solid;
-    if (options.progress) pack.progress = [&](uint64_t n) { options.progress(done + n); };
-    // The group header first, filled in once the inner archive packed behind it is complete.
-    const uint64_t header = out.mark(out.context);
-    uint8_t h[archive::kGroupHeaderSize] = {};
-    std::vector<PackedEntry> entries;
-    std::string why;
-    if (!out.append(out.context, h, sizeof h) || !PackArchiveTo(sources, pack, out, entries, why)) {
-      error = DescribeGroup(manifest, g) + ": " + (why.empty() ? "cannot write" : why);
-      return false;
-    }
-    for (const PackedEntry& e : entries)
-      done += e.unpacked;
+  // The group header first, filled in once the inner archive packed behind it is complete.
+  uint64_t header = 0;
+  uint8_t h[archive::kGroupHeaderSize] = {};
+  GroupPackingHandlers handlers;
+  handlers.progress = options.progress;
+  handlers.begin = [&](size_t) {
+    header = out.mark(out.context);
+    std::fill(std::begin(h), std::end(h), 0);
+    return out.append(out.context, h, sizeof h);
+  };
+  handlers.end = [&](size_t g, const std::vector<PackedEntry>& entries) {
+    const ManifestGroup& group = manifest.groups[g];
     if (options.packed != nullptr) options.packed->push_back(entries);
     const uint64_t end = out.size(out.context);
     const uint64_t inner_size = end - header - archive::kGroupHeaderSize;
@@ -137,13 +142,21 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
       return false;
     }
     PutName(h + archive::kGroupFirstNameOffset, ManifestFirstName(group));
-    PutName(h + archive::kGroupSecondNameOffset, lead_name);
+    PutName(h + archive::kGroupSecondNameOffset, lead_names[g]);
     archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner_size));
     archive::SealGroupHeader(h);
     if (!out.patch(out.context, header, h, sizeof h)) {
       error = DescribeGroup(manifest, g) + ": cannot write the archive";
       return false;
     }
+    return true;
+  };
+  GroupPackingFault fault;
+  if (!PackGroups(groups, options.threads, out, handlers, fault)) {
+    if (error.empty())
+      error = DescribeGroup(manifest, fault.group) + ": " +
+              (fault.why.empty() ? "cannot write" : fault.why);
+    return false;
   }
   return true;
 }

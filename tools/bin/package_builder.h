@@ -1,5 +1,6 @@
 #pragma once
-// Builds a package archive from a package manifest: one group per manifest group, in order, each
+// Builds a package archive from a package manifest (its groups' entries packed on every core,
+// tools/bin/threaded_packing.h): one group per manifest group, in order, each
 // carrying an inner archive whose entries are packed at the group's level
 // (tools/archive/archive_packer.h; solid when the group says so), behind the package signature, and
 // the whole image scrambled (as it is written, for a package file). The same manifest, sources and
@@ -25,6 +26,9 @@ struct BuildOptions {
   encode::Level level = encode::Level::kNormal;
   // Told the bytes of sources read so far, now and then (may be empty).
   std::function<void(uint64_t)> progress;
+  // Threads to pack on: 0 one per processor, 1 only the calling thread. The bytes are the same
+  // whatever the number.
+  unsigned threads = 0;
   // Filled with what happened to every entry of every group, in order (may be null).
   std::vector<std::vector<PackedEntry>>* packed = nullptr;
 };
