@@ -46,22 +46,18 @@ make_payload() {
   echo "date 1997-02-15 12:00:00" >"$manifest"
   if [[ "$size" == small ]]; then
     local count=100000 half=50000
-    # One stream of text-like bytes, cut into files of 100 to 2,000 bytes (the same cut on
-    # every run: awk's default seed).
-    head -c $((count * 1100)) /dev/urandom | base64 -w 76 >"$work/stream"
-    awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) print 100 + int(rand() * 1901) }' \
-      >"$work/cuts"
-    (
-      exec 3<"$work/stream"
-      i=0
-      while read -r length; do
-        dir="$work/payload"
-        ((i >= half)) && dir="$work/payload/TEMPLATE"
-        head -c "$length" <&3 >"$dir/F$(printf '%06d' "$i").DAT"
-        i=$((i + 1))
-      done <"$work/cuts"
-    )
-    rm "$work/stream" "$work/cuts"
+    # Text-like bytes: each file a stretch of one MiB of base64 of random bytes, from a random
+    # place in it, written by one process.
+    head -c $((768 * 1024)) /dev/urandom | base64 -w 0 >"$work/pool"
+    (cd "$work/payload" && awk -v n="$count" -v half="$half" '{ pool = $0 } END {
+      for (i = 0; i < n; i++) {
+        name = sprintf("%sF%06d.DAT", i >= half ? "TEMPLATE/" : "", i)
+        length_ = 100 + int(rand() * 1901)
+        printf "%s", substr(pool, 1 + int(rand() * (length(pool) - length_)), length_) > name
+        close(name)
+      }
+    }' "$work/pool")
+    rm "$work/pool"
     {
       echo "group 0 ."
       echo "  lead F000000.DAT"
