@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "control/byte_buffer.h"
-#include "decode/scrambler.h"
+#include "decode/keystream_threads.h"
 #include "os/file_services.h"
 #include "os/markup_bytes.h"
 #include "platform/runtime.h"
@@ -28,8 +28,7 @@ int32_t DescrambleLoaded(int32_t size, uint8_t*& block) {
     block = nullptr;
     return -1;
   }
-  decode::ScramblerSeed();
-  decode::ScramblerApply(block, size);
+  decode::ScrambleOnThreads(block, size);
   return size;
 }
 

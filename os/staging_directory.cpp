@@ -89,13 +89,19 @@ struct StagePlace {
 int CreateStagedFile(StagingDirectory& staging, const StagePlace& place,
                      const std::string& final_name) {
   if (staging.fd < 0 || staging.open_fd >= 0) return -1;
-  struct stat standing;
   // A directory at the final name takes no file: nothing would ever be put in place there.
-  if (::fstatat(FolderFd(staging, place.folder), final_name.c_str(), &standing,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(standing.st_mode)) {
-    return -1;
+  // StagedFinalName has just looked at the name it gave (in the parent directory).
+  bool directory = false;
+  if (place.folder < 0 && !staging.probed_name.empty() && staging.probed_name == final_name) {
+    directory = staging.probed_directory;
+  } else {
+    struct stat standing;
+    directory = ::fstatat(FolderFd(staging, place.folder), final_name.c_str(), &standing,
+                          AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(standing.st_mode);
   }
+  staging.probed_name.clear();
+  if (directory) return -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = TemporaryName();
     const int fd = ::openat(staging.fd, temporary.c_str(),
@@ -145,10 +151,13 @@ bool OpenStaging(int parent_fd, std::string_view lead, StagingDirectory& staging
   return false;
 }
 
-std::string StagedFinalName(const StagingDirectory& staging, std::string_view dos_component) {
+std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_component) {
+  staging.probed_name.clear();
   const auto it = staging.by_folded.find(Folded(platform::HostComponent(dos_component)));
   if (it != staging.by_folded.end()) return staging.entries[it->second].final_name;
-  return platform::HostNameAt(staging.parent_fd, dos_component);
+  staging.probed_name =
+      platform::HostNameAt(staging.parent_fd, dos_component, staging.probed_directory);
+  return staging.probed_name;
 }
 
 int StageFileAt(StagingDirectory& staging, std::string_view dos_component,

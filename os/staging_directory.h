@@ -66,6 +66,10 @@ struct StagingDirectory {
   int open_fd = -1;
   StagedEntry open_entry;
   bool open_is_lead = false;
+  // What StagedFinalName last found on disk: a file staged next under that name need not look
+  // again whether a directory stands there (the commit looks once more before anything moves).
+  std::string probed_name;
+  bool probed_directory = false;
   std::string dropped_name;  // the final name of the file last given up, for a failure's report
   std::string refused_name;  // the final name of the first file that could not be staged
   // The folders opened for files of Unix entries, each after the one it lies in. Those the
@@ -81,7 +85,7 @@ bool OpenStaging(int parent_fd, std::string_view lead, StagingDirectory& staging
 // The name, as the system takes it, that a file for dos_component gets in the parent: the final
 // name of a file staged already whose name matches it without regard to case, else the name
 // that platform::HostNameAt finds.
-std::string StagedFinalName(const StagingDirectory& staging, std::string_view dos_component);
+std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_component);
 
 // Creates the temporary file for a file that goes to final_name (from StagedFinalName). Returns
 // its handle (read-write; owned by the staging until FinishStagedFile or DropStagedFile), or -1

@@ -71,11 +71,24 @@ std::string MatchLastComponentNoCase(std::string_view host_path) {
 }
 
 std::string HostNameAt(int dir_fd, std::string_view dos_component) {
+  bool directory = false;
+  return HostNameAt(dir_fd, dos_component, directory);
+}
+
+std::string HostNameAt(int dir_fd, std::string_view dos_component, bool& directory) {
+  directory = false;
   std::string name = HostComponent(dos_component);
   struct stat info;
-  if (name.empty() || ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  if (name.empty()) return name;
+  if (::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    directory = S_ISDIR(info.st_mode);
+    return name;
+  }
   std::string found;
-  return FindEntryNoCaseAt(dir_fd, name, found) ? found : name;
+  if (!FindEntryNoCaseAt(dir_fd, name, found)) return name;
+  directory =
+      ::fstatat(dir_fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+  return found;
 }
 
 std::string HostPath(std::string_view name) {

@@ -36,6 +36,8 @@ std::string MatchLastComponentNoCase(std::string_view host_path);
 // it is, a link included); otherwise the entry whose name equals it without regard to ASCII
 // case; otherwise the host form unchanged, so that creating it gives that name.
 std::string HostNameAt(int dir_fd, std::string_view dos_component);
+// The same, and whether a directory (not a link to one) stood at that name when it was looked up.
+std::string HostNameAt(int dir_fd, std::string_view dos_component, bool& directory);
 
 // True when the two names are equal, ASCII letters compared without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);

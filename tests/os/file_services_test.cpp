@@ -253,6 +253,46 @@ TEST_F(FileServicesTest, DosStampIsLocalTimeBothWays) {
   ::tzset();
 }
 
+// The stamp's time is reckoned from the zone taken once, not by the C library's mktime (which
+// looks at the zone file again for every file): both must give the same time, on either side of
+// a change of daylight saving and with fields out of their range.
+TEST(DosTimeTest, TimeFromStampMatchesTheCalendarInAZoneWithDaylightSaving) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz != nullptr ? old_tz : "";
+  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  ::tzset();
+  struct Case {
+    unsigned year, month, day, hour, minute, half_seconds;
+  };
+  const Case cases[] = {
+      {1980, 1, 1, 0, 0, 0},     {1997, 2, 15, 12, 0, 0}, {2021, 6, 15, 12, 34, 28},
+      {2021, 3, 28, 1, 59, 29},  {2021, 3, 28, 3, 0, 0},  {2021, 10, 31, 3, 0, 0},
+      {2000, 2, 29, 23, 59, 29}, {2100, 3, 1, 0, 0, 0},   {2107, 12, 31, 23, 59, 29},
+      {1999, 13, 1, 0, 0, 0},    {1999, 0, 1, 0, 0, 0},   {2001, 3, 0, 12, 0, 0},
+      {2001, 2, 31, 31, 63, 31}, {2024, 15, 31, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const os::DosStamp stamp = ((c.year - 1980) << 25 | c.month << 21 | c.day << 16) |
+                               (c.hour << 11 | c.minute << 5 | c.half_seconds);
+    std::tm local{};
+    local.tm_year = static_cast<int>(c.year) - 1900;
+    local.tm_mon = static_cast<int>(c.month) - 1;
+    local.tm_mday = static_cast<int>(c.day);
+    local.tm_hour = static_cast<int>(c.hour);
+    local.tm_min = static_cast<int>(c.minute);
+    local.tm_sec = static_cast<int>(c.half_seconds) * 2;
+    local.tm_isdst = -1;
+    EXPECT_EQ(os::TimeFromStamp(stamp), std::mktime(&local))
+        << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute;
+  }
+  if (old_tz != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
 TEST(CopyBytesTest, CopiesOverlappingRegions) {
   char text[] = "abcdef";
   EXPECT_EQ(os::CopyBytes(text, text + 2, 4), 4);
