@@ -50,7 +50,8 @@ void CheckImage(const std::vector<uint8_t>& image) {
   while (offset < image_size) {
     archive::PackageGroup group;
     if (!archive::ReadPackageGroup(image.data(), image_size, offset, group)) std::abort();
-    if (!archive::IsSafeGroupName(group.first_name) || !archive::IsSafeGroupName(group.second_name))
+    // The lead may be a Unix entry's path ("bin/qv"), each part of it a safe name.
+    if (!archive::IsSafeGroupName(group.first_name) || !archive::IsSafeLeadName(group.second_name))
       std::abort();
     if (group.next_offset <= offset || group.next_offset > image_size) std::abort();
     if (archive::CheckGroupHeader(image.data() + offset) == archive::GroupCheck::kDiffers) {
