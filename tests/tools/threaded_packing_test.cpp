@@ -30,27 +30,6 @@ std::string Words(size_t size, uint32_t seed) {
   return text;
 }
 
-PackOutput MemoryOut(std::vector<uint8_t>& bytes) {
-  PackOutput out;
-  out.context = &bytes;
-  out.append = [](void* c, const uint8_t* data, size_t count) {
-    auto& b = *static_cast<std::vector<uint8_t>*>(c);
-    b.insert(b.end(), data, data + count);
-    return true;
-  };
-  out.size = [](void* c) -> uint64_t { return static_cast<std::vector<uint8_t>*>(c)->size(); };
-  out.mark = out.size;
-  out.patch = [](void* c, uint64_t mark, const uint8_t* data, size_t count) {
-    std::copy(data, data + count, static_cast<std::vector<uint8_t>*>(c)->data() + mark);
-    return true;
-  };
-  out.truncate = [](void* c, uint64_t mark) {
-    static_cast<std::vector<uint8_t>*>(c)->resize(static_cast<size_t>(mark));
-    return true;
-  };
-  return out;
-}
-
 class ThreadedPacking : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +68,7 @@ class ThreadedPacking : public ::testing::Test {
   // The groups' inner archives, each behind a marker of its number, and the entries reported.
   bool Pack(unsigned threads, uint64_t largest_in_memory, std::vector<uint8_t>& bytes,
             std::vector<std::vector<PackedEntry>>& entries, GroupPackingFault& fault) {
-    const PackOutput out = MemoryOut(bytes);
+    const PackOutput out = MemoryPackOutput(bytes);
     GroupPackingHandlers handlers;
     handlers.begin = [&](size_t g) {
       bytes.push_back(static_cast<uint8_t>(0xE0 + g));

@@ -550,4 +550,25 @@ std::string RatioText(uint64_t packed, uint64_t unpacked) {
   return std::to_string(percent) + "%";
 }
 
+PackOutput MemoryPackOutput(std::vector<uint8_t>& bytes) {
+  PackOutput out;
+  out.context = &bytes;
+  out.append = [](void* c, const uint8_t* data, size_t count) {
+    auto& held = *static_cast<std::vector<uint8_t>*>(c);
+    held.insert(held.end(), data, data + count);
+    return true;
+  };
+  out.size = [](void* c) -> uint64_t { return static_cast<std::vector<uint8_t>*>(c)->size(); };
+  out.mark = out.size;
+  out.patch = [](void* c, uint64_t mark, const uint8_t* data, size_t count) {
+    std::copy(data, data + count, static_cast<std::vector<uint8_t>*>(c)->data() + mark);
+    return true;
+  };
+  out.truncate = [](void* c, uint64_t mark) {
+    static_cast<std::vector<uint8_t>*>(c)->resize(static_cast<size_t>(mark));
+    return true;
+  };
+  return out;
+}
+
 }  // namespace tools

@@ -85,6 +85,9 @@ struct PackOutput {
   bool (*truncate)(void* context, uint64_t mark) = nullptr;
 };
 
+// A PackOutput that appends to bytes, which must outlive it.
+PackOutput MemoryPackOutput(std::vector<uint8_t>& bytes);
+
 // The archive appended to out.
 bool PackArchiveTo(const std::vector<PackSource>& sources, const PackOptions& options,
                    const PackOutput& out, std::vector<PackedEntry>& entries, std::string& error);

@@ -163,27 +163,6 @@ bool BuildPackage(const PackageManifest& manifest, const PackOutput& out, std::s
 
 namespace {
 
-PackOutput ImageOutput(std::vector<uint8_t>& image) {
-  PackOutput out;
-  out.context = &image;
-  out.append = [](void* c, const uint8_t* data, size_t count) {
-    auto& bytes = *static_cast<std::vector<uint8_t>*>(c);
-    bytes.insert(bytes.end(), data, data + count);
-    return true;
-  };
-  out.size = [](void* c) -> uint64_t { return static_cast<std::vector<uint8_t>*>(c)->size(); };
-  out.mark = out.size;
-  out.patch = [](void* c, uint64_t mark, const uint8_t* data, size_t count) {
-    std::copy(data, data + count, static_cast<std::vector<uint8_t>*>(c)->data() + mark);
-    return true;
-  };
-  out.truncate = [](void* c, uint64_t mark) {
-    static_cast<std::vector<uint8_t>*>(c)->resize(static_cast<size_t>(mark));
-    return true;
-  };
-  return out;
-}
-
 PackOutput FileOutput(ScrambledOutput& file) {
   PackOutput out;
   out.context = &file;
@@ -206,7 +185,7 @@ PackOutput FileOutput(ScrambledOutput& file) {
 bool BuildPackageImage(const PackageManifest& manifest, std::vector<uint8_t>& image,
                        std::string& error, const BuildOptions& options) {
   image.clear();
-  return BuildPackage(manifest, ImageOutput(image), error, options);
+  return BuildPackage(manifest, MemoryPackOutput(image), error, options);
 }
 
 bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, uint64_t& size,
