@@ -11,7 +11,8 @@ namespace {
 constexpr uint32_t kHashMultiplier = 2654435761u;
 constexpr uint32_t kThreeBytes = 0x00FFFFFF;
 constexpr uint32_t kNoPosition = 0;  // a chain entry that was never set: stops at the distance test
-constexpr uint32_t kPairReach = 256;  // 2-byte matches only pay as short matches
+constexpr uint64_t kFirstPosition = 1;  // where every stream starts: after kNoPosition
+constexpr uint32_t kPairReach = 256;    // 2-byte matches only pay as short matches
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -34,6 +35,28 @@ inline uint32_t DistanceTo(const MatchFinder& f, uint64_t pos, uint32_t stored) 
   return d;
 }
 
+// Empties the tables of what the last stream linked into them, so that the next stream is
+// packed as a new finder would pack it, whatever came before it. A stream still in the buffer is
+// walked again (which costs about what hashing it cost); a longer one clears the tables whole.
+void ForgetStream(MatchFinder& f) {
+  if (f.stream_start < f.base) {
+    std::fill(f.head.begin(), f.head.end(), kNoPosition);
+    std::fill(f.chain.begin(), f.chain.end(), kNoPosition);
+    std::fill(f.pair_head.begin(), f.pair_head.end(), kNoPosition);
+    std::fill(f.pair_chain.begin(), f.pair_chain.end(), kNoPosition);
+    return;
+  }
+  // Hashing reads no further than the zeroed slack behind the data.
+  const uint64_t end = std::min(f.hashed, f.filled);
+  for (uint64_t pos = f.stream_start; pos < end; ++pos) {
+    const uint8_t* p = At(f, pos);
+    f.head[HashAt(p)] = kNoPosition;
+    f.chain[pos & kWindowMask] = kNoPosition;
+    f.pair_head[PairAt(p)] = kNoPosition;
+    f.pair_chain[pos & kWindowMask] = kNoPosition;
+  }
+}
+
 }  // namespace
 
 void ResetFinder(MatchFinder& f) {
@@ -43,12 +66,16 @@ void ResetFinder(MatchFinder& f) {
     f.chain.assign(kWindowSize, kNoPosition);
     f.pair_head.assign(kPairHashSize, kNoPosition);
     f.pair_chain.assign(kWindowSize, kNoPosition);
+  } else {
+    ForgetStream(f);
   }
-  // Positions go on counting from the last stream, and none before stream_start is ever taken:
-  // so the chains need no clearing, since what they hold of earlier streams is out of reach.
-  f.base = f.filled;
-  f.stream_start = f.filled;
-  f.hashed = f.filled;
+  // Every stream starts at the same position with empty tables: kNoPosition then lies before
+  // the stream, out of reach, and the packed bytes of an entry do not depend on the entries
+  // packed before it with the same work (packing on many threads gives one thread's bytes).
+  f.base = kFirstPosition;
+  f.filled = kFirstPosition;
+  f.stream_start = kFirstPosition;
+  f.hashed = kFirstPosition;
   f.input_ended = false;
   f.input_failed = false;
 }

@@ -6,10 +6,11 @@
 // it, plus the bytes read ahead, by moving its tail to the front when it runs full. So memory
 // stays the same whatever the size of the input.
 //
-// Positions are absolute (bytes since the finder was made, across streams); the chains store
-// their low 32 bits. A chain is followed only while the distances grow and stay within the window,
-// and every candidate is checked byte for byte, so a stale or wrapped entry can cost time but never
-// give a wrong match.
+// Positions count the bytes of a stream (a solid stream goes on across entries), and every stream
+// starts at the same position with empty tables, so that an entry packs to the same bytes
+// whatever the finder packed before. The chains store the positions' low 32 bits. A chain is
+// followed only while the distances grow and stay within the window, and every candidate is
+// checked byte for byte, so a wrapped entry can cost time but never give a wrong match.
 
 #include <cstdint>
 #include <vector>
@@ -44,8 +45,8 @@ struct MatchFinder {
   std::vector<uint32_t> pair_chain;  // kWindowSize: the previous position of the same 2 bytes
 };
 
-// Allocates the tables (once) and starts a new stream at the next position: no match reaches
-// before it.
+// Allocates the tables (once) and starts a new stream: no match reaches before it, and the
+// tables hold nothing of the streams before.
 void ResetFinder(MatchFinder& f);
 // Keeps the window for a solid continuation: the next input follows the bytes already seen.
 void ContinueFinder(MatchFinder& f);

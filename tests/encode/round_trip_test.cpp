@@ -93,6 +93,33 @@ TEST(RoundTrip, InputReadInSmallPiecesGivesTheSameStream) {
   EXPECT_TRUE(RoundTrips({text}, Level::kNormal, false, 777));
 }
 
+TEST(RoundTrip, AnEntryAfterOthersIsPackedAsByAFreshEncoder) {
+  // A packer keeps one encoder for many entries; what it gives for an entry that is not solid
+  // must not depend on which entries it packed before, at which level, nor on where in its buffer
+  // they ended.
+  const std::vector<std::vector<uint8_t>> before = {Text(3000), Random(70001, 3), Text(150007),
+                                                    Corpus("gpl-3.txt")};
+  // Two bytes at the start that come back soon with another third byte: an encoder that takes
+  // a table slot never written for the stream's first byte finds a match there that it finds
+  // nowhere else.
+  std::vector<uint8_t> entry = {'Q', 'Z', '1'};
+  for (const std::vector<uint8_t>& part : {Text(100), {'Q', 'Z', '2'}, Text(60000)})
+    entry.insert(entry.end(), part.begin(), part.end());
+  for (Level level : kLevels) {
+    const std::vector<uint8_t> fresh = Encode(entry, level);
+    for (Level earlier : kLevels) {
+      for (size_t n = 1; n <= before.size(); ++n) {
+        auto work = std::make_unique<encode::EncoderWork>();
+        for (size_t i = 0; i < n; ++i)
+          EncodeWith(*work, before[i], earlier, false);
+        EXPECT_EQ(EncodeWith(*work, entry, level, false), fresh)
+            << "level " << static_cast<int>(level) << " after " << n << " entries at level "
+            << static_cast<int>(earlier);
+      }
+    }
+  }
+}
+
 TEST(RoundTrip, CompressibleInputShrinks) {
   EXPECT_LT(Encode(Text(100000), Level::kNormal).size(), 40000u);
   EXPECT_LT(Encode(Repeated(0, 70000), Level::kFast).size(), 200u);

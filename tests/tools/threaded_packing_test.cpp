@@ -117,7 +117,8 @@ TEST_F(ThreadedPacking, GivesTheBytesOfOneThreadWhateverTheThreadsAndPieceLimit)
       ASSERT_EQ(entries[g].size(), expected_entries[g].size());
       for (size_t e = 0; e < entries[g].size(); ++e) {
         EXPECT_EQ(entries[g][e].name, expected_entries[g][e].name);
-        EXPECT_EQ(entries[g][e].packed, expected_entries[g][e].packed);
+        EXPECT_EQ(entries[g][e].packed, expected_entries[g][e].packed)
+            << "group " << g << " entry " << e;
         EXPECT_EQ(entries[g][e].method, expected_entries[g][e].method);
       }
     }
