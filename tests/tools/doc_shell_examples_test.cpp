@@ -158,7 +158,7 @@ std::vector<ExampleBlock> ManualPageBlocks(const std::string& page, const std::s
       block.line = number;
       block.kind = BlockKind::kRun;
       blocks.push_back(block);
-    } else if (line == ".fi" || line == ".EE") {
+    } else if (inside && (line == ".fi" || line == ".EE")) {
       inside = false;
       blocks.back().lines = JoinContinuations(blocks.back().lines);
     } else if (inside && line.rfind('.', 0) != 0) {
@@ -253,7 +253,7 @@ Expectation ExpectationOf(const std::string& comment) {
 }
 
 // The command with every absolute path moved below root ("/opt/q" becomes root + "/opt/q", as one
-// quoted word); empty with a reason when a path stands where it cannot be moved (inside quotes).
+// quoted word); false with the reason when a path stands where it cannot be moved (in quotes).
 bool MoveAbsolutePaths(const std::string& command, const std::string& root, std::string& moved,
                        std::string& reason) {
   moved.clear();
