@@ -51,7 +51,7 @@ std::string FlagText(const archive::FileBlockHeader& h) {
   return result;
 }
 
-// The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
+// The start of every message about one archive: `qpack: x: 'ARCHIVE': `.
 std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
   return StartQpackMessage(err, command, archive_path);
 }

@@ -19,6 +19,11 @@ std::string FileText(std::string_view path);
 void QpackMessage(std::ostream& err, std::string_view command, std::string_view file,
                   std::string_view text);
 
+// The same line without its line end, for one that is not printed at once (the fatal report's
+// last word, the progress line that a build redraws in place).
+std::string QpackMessageLine(std::string_view command, std::string_view file,
+                             std::string_view text);
+
 // Prints "qpack: COMMAND: 'FILE': " and gives err back, for a line whose text is streamed.
 std::ostream& StartQpackMessage(std::ostream& err, std::string_view command, std::string_view file);
 
