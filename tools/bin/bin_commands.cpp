@@ -197,14 +197,14 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
     const std::string label = GroupLabel(static_cast<int>(i + 1), group);
     for (const std::string& warning :
          hlp::ComponentWarnings(archive::GroupCode(group.first_name), form ? &*form : nullptr)) {
-      err << package_path << ": " << label << ": warning: " << warning << "\n";
+      err << ShownPath(package_path) << ": " << label << ": warning: " << warning << "\n";
     }
     if (verdicts[i].problems.empty()) {
       out << label << ": ok\n";
     } else {
       ++bad;
       for (const std::string& p : verdicts[i].problems)
-        err << package_path << ": " << label << ": " << p << "\n";
+        err << ShownPath(package_path) << ": " << label << ": " << p << "\n";
     }
   }
   if (bad != 0) {

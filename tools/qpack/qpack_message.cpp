@@ -28,7 +28,11 @@ std::string QpackMessageLine(std::string_view command, std::string_view file,
 }
 
 std::string FileText(std::string_view path) {
-  return "'" + os::ShownText(path, os::TextCode::kUtf8) + "'";
+  return "'" + ShownPath(path) + "'";
+}
+
+std::string ShownPath(std::string_view path) {
+  return os::ShownText(path, os::TextCode::kUtf8);
 }
 
 void QpackMessage(std::ostream& err, std::string_view command, std::string_view file,

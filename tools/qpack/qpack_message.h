@@ -13,6 +13,8 @@ namespace tools {
 
 // A file name as messages show it: quoted, its control bytes as escapes.
 std::string FileText(std::string_view path);
+// The same unquoted, where a path leads a place in a file ("PATH:LINE: ..." and "PATH: ...").
+std::string ShownPath(std::string_view path);
 
 // Prints "qpack: COMMAND: 'FILE': TEXT" and a line end to err (an empty command or file is left
 // out with its colon).
