@@ -227,18 +227,26 @@ EntryStep DealWithEntry(ExtractRun& run) {
 }
 
 void RunEntries(ExtractRun& run) {
-  ArchiveReader& reader = run.reader;
-  for (;;) {
-    int32_t n = ReadFileBlock(reader);
-    if (n == kBlockDamaged) return FatalStop(run, kExtractDamaged);
-    if (n == kArchiveEnd) break;
-    if (DealWithEntry(run) == EntryStep::kStopped) return;
-    // A data area that runs past the end of the file is a truncated entry, also when it was
-    // passed over.
-    if (reader.next_block_pos > reader.file_size) return FatalStop(run, kExtractDataError);
-    reader.position = reader.next_block_pos;
+  BlockWalk& blocks = run.blocks;
+  while (NextFileBlock(blocks)) {
+    if (DealWithEntry(run) == EntryStep::kStopped) {
+      // The walk says so when the entry's data runs past the end of the file.
+      StopWhereDataRunsPast(blocks);
+      return;
+    }
   }
-  if (reader.source == nullptr) CloseOrFail(reader.file);
+  switch (blocks.fault) {
+    case WalkFault::kNone:
+      break;
+    case WalkFault::kRunsPast:
+      // A data area that runs past the end of the file is a truncated entry, also when it was
+      // passed over.
+      return FatalStop(run, kExtractDataError);
+    case WalkFault::kNotArchive:
+    case WalkFault::kDamaged:
+      return FatalStop(run, kExtractDamaged);
+  }
+  if (run.reader.source == nullptr) CloseOrFail(run.reader.file);
   run.GiveBack();
 }
 
@@ -276,7 +284,7 @@ void Run(ExtractRun& run, uint8_t command, const os::ShortString& archive_name,
     if (size < 0) return FatalStop(run, kExtractDamaged);
     run.reader.file_size = size;
   }
-  if (!ReadArchiveStart(run.reader)) return FatalStop(run, kExtractDamaged);
+  if (!StartBlockWalk(run.blocks)) return FatalStop(run, kExtractDamaged);
 
   decode::BuildDecodeTables(*run.work);
   run.entries_met = true;
@@ -292,6 +300,8 @@ void TellRunEnd(const ExtractRun& run) {
   end.damage = run.reader.damage;
   end.block_start = run.reader.block_start;
   end.data_past_end = run.entries_met && run.reader.next_block_pos > run.reader.file_size;
+  end.fault = run.blocks.fault;
+  end.fault_text = run.blocks.fault_text;
   settings.run_ended(settings.report_context, end);
 }
 

@@ -63,9 +63,11 @@
 // written; so whatever the stored names hold, nothing is written outside the destination directory.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "decode/decoder.h"
 #include "os/file_services.h"
 #include "os/short_string.h"
@@ -132,6 +134,11 @@ struct RunEnd {
   BlockDamage damage = BlockDamage::kNone;  // why a damaged block ended the run, if one did
   int64_t block_start = 0;                  // where the last block read starts
   bool data_past_end = false;  // the last entry read has its data run past the end of the file
+  // What the walk over the blocks found wrong with the archive (archive/block_walk.h), in the
+  // words every command prints: a damaged block, not an archive, or the data of the last entry
+  // read running past the end of the file (also when the run ended inside that entry).
+  WalkFault fault = WalkFault::kNone;
+  std::string fault_text;
 };
 
 // Called once at the end of every run.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "decode/decoder.h"
@@ -39,7 +40,8 @@ struct ExtractRun {
   // nullptr in a test run.
   os::StagingDirectory* staging = nullptr;
   std::unique_ptr<decode::DecoderWork> work;
-  ArchiveReader reader;
+  BlockWalk blocks;  // the walk over the archive's blocks, which holds the reader
+  ArchiveReader& reader = blocks.reader;
   bool entries_met = false;       // the archive's start was read: its blocks are being walked
   bool continue_stream = false;   // a compressed entry of this solid archive has started the stream
   bool write_off = false;         // the current entry's bytes are counted, not written

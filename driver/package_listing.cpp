@@ -7,6 +7,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/archive_source.h"
+#include "archive/block_walk.h"
 #include "archive/package_check.h"
 #include "archive/package_format.h"
 #include "archive/package_install.h"
@@ -122,25 +123,15 @@ std::string WalkGroups(const LoadedPackage& package, const GroupVisit& group_vis
     group_visit(number, group);
     MemorySource memory{group.data, group.data_size};
     const archive::ArchiveSource source{&memory, group.data_size, MemorySource::ReadAt};
-    archive::ArchiveReader reader;
-    reader.source = &source;
-    reader.file_size = source.size;
-    const std::string label = "group " + std::to_string(number) + " (" +
-                              platform::Cp437ToUtf8(group.first_name.view()) + ")";
-    if (!archive::ReadArchiveStart(reader)) return label + " holds no archive";
-    while (true) {
-      const int32_t n = archive::ReadFileBlock(reader);
-      if (n == archive::kArchiveEnd) break;
-      if (n < 0) {
-        return label + ": a block at offset " + std::to_string(reader.block_start) +
-               " is damaged: " + std::string(archive::BlockDamageText(reader.damage));
-      }
-      if (reader.next_block_pos > reader.file_size) {
-        return label + ": " + platform::Cp437ToUtf8(reader.entry_name.view()) +
-               ": its data runs past the end of the inner archive";
-      }
-      entry_visit(reader);
-      reader.position = reader.next_block_pos;
+    archive::BlockWalk walk;
+    walk.reader.source = &source;
+    walk.reader.file_size = source.size;
+    // An entry whose data runs past the end is not visited: the walk stops at it first.
+    while (archive::NextFileBlock(walk) && !archive::StopWhereDataRunsPast(walk))
+      entry_visit(walk.reader);
+    if (walk.fault != archive::WalkFault::kNone) {
+      return "group " + std::to_string(number) + " (" +
+             platform::Cp437ToUtf8(group.first_name.view()) + "): " + walk.fault_text;
     }
     offset = group.next_offset;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "os/file_services.h"
 
 namespace {
@@ -30,23 +31,21 @@ bool WriteSeed(const std::string& path, const archive::FileBlockHeader& h,
 
 // Returns the number of seeds written from one archive.
 int SeedsFrom(const std::string& archive_path, const std::string& out_dir, int first_number) {
-  archive::ArchiveReader reader;
+  archive::BlockWalk walk;
+  archive::ArchiveReader& reader = walk.reader;
   reader.file = os::FileOpenRead(os::ShortString(archive_path), os::kOpenReadShared);
   if (reader.file < 0) return 0;
   reader.file_size = os::FileSize(reader.file);
   int written = 0;
-  if (archive::ReadArchiveStart(reader)) {
-    while (archive::ReadFileBlock(reader) > 0) {
-      const archive::FileBlockHeader& h = reader.header;
-      const bool compressed = h.method != archive::kMethodStored && h.version == 15;
-      if (compressed && reader.next_block_pos <= reader.file_size) {
-        std::vector<uint8_t> packed(h.packed_size);
-        os::FileSeek(reader.file, static_cast<int32_t>(reader.next_block_pos - h.packed_size));
-        int32_t n = os::FileRead(reader.file, packed.data(), static_cast<int32_t>(packed.size()));
-        std::string path = out_dir + "/seed_" + std::to_string(first_number + written);
-        if (n == static_cast<int32_t>(packed.size()) && WriteSeed(path, h, packed)) ++written;
-      }
-      reader.position = reader.next_block_pos;
+  while (archive::NextFileBlock(walk)) {
+    const archive::FileBlockHeader& h = reader.header;
+    const bool compressed = h.method != archive::kMethodStored && h.version == 15;
+    if (compressed && reader.next_block_pos <= reader.file_size) {
+      std::vector<uint8_t> packed(h.packed_size);
+      os::FileSeek(reader.file, static_cast<int32_t>(reader.next_block_pos - h.packed_size));
+      int32_t n = os::FileRead(reader.file, packed.data(), static_cast<int32_t>(packed.size()));
+      std::string path = out_dir + "/seed_" + std::to_string(first_number + written);
+      if (n == static_cast<int32_t>(packed.size()) && WriteSeed(path, h, packed)) ++written;
     }
   }
   os::FileClose(reader.file);

@@ -89,6 +89,44 @@ TEST_F(OneFileRunTest, APlainProgramReadsItsCompanionsBesideIt) {
   EXPECT_EQ(driver::RunCheck(program, found, out, err), driver::kExitPackage);
 }
 
+// Regression: --check walked the inner archives on its own and worded their faults its own way
+// ("holds no archive", "a block at offset 20 is damaged: ..."). It takes the one block walk now
+// and names each fault in the words of qpack l, t and bin verify; the exit code is as before.
+TEST_F(OneFileRunTest, CheckNamesADamagedInnerArchiveInTheWalksWords) {
+  const std::string program = (dir_ / "qinstall").string();
+  WriteFile(program, one_file_test::TinyElf());
+  WriteFile(dir_ / "qinstall.HLP", control_);
+  const std::vector<uint8_t> sound =
+      install_test::PackageFromManifest(install_test::kDemoDir + "/package.manifest");
+  const size_t inner = 4 + 38;  // the first group's inner archive
+  struct Case {
+    size_t flipped;  // the byte of the inner archive whose bit 0 flips
+    std::string words;
+  };
+  const Case cases[] = {
+      {1, "not an archive (its marker or main header is wrong)"},
+      {7 + 9,
+       "damaged main header at offset 7: its header checksum does not match (the header is "
+       "damaged)"},
+      {20 + 20,
+       "damaged block at offset 20: its header checksum does not match (the header is "
+       "damaged)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::vector<uint8_t> image = sound;
+    image[inner + c.flipped] ^= 1;
+    WriteFile(dir_ / "qinstall.BIN", install_test::Scrambled(image));
+    std::ostringstream out, err;
+    const archive::OneFile found = driver::CheckOwnFile(program, err);
+    EXPECT_EQ(driver::RunCheck(program, found, out, err), driver::kExitPackage);
+    EXPECT_EQ(err.str().rfind("qinstall: ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(": the package archive is damaged: group 1 ("), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("): " + c.words + "\n"), std::string::npos) << err.str();
+  }
+}
+
 TEST_F(OneFileRunTest, ABrokenOneFileIsRefusedWithOneLine) {
   const std::string whole = ReadFile(setup_);
   WriteFile(setup_, whole.substr(0, whole.size() - 1));

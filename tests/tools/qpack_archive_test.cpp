@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "archive/byte_order.h"
+#include "archive/package_format.h"
 #include "tests/fixture_files.h"
 #include "tools/archive/add_command.h"
 #include "tools/archive/archive_commands.h"
 #include "tools/archive/archive_packer.h"
 #include "tools/archive/rar_writer.h"
+#include "tools/bin/package_builder.h"
 #include "tools/qpack/command_table.h"
 
 namespace tools {
@@ -117,6 +119,83 @@ TEST(ArchiveCommands, NamesWithControlBytesAreShownAsEscapesAndNeverWritten) {
   EXPECT_NE(runs[2].out.find("CTL\\x1b[31mRED.TXT: skipped: unusable name"), std::string::npos)
       << runs[2].out;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"c.rar", "out", "out/GOOD.TXT"}));
+}
+
+// The package archive (scrambled) whose one group, 0.PAK with the lead A.TXT, holds inner.
+Bytes PackageHolding(const Bytes& inner) {
+  Bytes image(archive::kPackageSignatureSize + archive::kGroupHeaderSize);
+  archive::StoreLe32(&image[0], archive::kPackageSignature);
+  uint8_t* h = &image[archive::kPackageSignatureSize];
+  for (const auto& [field, name] : {std::pair{archive::kGroupFirstNameOffset, "0.PAK"},
+                                    std::pair{archive::kGroupSecondNameOffset, "A.TXT"}}) {
+    h[field] = static_cast<uint8_t>(std::string_view(name).size());
+    std::copy_n(name, h[field], h + field + 1);
+  }
+  archive::StoreLe32(h + archive::kGroupDataSizeOffset, static_cast<uint32_t>(inner.size()));
+  archive::SealGroupHeader(h);
+  image.insert(image.end(), inner.begin(), inner.end());
+  ScrambleImage(image);
+  return image;
+}
+
+// Regression: the engine (x, t) and the walk of l and bin verify each worded an inner archive's
+// faults their own way: t said "(cut short)" where l gave the packed size and the bytes left,
+// l named a Unix entry by its stored "\" path where t showed "/", and bin verify said nothing
+// of an inner archive that is no archive beyond the engine's result. One walk words them now;
+// each command prints the same line for the same fault.
+TEST(ArchiveCommands, LTAndBinVerifyNameEachFaultInTheSameWords) {
+  const Bytes text = {'t', 'e', 'x', 't', '\n'};
+  const Bytes sound =
+      WriteStoredArchive({{"A.TXT", text, 0}, {"B.TXT", text, 0}, {"C.TXT", text, 0}});
+  const size_t second = 7 + 13 + 32 + 5 + 5;  // B.TXT's block
+  Bytes cut = sound;
+  cut.resize(cut.size() - 2);
+  Bytes unix_cut = WriteStoredArchive({{"A.TXT", text, 0}, {"bin/qv", text, 0, true, 0755}});
+  unix_cut.resize(unix_cut.size() - 4);
+  Bytes too_long = sound;  // B.TXT claims 1000 bytes, its header checksum made to match
+  archive::StoreLe32(&too_long[second + 7], 1000);
+  archive::StoreLe16(&too_long[second], RarHeaderChecksum(&too_long[second], 32 + 5));
+  Bytes damaged_header = sound;  // a bit of B.TXT's date, its checksum left as it was
+  damaged_header[second + 20] ^= 0x01;
+  Bytes damaged_main = sound;
+  damaged_main[7 + 9] ^= 0x01;  // a reserved byte
+  Bytes not_archive = sound;
+  not_archive[1] = 'x';
+  struct Case {
+    const char* what;
+    Bytes archive;
+    std::string fault;  // the line's text behind "qpack: COMMAND: 'FILE': "
+  };
+  const Case cases[] = {
+      {"the last entry cut short", cut,
+       "C.TXT: its data runs past the end of the archive (packed size 5, 3 bytes left in it)"},
+      {"a Unix entry cut short", unix_cut,
+       "bin/qv: its data runs past the end of the archive (packed size 5, 1 bytes left in it)"},
+      {"an entry whose packed size reaches past the end", too_long,
+       "B.TXT: its data runs past the end of the archive (packed size 1000, 47 bytes left in it)"},
+      {"a file header without its checksum", damaged_header,
+       "damaged block at offset " + std::to_string(second) +
+           ": its header checksum does not match (the header is damaged)"},
+      {"a main header without its checksum", damaged_main,
+       "damaged main header at offset 7: its header checksum does not match (the header is "
+       "damaged)"},
+      {"not an archive", not_archive, "not an archive (its marker or main header is wrong)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile("a.rar", c.archive);
+    WriteFile("p.BIN", PackageHolding(c.archive));
+    const std::pair<CommandRun, std::string> runs[] = {
+        {Call("l", {"a.rar"}), "qpack: l: 'a.rar': "},
+        {Call("t", {"a.rar"}), "qpack: t: 'a.rar': "},
+        {Call("bin", {"verify", "p.BIN"}), "p.BIN: group 1 (0.PAK, lead A.TXT): "},
+    };
+    for (const auto& [run, start] : runs) {
+      EXPECT_EQ(run.code, 1) << start;
+      EXPECT_NE(run.err.find(start + c.fault + "\n"), std::string::npos) << run.err;
+    }
+  }
 }
 
 // Regression: qpack a stored names with control bytes as they stand. It refuses them, naming
@@ -415,7 +494,7 @@ TEST(RunTestCommand, NamesEveryFailedEntryWithItsReason) {
       {"cut short",
        cut,
        false,
-       {"t: 'a.rar': C.TXT: its data runs past the end of the archive (cut short)\n",
+       {"t: 'a.rar': C.TXT: its data runs past the end of the archive (packed size ",
         "t: 'a.rar': 1 of 3 entries failed; result 5\n"}},
       {"stored name longer than 255 characters",
        Pack({{std::string(256, 'N'), "x"}}, false),

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "archive/archive_format.h"
@@ -489,6 +490,62 @@ TEST_F(QpackBin, AFileSizeLimitIsAWriteFailureNotAKill) {
       left.push_back(fs::relative(entry.path(), out).string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.left);
+  }
+}
+
+// Regression: manifest errors, the package reader's refusals, the builder's and bin verify's
+// lines began with the manifest's or package's path as it stood, so that a folder or file name
+// holding an escape sequence or a line feed reached the terminal raw. Each path is shown with
+// its control bytes as escapes, and each message stays one line.
+TEST_F(QpackBin, PathsWithControlBytesAreShownWithEscapes) {
+  const std::string folder = "m\x1b[31m\nX";
+  const std::string shown_folder = "m\\x1b[31m\\nX";
+  const fs::path dir = dir_ / folder;
+  fs::create_directories(dir);
+  ASSERT_EQ(Build(), 0) << err_.str();
+  std::vector<uint8_t> damaged = Image();
+  damaged[4 + archive::kGroupHeaderSize + 7 + 13 + 32 + 5 + 2] ^= 1;  // a byte of A.TXT's data
+  SetImage(damaged);
+  fs::copy_file(Bin(), dir / "p.BIN");
+  WriteFile(dir / "not.BIN", "hello\n");
+  struct Case {
+    const char* what;
+    std::string manifest;  // written to dir/m.manifest; empty: the command below runs instead
+    std::function<int(std::ostream&)> command;
+    std::string shown;  // what the message holds
+  };
+  const std::string manifest = (dir / "m.manifest").string();
+  const std::string build_output = (dir / "q.BIN").string();
+  auto build = [&](std::ostream& err) { return BinBuild(manifest, build_output, out_, err); };
+  const Case cases[] = {
+      {"a line of the manifest", "frobnicate\n", build,
+       shown_folder + "/m.manifest:1: unknown keyword 'frobnicate'"},
+      {"a group of the manifest", "group 0 .\n file A.TXT a.txt\n", build,
+       shown_folder + "/m.manifest:1: group 0 .: no lead line"},
+      {"a file the builder cannot read", "group 0 .\n lead A.TXT\n file A.TXT none.txt\n", build,
+       shown_folder + "/m.manifest:3: group 0 . (lead A.TXT): cannot read "},
+      {"a manifest without a group", "# nothing\n", build,
+       shown_folder + "/m.manifest: the manifest names no group"},
+      {"a manifest that cannot be read", "",
+       [&](std::ostream& err) {
+         return BinBuild((dir / "none.manifest").string(), build_output, out_, err);
+       },
+       shown_folder + "/none.manifest: cannot read the manifest"},
+      {"no package archive", "",
+       [&](std::ostream& err) { return BinList((dir / "not.BIN").string(), out_, err); },
+       shown_folder + "/not.BIN: not a package archive"},
+      {"bin verify's lines", "",
+       [&](std::ostream& err) { return BinVerify((dir / "p.BIN").string(), out_, err); },
+       shown_folder + "/p.BIN: group 1 (0.PAK, lead A.TXT): A.TXT: CRC mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.manifest.empty()) WriteFile(manifest, c.manifest);
+    std::ostringstream err;
+    EXPECT_EQ(c.command(err), 1);
+    const std::string text = err.str();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   }
 }
 

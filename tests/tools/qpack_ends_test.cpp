@@ -207,6 +207,15 @@ TEST_F(QpackEnds, AFatalRuntimeErrorIsOneLineAndLeavesNothing) {
             "qpack: l: out of memory (runtime error 216)");
 }
 
+// Regression: the fatal line put the file's name between quotes as it stood, so that a name
+// holding an escape sequence or a line feed reached the terminal raw. It is shown as every
+// other qpack line shows a file.
+TEST(QpackFatalLine, ShowsTheFileWithItsControlBytesAsEscapes) {
+  EXPECT_EQ(FatalErrorLine("t", "a\x1b[2J\nb.rar", platform::kErrorFileRead),
+            "qpack: t: 'a\\x1b[2J\\nb.rar': the system reported an error while reading it "
+            "(runtime error 100)");
+}
+
 // Regression: memory that ran out threw std::bad_alloc past every handler: qpack aborted (exit
 // 134) with its temporary files and aliases left. Now it is the one line of runtime error 216.
 TEST_F(QpackEnds, MemoryThatRunsOutIsOneLineAndLeavesNothing) {

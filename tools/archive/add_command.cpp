@@ -47,23 +47,20 @@ bool AddFolder(const std::string& dir, const std::string& prefix, std::vector<Pa
     paths.push_back(it->path());
   }
   if (ec) {
-    err << "qpack: a: the folder " << os::ShownText(dir, os::TextCode::kUtf8)
-        << " cannot be read\n";
+    QpackMessage(err, "a", dir, "the folder cannot be read");
     return false;
   }
   std::sort(paths.begin(), paths.end());
   for (const fs::path& path : paths) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
-      err << "qpack: a: " << os::ShownText(path.string(), os::TextCode::kUtf8)
-          << " cannot be read\n";
+      QpackMessage(err, "a", path.string(), "cannot be read");
       return false;
     }
     if (S_ISDIR(info.st_mode)) continue;  // made for the files in it
     const std::string name = prefix + path.lexically_relative(dir).generic_string();
     if (!S_ISREG(info.st_mode)) {
-      err << "qpack: a: " << os::ShownText(path.string(), os::TextCode::kUtf8)
-          << " is a link or special file, left out\n";
+      QpackMessage(err, "a", path.string(), "a link or special file, left out");
       continue;
     }
     sources.push_back(SourceFor(path.string(), name, info, true));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "archive/extract_engine.h"
 #include "archive/name_match.h"
 #include "os/directory_walk.h"
@@ -17,7 +18,6 @@
 #include "os/shown_text.h"
 #include "os/staging_directory.h"
 #include "tools/archive/archive_packer.h"
-#include "tools/qpack/block_walk.h"
 #include "tools/qpack/command_table.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
@@ -51,7 +51,7 @@ std::string FlagText(const archive::FileBlockHeader& h) {
   return result;
 }
 
-// The start of every message about one archive: "qpack: x: 'ARCHIVE': ".
+// The start of every message about one archive: `qpack: x: 'ARCHIVE': `.
 std::ostream& About(std::ostream& err, const char* command, const std::string& archive_path) {
   return StartQpackMessage(err, command, archive_path);
 }
@@ -126,15 +126,13 @@ struct EntryPrinter {
   int written = 0;                    // entries whose file was created
   int not_selected = 0;               // entries the mask left out
   std::vector<std::string> failures;  // "NAME: REASON"
-  std::string last_name;              // the entry reported last
   EndingEntry ending;
 
   static void Print(void* context, const archive::EntryReport& report) {
     auto& printer = *static_cast<EntryPrinter*>(context);
     std::ostream& out = *printer.out;
-    const std::string name = ShownEntryName(*report.name, *report.header);
+    const std::string name = archive::ShownEntryName(*report.name, *report.header);
     ++printer.entries;
-    printer.last_name = name;
     const archive::EntryOutcome why =
         report.outcome == archive::EntryOutcome::kStreamOnly ? report.reason : report.outcome;
     printer.written += report.written ? 1 : 0;
@@ -171,7 +169,8 @@ struct EntryPrinter {
 // Why the run ended in entry, from its header and what the run left behind. The engine ends a
 // run in an entry for these reasons only, in this order: continued in a next volume; in a
 // solid archive, continued from a previous volume or encrypted; and then the entry's data: cut
-// short, not decodable, or its file not written in full (the disk took fewer bytes).
+// short, not decodable, or its file not written in full (the disk took fewer bytes). Empty when
+// the data is cut short: the block walk's fault text names the entry and says so.
 std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer) {
   const uint16_t flags = entry.header.flags;
   if (flags & archive::kFileContinuedInNext) return "continued in the next volume";
@@ -186,7 +185,8 @@ std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer)
   if (printer.end.result == archive::kExtractWriteFailed) {
     return "its file could not be written in full (the disk may be full)";
   }
-  if (printer.end.data_past_end) return "its data runs past the end of the archive (cut short)";
+  // The walk's own words (the entry's name first).
+  if (printer.end.fault == archive::WalkFault::kRunsPast) return {};
   return "damaged data";
 }
 
@@ -195,25 +195,28 @@ std::string FailureReason(const EndingEntry& entry, const EntryPrinter& printer)
 int ReportRun(EntryPrinter& printer, const char* command, const std::string& archive_path,
               int archive_fd, std::ostream& err) {
   const int32_t result = printer.end.result;
+  const archive::RunEnd& end = printer.end;
   if (printer.ending.met) {
-    printer.failures.push_back(printer.ending.name + ": " + FailureReason(printer.ending, printer));
+    const std::string reason = FailureReason(printer.ending, printer);
+    printer.failures.push_back(reason.empty() ? end.fault_text
+                                              : printer.ending.name + ": " + reason);
   }
   // The run can also end outside an entry: on a damaged block, behind an entry passed over
-  // whose data runs past the end of the file, or before the first entry.
+  // whose data runs past the end of the file, or before the first entry. The block walk words
+  // each of them (archive/block_walk.h).
   std::string ended;
   if (result != archive::kExtractOk && !printer.ending.met) {
-    if (printer.end.damage != archive::BlockDamage::kNone) {
-      ended = DamagedBlockText(printer.end.block_start, printer.end.damage);
-    } else if (printer.entries > 0 && printer.end.data_past_end) {
-      printer.failures.push_back(printer.last_name +
-                                 ": its data runs past the end of the archive (cut short)");
+    if (end.fault == archive::WalkFault::kDamaged) {
+      ended = end.fault_text;
+    } else if (printer.entries > 0 && end.fault == archive::WalkFault::kRunsPast) {
+      printer.failures.push_back(end.fault_text);
     } else if (printer.entries == 0) {
       if (archive_fd < 0) {
         ended = "cannot be opened";
       } else if (os::FileSize(archive_fd) < 0) {
         ended = kTooLarge;
       } else {
-        ended = "not an archive (its marker or main header is wrong)";
+        ended = archive::kNotArchiveText;
       }
     }
   }
@@ -269,7 +272,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
   const FatalScope fatal("l", path);
   ArchiveFile file;
   if (!OpenArchive("l", path, file, err)) return kQpackFailed;
-  BlockWalk walk;
+  archive::BlockWalk walk;
   archive::ArchiveReader& reader = walk.reader;
   reader.file = file.fd;
   reader.file_size = os::FileSize(reader.file);
@@ -277,7 +280,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
     About(err, "l", path) << kTooLarge << "\n";
     return kQpackFailed;
   }
-  if (!StartBlockWalk(walk)) {
+  if (!archive::StartBlockWalk(walk)) {
     About(err, "l", path) << walk.fault_text << "\n";
     return kQpackFailed;
   }
@@ -287,7 +290,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
                 "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
   out << line;
   int entries = 0;
-  while (NextFileBlock(walk)) {
+  while (archive::NextFileBlock(walk)) {
     const archive::FileBlockHeader& h = reader.header;
     std::snprintf(line, sizeof line, "%10u %10u %5s %3u %6s %-8s %-19s %-9s ", h.unpacked_size,
                   h.packed_size, RatioText(h.packed_size, h.unpacked_size).c_str(), h.version,
@@ -296,7 +299,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
     out << line << ListedEntryName(reader.entry_name, h) << "\n";
     ++entries;
   }
-  const int status = walk.fault == WalkFault::kNone ? kQpackOk : kQpackFailed;
+  const int status = walk.fault == archive::WalkFault::kNone ? kQpackOk : kQpackFailed;
   if (status != kQpackOk) About(err, "l", path) << walk.fault_text << "\n";
   out << entries << (entries == 1 ? " entry" : " entries") << "\n";
   return status;

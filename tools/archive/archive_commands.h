@@ -11,9 +11,9 @@
 // Exit codes as for every qpack command (tools/qpack/command_table.h): 0 success, 1 failure, 2 a
 // wrong command line. x and t fail on any engine result but 0, which they print (2 damaged or not
 // followed, 5 data error or CRC mismatch), and then name on err every failed entry with its
-// reason ("qpack: x: 'ARCHIVE': NAME: REASON"), what ended the run when that was no entry (a
-// damaged block, not an archive), and a summary ("qpack: x: 'ARCHIVE': 2 of 7 entries failed;
-// result 5"); x also fails when DESTDIR cannot be made. l fails on a file that is not an
+// reason (`qpack: x: 'ARCHIVE': NAME: REASON`), what ended the run when that was no entry (a
+// damaged block, not an archive), and a summary (`qpack: x: 'ARCHIVE': 2 of 7 entries failed;
+// result 5`); x also fails when DESTDIR cannot be made. l fails on a file that is not an
 // archive, holds a damaged block or an entry whose data runs past its end, and says which.
 // Entry names are shown in UTF-8. args are the words behind the command letter.
 

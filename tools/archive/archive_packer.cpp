@@ -108,7 +108,7 @@ struct SourceReader {
     fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "cannot read " + source->path + ": " +
+      error = "cannot read " + os::ShownText(source->path, os::TextCode::kUtf8) + ": " +
               std::strerror(fd < 0 ? errno : (errno != 0 ? errno : EISDIR));
       Close();
       return false;
@@ -495,19 +495,22 @@ bool PackArchiveToFile(const std::vector<PackSource>& sources, const PackOptions
   FileOutput output;
   output.fd = ::mkstemp(temp.data());
   if (output.fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error =
+        "cannot write " + os::ShownText(path, os::TextCode::kUtf8) + ": " + std::strerror(errno);
     return false;
   }
   // A fatal error or a signal that ends qpack meanwhile takes it along.
   const int note = platform::NoteFileInProgress(temp);
   bool ok = PackArchive(sources, options, output, entries, error);
   if (ok && (::fsync(output.fd) != 0 || ::fchmod(output.fd, 0644) != 0)) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error =
+        "cannot write " + os::ShownText(path, os::TextCode::kUtf8) + ": " + std::strerror(errno);
     ok = false;
   }
   ::close(output.fd);
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error =
+        "cannot write " + os::ShownText(path, os::TextCode::kUtf8) + ": " + std::strerror(errno);
     ok = false;
   }
   if (!ok) ::unlink(temp.c_str());

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "archive/package_install.h"
 #include "control/document_file.h"
 #include "control/document_output.h"
@@ -22,7 +23,6 @@
 #include "tools/bin/package_reader.h"
 #include "tools/hlp/component_toggles.h"
 #include "tools/hlp/hlp_check_command.h"
-#include "tools/qpack/block_walk.h"
 #include "tools/qpack/build_progress.h"
 #include "tools/qpack/fatal_report.h"
 #include "tools/qpack/listing_text.h"
@@ -76,10 +76,10 @@ std::size_t LettersOf(std::string_view utf8) {
 // walk reached the end, or why it could not.
 template <typename Visit>
 std::string WalkInnerArchive(const archive::ArchiveSource& source, Visit visit) {
-  BlockWalk walk;
+  archive::BlockWalk walk;
   walk.reader.source = &source;
   walk.reader.file_size = source.size;
-  while (NextFileBlock(walk))
+  while (archive::NextFileBlock(walk))
     visit(walk.reader);
   return walk.fault_text;
 }
@@ -197,14 +197,14 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
     const std::string label = GroupLabel(static_cast<int>(i + 1), group);
     for (const std::string& warning :
          hlp::ComponentWarnings(archive::GroupCode(group.first_name), form ? &*form : nullptr)) {
-      err << package_path << ": " << label << ": warning: " << warning << "\n";
+      err << ShownPath(package_path) << ": " << label << ": warning: " << warning << "\n";
     }
     if (verdicts[i].problems.empty()) {
       out << label << ": ok\n";
     } else {
       ++bad;
       for (const std::string& p : verdicts[i].problems)
-        err << package_path << ": " << label << ": " << p << "\n";
+        err << ShownPath(package_path) << ": " << label << ": " << p << "\n";
     }
   }
   if (bad != 0) {

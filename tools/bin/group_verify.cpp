@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "archive/archive_format.h"
+#include "archive/block_walk.h"
 #include "archive/entry_decision.h"
 #include "archive/extract_engine.h"
 #include "platform/dos_path.h"
-#include "tools/qpack/block_walk.h"
 #include "tools/qpack/listing_text.h"
 
 namespace tools {
@@ -18,7 +18,7 @@ namespace {
 struct HeaderWalk {
   const archive::PackageGroup* group = nullptr;
   const archive::ArchiveSource* source = nullptr;
-  BlockWalk blocks;
+  archive::BlockWalk blocks;
   bool lead_found = false;
   std::vector<std::string> problems;
 };
@@ -42,12 +42,12 @@ void CheckFileBlock(HeaderWalk& walk) {
                                    : archive::IsWritableComponent(name);
   // A test run does not look at names, so the one the installer would refuse is named here.
   if (!archive::IsDirectoryEntry(reader.header) && !writable) {
-    walk.problems.push_back(ShownName(reader.entry_name) +
+    walk.problems.push_back(archive::ShownEntryName(reader.entry_name, reader.header) +
                             ": the installer never writes it: its name is empty, \".\", \"..\" "
                             "or holds a control byte");
   }
   if (platform::SameNameNoCase(name, group.first_name.view())) {
-    walk.problems.push_back(ShownName(reader.entry_name) +
+    walk.problems.push_back(archive::ShownEntryName(reader.entry_name, reader.header) +
                             ": named like the group's archive file " + ShownName(group.first_name) +
                             ", which the installer unpacks it from");
   }
@@ -55,21 +55,20 @@ void CheckFileBlock(HeaderWalk& walk) {
 
 // Checks every block that starts at or before limit and has not been checked yet.
 void WalkUpTo(HeaderWalk& walk, int64_t limit) {
-  BlockWalk& blocks = walk.blocks;
+  archive::BlockWalk& blocks = walk.blocks;
   if (!blocks.started) {
     blocks.reader.source = walk.source;
     blocks.reader.file_size = walk.source->size;
-    StartBlockWalk(blocks);
+    archive::StartBlockWalk(blocks);
   }
   for (;;) {
     // Where the next block starts: behind the one handed out last, or the first one.
     const int64_t next = blocks.given ? blocks.reader.next_block_pos : blocks.reader.position;
-    if (blocks.done || next > limit || !NextFileBlock(blocks)) break;
+    if (blocks.done || next > limit || !archive::NextFileBlock(blocks)) break;
     CheckFileBlock(walk);
   }
-  // Not an archive at all is the engine's to tell; the walk's other faults are told here.
-  if (blocks.done && blocks.fault != WalkFault::kNone && blocks.fault != WalkFault::kNotArchive &&
-      !blocks.fault_text.empty()) {
+  // The walk's fault, told once, in the words qpack l and t use for it.
+  if (blocks.done && blocks.fault != archive::WalkFault::kNone && !blocks.fault_text.empty()) {
     walk.problems.push_back(blocks.fault_text);
     blocks.fault_text.clear();
   }
@@ -92,7 +91,7 @@ struct EngineProblems {
         return;
       default:
         static_cast<EngineProblems*>(self)->lines.push_back(
-            ShownName(*report.name) + ": " +
+            archive::ShownEntryName(*report.name, *report.header) + ": " +
             std::string(archive::EntryOutcomeText(report.outcome)));
     }
   }

@@ -14,6 +14,7 @@
 #include "tools/bin/document_source.h"
 #include "tools/bin/threaded_packing.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 #include "tools/qpack/scrambled_output.h"
 
 namespace tools {
@@ -200,7 +201,7 @@ bool BuildPackageFile(const PackageManifest& manifest, const std::string& path, 
   if (!committed) DiscardScrambledOutput(file);
   if (file.error != 0) {
     // The output failed: that is what to tell, whatever the packing made of it.
-    error = "bin build: cannot write '" + path + "': " + std::strerror(file.error);
+    error = FileText(path) + ": cannot write: " + std::strerror(file.error);
     return false;
   }
   return committed;

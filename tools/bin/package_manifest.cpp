@@ -283,7 +283,7 @@ std::string ManifestFirstName(const ManifestGroup& group) {
 
 std::string DescribeGroup(const PackageManifest& manifest, size_t index, int line) {
   const ManifestGroup& group = manifest.groups[index];
-  std::string text = manifest.path + ":" + std::to_string(line > 0 ? line : group.line) +
+  std::string text = Shown(manifest.path) + ":" + std::to_string(line > 0 ? line : group.line) +
                      ": group " + std::to_string(group.component) + " " + SubDirWord(group.sub_dir);
   if (group.documentation) text += " doc";
   if (!group.lead.empty()) text += " (lead " + Shown(group.lead) + ")";
@@ -298,7 +298,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
   std::string line;
   int number = 0;
   auto fail = [&](const std::string& what) {
-    error = path + ":" + std::to_string(number) + ": " + what;
+    error = Shown(path) + ":" + std::to_string(number) + ": " + what;
     return false;
   };
   while (std::getline(in, line)) {
@@ -396,7 +396,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
     }
   }
   if (manifest.groups.empty()) {
-    error = path + ": the manifest names no group";
+    error = Shown(path) + ": the manifest names no group";
     return false;
   }
   return true;
@@ -405,7 +405,7 @@ bool ParseManifest(const std::string& text, const std::string& path, const std::
 bool ReadManifest(const std::string& path, PackageManifest& manifest, std::string& error) {
   std::string text;
   if (ReadHostFile(path, text) != 0) {
-    error = path + ": cannot read the manifest";
+    error = Shown(path) + ": cannot read the manifest";
     return false;
   }
   const std::string base_dir = std::filesystem::path(path).parent_path().string();

@@ -10,6 +10,7 @@
 
 #include "decode/keystream_marks.h"
 #include "tools/qpack/listing_text.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
@@ -64,19 +65,19 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
   struct stat info;
   if (package.fd < 0 || ::fstat(package.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ClosePackage(package);
-    error = path + ": cannot read the package archive";
+    error = ShownPath(path) + ": cannot read the package archive";
     return false;
   }
   package.size = info.st_size;
   if (package.size > kLargestPackage) {
     ClosePackage(package);
-    error = path + ": too large for a package archive";
+    error = ShownPath(path) + ": too large for a package archive";
     return false;
   }
   const auto size = static_cast<int32_t>(package.size);
   auto cannot_read = [&] {
     ClosePackage(package);
-    error = path + ": cannot read the package archive";
+    error = ShownPath(path) + ": cannot read the package archive";
     return false;
   };
 
@@ -87,7 +88,7 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
   if (!ReadDescrambled(package.fd, signature, signature_size, keystream)) return cannot_read();
   if (!archive::HasPackageSignature(signature, signature_size)) {
     ClosePackage(package);
-    error = path + ": not a package archive (its signature is wrong after descrambling)";
+    error = ShownPath(path) + ": not a package archive (its signature is wrong after descrambling)";
     return false;
   }
 
@@ -107,8 +108,8 @@ bool OpenPackage(const std::string& path, PackageFile& package, std::string& err
     const archive::PackageFault fault = archive::CheckPackageGroup(header, rest, 0, group);
     if (fault != archive::PackageFault::kNone) {
       ClosePackage(package);
-      error = path + ": " + GroupLabel(number, group) + " at offset " + std::to_string(offset) +
-              " is refused: " + archive::DescribePackageFault(fault);
+      error = ShownPath(path) + ": " + GroupLabel(number, group) + " at offset " +
+              std::to_string(offset) + " is refused: " + archive::DescribePackageFault(fault);
       return false;
     }
     group.data = nullptr;

@@ -15,7 +15,7 @@ namespace tools::hlp {
 
 enum class ControlLoad {
   kLoaded,
-  kFailed,       // the file cannot be read or is no control file: "qpack: CONTEXT: ..." on err
+  kFailed,       // the file cannot be read or is no control file: `qpack: CONTEXT: ...` on err
   kSourceFault,  // a source that cannot be converted: "PATH:LINE:COLUMN: error: ..." on findings
 };
 
@@ -32,7 +32,7 @@ void PrintFindings(const std::string& path, const CheckResult& result, std::ostr
 std::string CountText(const CheckResult& result);
 
 // The check that `qpack hlp build` runs on the control-file bytes of source_path before it
-// writes them: prints the findings to err and returns false (after a "qpack: hlp build:" line)
+// writes them: prints the findings to err and returns false (after a `qpack: hlp build:` line)
 // when there is an error.
 bool CheckBeforeBuild(const std::string& source_path, const std::string& control,
                       std::ostream& err);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/qpack/qpack_message.h"
+
 namespace tools {
 namespace {
 
@@ -27,10 +29,10 @@ BuildProgress StartProgress(std::ostream& err, uint64_t total) {
 std::string ProgressLine(uint64_t done, uint64_t total, double seconds) {
   char line[96];
   const double rate = seconds > 0 ? static_cast<double>(done) / kMegabyte / seconds : 0.0;
-  std::snprintf(line, sizeof line, "qpack: %.1f of %.1f MB, %.1f MB/s",
+  std::snprintf(line, sizeof line, "%.1f of %.1f MB, %.1f MB/s",
                 static_cast<double>(done) / kMegabyte, static_cast<double>(total) / kMegabyte,
                 rate);
-  return line;
+  return QpackMessageLine("", "", line);
 }
 
 void UpdateProgress(BuildProgress& p, uint64_t done) {

@@ -1,5 +1,5 @@
 #pragma once
-// Progress of a long build on the terminal: "qpack: 12.5 of 40.0 MB, 18.3 MB/s" on one line of
+// Progress of a long build on the terminal: `qpack: 12.5 of 40.0 MB, 18.3 MB/s` on one line of
 // stderr, rewritten in place at most a few times a second, and cleared at the end. Nothing is
 // printed when stderr is not a terminal, nor for builds that end within the first second.
 

@@ -8,7 +8,7 @@
 //
 // Exit codes, for every command: 0 success, 1 failure (input refused or damaged, a file that
 // cannot be read or written), 2 a wrong command line. Results go to out; messages go to err as
-// single lines starting with "qpack: " (tools/qpack/qpack_message.h).
+// single lines starting with `qpack: ` (tools/qpack/qpack_message.h).
 
 #include <ostream>
 #include <span>

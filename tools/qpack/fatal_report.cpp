@@ -4,6 +4,7 @@
 
 #include "platform/runtime.h"
 #include "tools/qpack/command_table.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools {
 
@@ -72,10 +73,8 @@ FatalScope::~FatalScope() {
 }
 
 std::string FatalErrorLine(const std::string& command, const std::string& file, int32_t number) {
-  std::string line = "qpack: ";
-  if (!command.empty()) line += command + ": ";
-  if (!file.empty()) line += "'" + file + "': ";
-  return line + CauseText(number) + " (runtime error " + std::to_string(number) + ")";
+  return QpackMessageLine(command, file,
+                          CauseText(number) + " (runtime error " + std::to_string(number) + ")");
 }
 
 }  // namespace tools

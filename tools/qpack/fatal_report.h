@@ -2,7 +2,7 @@
 // qpack's last word on a fatal runtime error. The archive reader and the extraction engine end
 // the process through the runtime (platform/runtime.h) when the system reports an error they
 // cannot carry on from, or memory runs out; the installer shows a box then. qpack prints one
-// line instead, "qpack: COMMAND: 'FILE': CAUSE (runtime error N)", and ends with its own failure
+// line instead, `qpack: COMMAND: 'FILE': CAUSE (runtime error N)`, and ends with its own failure
 // code. The runtime has removed every file in progress by then (qpack's temporary files and
 // staging directories included), and ending signals do the same (platform/ending_signals.h).
 

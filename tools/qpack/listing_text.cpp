@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/block_walk.h"
 #include "os/shown_text.h"
 
 namespace tools {
@@ -51,21 +52,7 @@ std::string ListedEntryName(const os::ShortString& name, const archive::FileBloc
   if (mode & 04000) text[3] = (mode & 0100) ? 's' : 'S';
   if (mode & 02000) text[6] = (mode & 010) ? 's' : 'S';
   if (mode & 01000) text[9] = (mode & 01) ? 't' : 'T';
-  return text + " " + ShownEntryName(name, header);
-}
-
-std::string ShownEntryName(const os::ShortString& name, const archive::FileBlockHeader& header) {
-  if (!archive::IsUnixEntry(header)) return ShownName(name);
-  std::string path(name.view());
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return os::ShownText(path, os::TextCode::kUtf8);
-}
-
-std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage) {
-  const char* block = block_start == archive::kMarkerSize ? "main header" : "block";
-  return std::string("damaged ") + block + " at offset " + std::to_string(block_start) + ": " +
-         std::string(archive::BlockDamageText(damage));
+  return text + " " + archive::ShownEntryName(name, header);
 }
 
 }  // namespace tools

@@ -23,14 +23,8 @@ std::string HexText(uint32_t value, int digits);
 // archive, manifest or control file goes through os::ShownText, this for short strings.
 std::string ShownName(const os::ShortString& name);
 // An entry's name as listed: a Unix entry's mode as ls shows it and its whole path in UTF-8 with
-// "/" between its parts ("-rwxr-xr-x bin/mintleaf"); any other entry's name as ShownName.
+// "/" between its parts ("-rwxr-xr-x bin/mintleaf"); any other entry's name as ShownName. The
+// name alone is archive::ShownEntryName (archive/block_walk.h).
 std::string ListedEntryName(const os::ShortString& name, const archive::FileBlockHeader& header);
-// The name alone: a Unix entry's path ("bin/mintleaf"), any other entry's as ShownName.
-std::string ShownEntryName(const os::ShortString& name, const archive::FileBlockHeader& header);
-
-// "damaged block at offset N: WHY", for a block ReadFileBlock took for damaged at block_start;
-// "damaged main header at offset 7: WHY" for the main header, which ReadArchiveStart found
-// damaged (the only block that starts there).
-std::string DamagedBlockText(int64_t block_start, archive::BlockDamage damage);
 
 }  // namespace tools

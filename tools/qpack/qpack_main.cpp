@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   // along, and a fatal error says what went wrong with which file.
   platform::RemoveFilesOnEndingSignals();
   tools::InstallFatalReport(std::cerr);
-  // Memory that runs out ends the same way: "qpack: ...: out of memory (runtime error 216)".
+  // Memory that runs out ends the same way: `qpack: ...: out of memory (runtime error 216)`.
   platform::EndRunWhenMemoryRunsOut();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = tools::QpackMain(args, std::cout, std::cerr);

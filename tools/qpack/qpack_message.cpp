@@ -7,18 +7,32 @@ namespace {
 
 constexpr std::string_view kProgram = "qpack: ";
 
+// "qpack: COMMAND: 'FILE': ", the start of every line.
+std::string MessageStart(std::string_view command, std::string_view file) {
+  std::string start(kProgram);
+  if (!command.empty()) start.append(command).append(": ");
+  if (!file.empty()) start.append(FileText(file)).append(": ");
+  return start;
+}
+
 }  // namespace
 
 std::ostream& StartQpackMessage(std::ostream& err, std::string_view command,
                                 std::string_view file) {
-  err << kProgram;
-  if (!command.empty()) err << command << ": ";
-  if (!file.empty()) err << FileText(file) << ": ";
-  return err;
+  return err << MessageStart(command, file);
+}
+
+std::string QpackMessageLine(std::string_view command, std::string_view file,
+                             std::string_view text) {
+  return MessageStart(command, file).append(text);
 }
 
 std::string FileText(std::string_view path) {
-  return "'" + os::ShownText(path, os::TextCode::kUtf8) + "'";
+  return "'" + ShownPath(path) + "'";
+}
+
+std::string ShownPath(std::string_view path) {
+  return os::ShownText(path, os::TextCode::kUtf8);
 }
 
 void QpackMessage(std::ostream& err, std::string_view command, std::string_view file,

@@ -13,11 +13,18 @@ namespace tools {
 
 // A file name as messages show it: quoted, its control bytes as escapes.
 std::string FileText(std::string_view path);
+// The same unquoted, where a path leads a place in a file ("PATH:LINE: ..." and "PATH: ...").
+std::string ShownPath(std::string_view path);
 
 // Prints "qpack: COMMAND: 'FILE': TEXT" and a line end to err (an empty command or file is left
 // out with its colon).
 void QpackMessage(std::ostream& err, std::string_view command, std::string_view file,
                   std::string_view text);
+
+// The same line without its line end, for one that is not printed at once (the fatal report's
+// last word, the progress line that a build redraws in place).
+std::string QpackMessageLine(std::string_view command, std::string_view file,
+                             std::string_view text);
 
 // Prints "qpack: COMMAND: 'FILE': " and gives err back, for a line whose text is streamed.
 std::ostream& StartQpackMessage(std::ostream& err, std::string_view command, std::string_view file);
