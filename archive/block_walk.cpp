@@ -30,11 +30,12 @@ bool StopWhereDataRunsPast(BlockWalk& walk) {
   if (walk.done || !walk.given || reader.next_block_pos <= reader.file_size) return false;
   // Nothing behind the block can be found when its data does not end in the archive.
   const int64_t data_start = reader.block_start + reader.header.header_size;
+  const int64_t left = reader.file_size - data_start;
   Stop(walk, WalkFault::kRunsPast,
        ShownEntryName(reader.entry_name, reader.header) +
            ": its data runs past the end of the archive (packed size " +
-           std::to_string(reader.header.packed_size) + ", " +
-           std::to_string(reader.file_size - data_start) + " bytes left in it)");
+           std::to_string(reader.header.packed_size) + ", " + std::to_string(left) +
+           (left == 1 ? " byte" : " bytes") + " left in it)");
   return true;
 }
 

@@ -170,7 +170,7 @@ TEST(ArchiveCommands, LTAndBinVerifyNameEachFaultInTheSameWords) {
       {"the last entry cut short", cut,
        "C.TXT: its data runs past the end of the archive (packed size 5, 3 bytes left in it)"},
       {"a Unix entry cut short", unix_cut,
-       "bin/qv: its data runs past the end of the archive (packed size 5, 1 bytes left in it)"},
+       "bin/qv: its data runs past the end of the archive (packed size 5, 1 byte left in it)"},
       {"an entry whose packed size reaches past the end", too_long,
        "B.TXT: its data runs past the end of the archive (packed size 1000, 47 bytes left in it)"},
       {"a file header without its checksum", damaged_header,

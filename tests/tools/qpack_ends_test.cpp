@@ -137,7 +137,7 @@ TEST_F(QpackEnds, AnEntryOf2GiBOrMoreIsNamedWithWhatIsWrong) {
       {{"l", a},
        "qpack: l: '" + a +
            "': HUGE.BIN: its data runs past the end of the archive (packed size 2147483664, 1 "
-           "bytes left in it)\n"},
+           "byte left in it)\n"},
       {{"t", a}, "qpack: t: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
       {{"x", a, (dir_ / "x").string()},
        "qpack: x: '" + a + "': HUGE.BIN: its data runs past the end of the archive"},
