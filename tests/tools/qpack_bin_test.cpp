@@ -24,6 +24,7 @@
 #include "archive/byte_order.h"
 #include "archive/crc32.h"
 #include "archive/package_format.h"
+#include "platform/tiny_elf.h"
 #include "tests/tools/host_file_bytes.h"
 #include "tools/archive/rar_writer.h"
 #include "tools/bin/package_builder.h"
@@ -546,6 +547,140 @@ TEST_F(QpackBin, PathsWithControlBytesAreShownWithEscapes) {
     const std::string text = err.str();
     EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  }
+}
+
+// Regression: hlp check's and hlp build's FILE:LINE: findings, preview's errors and the summary
+// lines on standard output printed the path as typed, so an escape sequence or a line end in a
+// folder's name reached the terminal. Each is shown with escapes now; a plain path is unchanged.
+TEST_F(QpackBin, FindingsErrorsAndSummariesShowPathsWithControlBytesAsEscapes) {
+  const std::string shown = "m\\x1b[31m\\nX/";
+  const fs::path dir = dir_ / "m\x1b[31m\nX";
+  fs::create_directories(dir);
+  const std::string demo = ReadFile(std::string(QUORVANE_SOURCE_DIR) + "/demo/qinstall.hlp.txt");
+  std::string closing = demo;
+  closing.replace(closing.find("{Close}"), 7, "{Closing}");
+  WriteFile(dir / "closing.hlp.txt", closing);
+  WriteFile(dir / "bom.hlp.txt", "\xEF\xBB\xBF" + demo);
+  WriteFile(dir / "euro.hlp.txt", "2.11-00-INST\n\xE2\x82\xAC\n");  // no glyph for U+20AC
+  WriteFile(dir / "not.BIN", "hello\n");
+  WriteFile(dir / "stub", platform_test::TinyElf());
+  auto at = [&](const char* name) { return (dir / name).string(); };
+  const std::string demo_source = std::string(QUORVANE_SOURCE_DIR) + "/demo/qinstall.hlp.txt";
+  const std::string demo_control = std::string(QUORVANE_BIN_DIR) + "/qinstall.HLP";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    bool on_out;        // the line is on standard output (else on standard error)
+    std::string shown;  // what the line holds
+  };
+  const Case cases[] = {
+      {"hlp check's finding",
+       {"hlp", "check", at("closing.hlp.txt")},
+       kQpackFailed,
+       true,
+       shown + "closing.hlp.txt:1: error: section {Close} is missing"},
+      {"hlp check's summary",
+       {"hlp", "check", at("closing.hlp.txt")},
+       kQpackFailed,
+       true,
+       shown + "closing.hlp.txt: 1 error"},
+      {"hlp check's byte-order mark",
+       {"hlp", "check", at("bom.hlp.txt")},
+       kQpackFailed,
+       true,
+       shown + "bom.hlp.txt:1:1: error: the file begins with a byte-order mark"},
+      {"hlp check's source error",
+       {"hlp", "check", at("euro.hlp.txt")},
+       kQpackFailed,
+       true,
+       shown + "euro.hlp.txt:2:"},
+      {"hlp build's finding",
+       {"hlp", "build", at("closing.hlp.txt"), at("c.HLP")},
+       kQpackFailed,
+       false,
+       shown + "closing.hlp.txt:1: error: section {Close} is missing"},
+      {"preview's source error",
+       {"preview", "--list", at("euro.hlp.txt")},
+       kQpackFailed,
+       false,
+       shown + "euro.hlp.txt:2:"},
+      {"preview's unreadable control file",
+       {"preview", "--list", at("none.HLP")},
+       kQpackFailed,
+       false,
+       shown + "none.HLP: cannot be read"},
+      {"preview's missing section",
+       {"preview", "--list", at("closing.hlp.txt")},
+       kQpackFailed,
+       false,
+       shown + "closing.hlp.txt: no section Close"},
+      {"preview's package",
+       {"preview", "--list", demo_source, at("not.BIN")},
+       kQpackFailed,
+       false,
+       shown + "not.BIN: not a package archive"},
+      {"bin build's summary",
+       {"bin", "build", (dir_ / "p.manifest").string(), at("p.BIN")},
+       kQpackOk,
+       true,
+       shown + "p.BIN: 2 groups, "},
+      {"bin list's summary",
+       {"bin", "list", at("p.BIN")},
+       kQpackOk,
+       true,
+       shown + "p.BIN: 2 groups, "},
+      {"bin verify's summary",
+       {"bin", "verify", at("p.BIN")},
+       kQpackOk,
+       true,
+       shown + "p.BIN: all 2 groups are sound"},
+      {"doc build's summary",
+       {"doc", "build", (dir_ / "guide.txt").string(), at("G.SRC")},
+       kQpackOk,
+       true,
+       shown + "G.SRC: "},
+      {"sfx's summary",
+       {"sfx", "--stub", at("stub"), demo_control, at("p.BIN"), at("setup.run")},
+       kQpackOk,
+       true,
+       shown + "setup.run: one-file installer"},
+      {"a's summary",
+       {"a", at("a.rar"), (dir_ / "a.txt").string()},
+       kQpackOk,
+       true,
+       shown + "a.rar: 1 entry"},
+      {"l's heading",
+       {"l", at("a.rar")},
+       kQpackOk,
+       true,
+       "archive " + dir_.string() + "/" + shown + "a.rar\n"},
+      {"t's heading",
+       {"t", at("a.rar")},
+       kQpackOk,
+       true,
+       "testing " + dir_.string() + "/" + shown + "a.rar\n"},
+      {"x's heading",
+       {"x", at("a.rar"), at("x")},
+       kQpackOk,
+       true,
+       "extracting " + dir_.string() + "/" + shown + "a.rar to " + dir_.string() + "/" + shown +
+           "x (mask"},
+      {"x's mask",
+       {"x", at("a.rar"), at("y"), "N\x1bONE"},
+       kQpackOk,
+       false,
+       "the mask N\\x1bONE selects none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out, err;
+    EXPECT_EQ(QpackMain(c.args, out, err), c.code) << err.str();
+    const std::string text = c.on_out ? out.str() : err.str();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
   }
 }
 

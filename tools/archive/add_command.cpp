@@ -131,9 +131,9 @@ int RunAddCommand(const CommandWords& words, std::ostream& out, std::ostream& er
     unpacked += e.unpacked;
     packed += e.packed;
   }
-  out << archive_path << ": " << entries.size() << (entries.size() == 1 ? " entry" : " entries")
-      << (options.solid ? " (solid)" : "") << ", " << unpacked << " -> " << packed << " bytes ("
-      << RatioText(packed, unpacked) << ")\n";
+  out << ShownPath(archive_path) << ": " << entries.size()
+      << (entries.size() == 1 ? " entry" : " entries") << (options.solid ? " (solid)" : "") << ", "
+      << unpacked << " -> " << packed << " bytes (" << RatioText(packed, unpacked) << ")\n";
   return kQpackOk;
 }
 

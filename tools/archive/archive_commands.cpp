@@ -118,7 +118,7 @@ struct EndingEntry {
 // it, and every entry that failed with its reason.
 struct EntryPrinter {
   std::ostream* out = nullptr;
-  std::string destination;  // the directory as the author named it; empty in a test run
+  std::string destination;  // the directory as the author named it, shown; empty in a test run
   bool test_only = false;
   os::ShortString mask;  // the mask the engine took
   archive::RunEnd end;   // how the run ended
@@ -257,7 +257,8 @@ int RunWithPrinter(EntryPrinter& printer, const char* command, const std::string
   if (!printer.test_only && printer.written == 0) {
     About(err, command, archive_path) << "nothing was extracted";
     if (printer.not_selected > 0 && printer.not_selected == printer.entries) {
-      err << ": the mask " << printer.mask.view() << " selects none of its " << printer.entries
+      err << ": the mask " << os::ShownText(printer.mask.view(), os::TextCode::kUtf8)
+          << " selects none of its " << printer.entries
           << (printer.entries == 1 ? " entry" : " entries");
     }
     err << "\n";
@@ -284,7 +285,7 @@ int RunListCommand(const CommandWords& words, std::ostream& out, std::ostream& e
     About(err, "l", path) << walk.fault_text << "\n";
     return kQpackFailed;
   }
-  out << "archive " << path << (reader.solid ? " (solid)" : "") << "\n";
+  out << "archive " << ShownPath(path) << (reader.solid ? " (solid)" : "") << "\n";
   char line[160];
   std::snprintf(line, sizeof line, "%10s %10s %5s %3s %6s %-8s %-19s %-9s %s\n", "unpacked",
                 "packed", "ratio", "ver", "method", "crc", "date and time", "flags", "name");
@@ -324,10 +325,11 @@ int RunExtractCommand(const CommandWords& words, std::ostream& out, std::ostream
     QpackMessage(err, "x", args[1], "cannot create a file in the directory");
     return kQpackFailed;
   }
-  out << "extracting " << path << " to " << args[1] << " (mask " << mask.view() << ")\n";
+  out << "extracting " << ShownPath(path) << " to " << ShownPath(args[1]) << " (mask "
+      << os::ShownText(mask.view(), os::TextCode::kUtf8) << ")\n";
   EntryPrinter printer;
   printer.out = &out;
-  printer.destination = args[1];
+  printer.destination = ShownPath(args[1]);
   printer.mask = mask;
   int code = RunWithPrinter(printer, "x", path, file.fd, err,
                             [&] { return archive::ExtractArchiveFile(file.fd, mask, staging); });
@@ -350,7 +352,7 @@ int RunTestCommand(const CommandWords& words, std::ostream& out, std::ostream& e
   const FatalScope fatal("t", path);
   ArchiveFile file;
   if (!OpenArchive("t", path, file, err)) return kQpackFailed;
-  out << "testing " << path << "\n";
+  out << "testing " << ShownPath(path) << "\n";
   EntryPrinter printer;
   printer.out = &out;
   printer.test_only = true;

@@ -109,7 +109,8 @@ int BinBuild(const std::string& manifest_path, const std::string& output_path, s
   const bool built = BuildPackageFile(manifest, output_path, size, error, options);
   EndProgress(progress);
   if (!built) return Refuse("bin build", error, err);
-  out << output_path << ": " << manifest.groups.size() << " groups, " << size << " bytes\n";
+  out << ShownPath(output_path) << ": " << manifest.groups.size() << " groups, " << size
+      << " bytes\n";
   return kQpackOk;
 }
 
@@ -147,7 +148,8 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
       },
       &keystream);
   if (!opened) return Refuse("bin list", error, err);
-  out << package_path << ": " << package.groups.size() << " groups, " << package.size << " bytes\n";
+  out << ShownPath(package_path) << ": " << package.groups.size() << " groups, " << package.size
+      << " bytes\n";
   for (size_t i = 0; i < package.groups.size(); ++i) {
     const archive::PackageGroup& group = package.groups[i].group;
     out << "group " << i + 1 << " at " << group.offset << ": " << ShownName(group.first_name)
@@ -213,7 +215,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
         std::to_string(bad) + " of " + std::to_string(verdicts.size()) + " groups are not sound");
     return kQpackFailed;
   }
-  out << package_path << ": all " << verdicts.size() << " groups are sound\n";
+  out << ShownPath(package_path) << ": all " << verdicts.size() << " groups are sound\n";
   return kQpackOk;
 }
 

@@ -25,7 +25,7 @@ int DocBuild(const std::string& source_path, const std::string& output_path, std
                           err)) {
     return kQpackFailed;
   }
-  out << output_path << ": " << scrambled.size() << " bytes\n";
+  out << ShownPath(output_path) << ": " << scrambled.size() << " bytes\n";
   return kQpackOk;
 }
 

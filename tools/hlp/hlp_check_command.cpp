@@ -33,7 +33,8 @@ ControlLoad LoadControlForCheck(const std::string& path, const char* context, st
     return ControlLoad::kFailed;
   }
   if (bytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-    findings << path << ":1:1: error: the file begins with a byte-order mark (U+FEFF), which the "
+    findings << ShownPath(path)
+             << ":1:1: error: the file begins with a byte-order mark (U+FEFF), which the "
              << "installer would read as part of the version line: save it as UTF-8 without one\n";
     return ControlLoad::kSourceFault;
   }
@@ -41,8 +42,8 @@ ControlLoad LoadControlForCheck(const std::string& path, const char* context, st
     std::string error;
     if (HlpSourceToControl(bytes, control, error)) return ControlLoad::kLoaded;
     const std::size_t where = error.find(": ");
-    findings << path << ":" << error.substr(0, where) << ": error:" << error.substr(where + 1)
-             << "\n";
+    findings << ShownPath(path) << ":" << error.substr(0, where)
+             << ": error:" << error.substr(where + 1) << "\n";
     return ControlLoad::kSourceFault;
   }
   if (!ScrambleHostBytes(bytes, path, context, err)) return ControlLoad::kFailed;
@@ -59,7 +60,7 @@ ControlLoad LoadControlForCheck(const std::string& path, const char* context, st
 
 void PrintFindings(const std::string& path, const CheckResult& result, std::ostream& out) {
   for (const Finding& finding : result.findings) {
-    out << path << ":" << finding.line << ": "
+    out << ShownPath(path) << ":" << finding.line << ": "
         << (finding.severity == Severity::kError ? "error" : "warning") << ": " << finding.text
         << "\n";
   }
@@ -94,7 +95,7 @@ int HlpCheck(const std::string& path, std::ostream& out, std::ostream& err) {
       PrintFindings(path, result, out);
       break;
   }
-  out << path << ": " << CountText(result) << "\n";
+  out << ShownPath(path) << ": " << CountText(result) << "\n";
   return result.errors > 0 ? kQpackFailed : kQpackOk;
 }
 

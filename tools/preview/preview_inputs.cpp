@@ -11,6 +11,7 @@
 #include "tools/hlp/control_source.h"
 #include "tools/preview/builtin_package.h"
 #include "tools/qpack/host_files.h"
+#include "tools/qpack/qpack_message.h"
 
 namespace tools::preview {
 namespace {
@@ -97,23 +98,23 @@ bool LoadPreviewInputs(const std::string& control_path, const std::string& packa
     std::string converted;
     std::string why;
     if (!HlpSourceToControl(raw, converted, why)) {
-      error = control_path + ":" + why;
+      error = ShownPath(control_path) + ":" + why;
       return false;
     }
     inputs.control.assign(converted.begin(), converted.end());
   } else if (!LoadScrambled(control_path, inputs.control)) {
-    error = control_path + ": cannot be read (or is empty)";
+    error = ShownPath(control_path) + ": cannot be read (or is empty)";
     return false;
   }
   int32_t remaining = static_cast<int32_t>(inputs.control.size());
   if (control::ReadBufferLine(inputs.control.data(), remaining) != control::kControlVersion) {
-    error = control_path + ": not a control file (its first line does not read " +
+    error = ShownPath(control_path) + ": not a control file (its first line does not read " +
             std::string(control::kControlVersion) + ")";
     return false;
   }
   std::string control_error;
   if (!CheckControl(inputs.control, inputs.form, control_error)) {
-    error = control_path + ": " + control_error;
+    error = ShownPath(control_path) + ": " + control_error;
     return false;
   }
 
@@ -123,18 +124,18 @@ bool LoadPreviewInputs(const std::string& control_path, const std::string& packa
     return true;
   }
   if (!LoadScrambled(package_path, inputs.package)) {
-    error = package_path + ": cannot be read (or is empty)";
+    error = ShownPath(package_path) + ": cannot be read (or is empty)";
     return false;
   }
   const auto* image = inputs.package.data();
   const auto size = static_cast<int32_t>(inputs.package.size());
   if (!archive::HasPackageSignature(image, size)) {
-    error = package_path + ": not a package archive of this installer (wrong signature)";
+    error = ShownPath(package_path) + ": not a package archive of this installer (wrong signature)";
     return false;
   }
   const archive::PackageCheck check = archive::CheckPackageGroups(image, size);
   if (check.fault != archive::PackageFault::kNone) {
-    error = package_path + ": group " + std::to_string(check.group_number) + ": " +
+    error = ShownPath(package_path) + ": group " + std::to_string(check.group_number) + ": " +
             archive::DescribePackageFault(check.fault) + " (the installer refuses it)";
     return false;
   }

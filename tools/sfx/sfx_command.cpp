@@ -192,7 +192,7 @@ int WriteOneFile(const std::string& stub, const std::string& control, const std:
     QpackMessage(err, kContext, output, CannotText("write", error));
     return kQpackFailed;
   }
-  out << output << ": one-file installer, " << layout.file_length << " bytes (program "
+  out << ShownPath(output) << ": one-file installer, " << layout.file_length << " bytes (program "
       << stub_length << ", control file " << layout.control_length << ", package "
       << layout.package_length << ")\n";
   return kQpackOk;
