@@ -1,6 +1,7 @@
 #include "driver/companion_files.h"
 
 #include "archive/one_file_layout.h"
+#include "os/shown_text.h"
 
 namespace driver {
 
@@ -20,12 +21,12 @@ CompanionPlace FindCompanion(const std::string& executable, std::string_view ext
   const archive::OneFile found = archive::FindOneFile(executable);
   if (found.state != archive::OneFileState::kSound) {
     place.path = CompanionPath(executable, extension);
-    place.shown = place.path;
+    place.shown = os::ShownText(place.path, os::TextCode::kUtf8);
     return place;
   }
   const bool control = extension == kControlExtension;
   place.path = executable;
-  place.shown = executable;
+  place.shown = os::ShownText(executable, os::TextCode::kUtf8);
   place.inside = true;
   place.offset = control ? found.layout.control_offset : found.layout.package_offset;
   place.length = control ? found.layout.control_length : found.layout.package_length;

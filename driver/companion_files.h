@@ -28,7 +28,8 @@ struct CompanionPlace {
   int64_t offset = 0;   // inside: where they start
   int64_t length = -1;  // inside: how many; -1 when they are the whole file beside
   bool inside = false;  // in the one-file installer itself
-  std::string shown;    // the file messages name: the executable, or the companion beside it
+  std::string shown;    // the file messages name (the executable, or the companion beside it),
+                        // its control bytes as escapes
 };
 
 // The companion with extension (kControlExtension or kPackageExtension) of the executable at

@@ -39,7 +39,8 @@ constexpr int kNoTerminalExitCode = 1;
       std::cout << driver::VersionText() << std::flush;
       platform::Halt(0);
     case driver::CommandMode::kUsageError:
-      std::cerr << "qinstall: " << command.error << "\n" << driver::UsageText() << std::flush;
+      std::cerr << "qinstall: " << os::ShownText(command.error, os::TextCode::kUtf8) << "\n"
+                << driver::UsageText() << std::flush;
       platform::Halt(driver::kExitUsage);
     case driver::CommandMode::kCheck:
       platform::Halt(driver::RunCheck(executable, found, std::cout, std::cerr));

@@ -1,5 +1,7 @@
 #include "driver/one_file_start.h"
 
+#include "os/shown_text.h"
+
 namespace driver {
 
 bool OneFileRefused(const archive::OneFile& found) {
@@ -15,7 +17,8 @@ archive::OneFile CheckOwnFile(const std::string& executable, std::ostream& err) 
     found.state = archive::OneFileState::kPlainProgram;
   }
   if (OneFileRefused(found)) {
-    err << "qinstall: " << executable << ": " << archive::DescribeOneFile(found) << "\n";
+    err << "qinstall: " << os::ShownText(executable, os::TextCode::kUtf8) << ": "
+        << archive::DescribeOneFile(found) << "\n";
   }
   return found;
 }

@@ -18,6 +18,7 @@
 #include "driver/path_form.h"
 #include "driver/plain_text.h"
 #include "os/file_services.h"
+#include "os/shown_text.h"
 #include "platform/code_page_437.h"
 #include "platform/runtime.h"
 
@@ -131,7 +132,7 @@ std::string WalkGroups(const LoadedPackage& package, const GroupVisit& group_vis
       entry_visit(walk.reader);
     if (walk.fault != archive::WalkFault::kNone) {
       return "group " + std::to_string(number) + " (" +
-             platform::Cp437ToUtf8(group.first_name.view()) + "): " + walk.fault_text;
+             os::ShownText(group.first_name.view(), os::TextCode::kCp437) + "): " + walk.fault_text;
     }
     offset = group.next_offset;
   }
@@ -188,8 +189,8 @@ int RunCheck(const std::string& executable, const archive::OneFile& found, std::
              std::ostream& err) {
   if (found.state == archive::OneFileState::kSound) {
     const archive::OneFileLayout& l = found.layout;
-    out << executable << ": a one-file installer of " << l.file_length
-        << " bytes; every SHA-256 matches\n"
+    out << os::ShownText(executable, os::TextCode::kUtf8) << ": a one-file installer of "
+        << l.file_length << " bytes; every SHA-256 matches\n"
         << "  program        " << l.control_offset << " bytes  sha256 "
         << os::Sha256Text(l.head_digest) << "\n"
         << "  control file   " << l.control_length << " bytes  sha256 "
@@ -236,11 +237,12 @@ int RunList(const std::string& executable, std::ostream& out, std::ostream& err)
         text += "group " + std::to_string(number) + ": component " +
                 std::to_string(archive::GroupComponent(code)) + ", into " + DirectoryText(code) +
                 (archive::GroupIsDocumentation(code) ? ", documentation " : ", lead ") +
-                platform::Cp437ToUtf8(group.second_name.view()) + "\n";
+                os::ShownText(group.second_name.view(), os::TextCode::kCp437) + "\n";
       },
       [&](const archive::ArchiveReader& reader) {
-        std::string name = platform::Cp437ToUtf8(reader.entry_name.view());
-        std::replace(name.begin(), name.end(), '\\', '/');
+        std::string stored(reader.entry_name.view());
+        std::replace(stored.begin(), stored.end(), '\\', '/');
+        const std::string name = os::ShownText(stored, os::TextCode::kCp437);
         const bool directory = (reader.header.attributes & os::kAttrDirectory) != 0;
         text +=
             "    " + name +

@@ -241,7 +241,7 @@ bool PrepareTarget(const std::string& directory, Target& target, std::ostream& e
   if (target.host.back() != '/') target.host += '/';
   target.fd = os::OpenHostDirectory(directory);
   if (target.fd < 0) {
-    ReportBox(err, "CrErr", directory);
+    ReportBox(err, "CrErr", os::ShownText(directory, os::TextCode::kUtf8));
     return false;
   }
   return true;

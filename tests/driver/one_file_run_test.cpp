@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
+#include "archive/archive_format.h"
+#include "archive/byte_order.h"
 #include "archive/one_file_fixture.h"
 #include "control/control_file.h"
 #include "driver/command_line.h"
@@ -16,6 +20,7 @@
 #include "driver/package_listing.h"
 #include "driver/unattended_install.h"
 #include "install_test_support.h"
+#include "tools/archive/rar_writer.h"
 
 namespace {
 
@@ -139,6 +144,90 @@ TEST_F(OneFileRunTest, ABrokenOneFileIsRefusedWithOneLine) {
   std::ostringstream none;
   EXPECT_FALSE(driver::OneFileRefused(driver::CheckOwnFile((dir_ / "absent").string(), none)));
   EXPECT_EQ(none.str(), "");
+}
+
+// Regression: --check, --list and the unattended run named the program, its companions and the
+// target as typed, so an escape sequence or a line end in a folder's name reached the terminal.
+// Each is shown with escapes now; a plain path is unchanged.
+TEST_F(OneFileRunTest, PathsWithControlBytesAreShownWithEscapes) {
+  const fs::path dir = dir_ / "m\x1b[31m\nX";
+  const std::string shown = (dir_ / "m\\x1b[31m\\nX").string() + "/";
+  fs::create_directories(dir);
+  const std::string whole = ReadFile(setup_);
+  WriteFile(dir / "setup.run", whole);
+  WriteFile(dir / "cut.run", whole.substr(0, whole.size() - 1));
+  WriteFile(dir / "bare", one_file_test::TinyElf());   // nothing beside it
+  WriteFile(dir / "alone", one_file_test::TinyElf());  // its control file and no package
+  WriteFile(dir / "alone.HLP", control_);
+  WriteFile(dir / "plain", one_file_test::TinyElf());
+  WriteFile(dir / "plain.HLP", control_);
+  WriteFile(dir / "plain.BIN", package_);
+  WriteFile(dir / "file", "not a folder\n");
+  // A package whose entry NOTFOUND.TPL is named with an escape sequence instead.
+  std::vector<uint8_t> image =
+      install_test::PackageFromManifest(install_test::kDemoDir + "/package.manifest");
+  const std::string stored = "NOTFOUND.TPL";
+  const auto name = std::search(image.begin(), image.end(), stored.begin(), stored.end());
+  ASSERT_NE(name, image.end());
+  std::copy_n("\x1b[2JOUND.TPL", stored.size(), name);
+  const size_t block = static_cast<size_t>(name - image.begin()) - archive::kFileBlockFixedSize;
+  archive::StoreLe16(image.data() + block,
+                     tools::RarHeaderChecksum(
+                         image.data() + block,
+                         static_cast<uint32_t>(archive::kFileBlockFixedSize + stored.size())));
+  WriteFile(dir / "listed", one_file_test::TinyElf());
+  WriteFile(dir / "listed.HLP", control_);
+  WriteFile(dir / "listed.BIN", install_test::Scrambled(image));
+  auto at = [&](const char* name) { return (dir / name).string(); };
+  auto unattended = [&](const char* program, const std::string& target) {
+    return [=](std::ostream& out, std::ostream& err) {
+      const driver::CommandLine line =
+          driver::ParseCommandLine({"--target", target, "--accept-licence"});
+      return driver::RunUnattended(line, at(program), out, err);
+    };
+  };
+  auto check = [&](const char* program) {
+    return [=](std::ostream& out, std::ostream& err) {
+      const archive::OneFile found = driver::CheckOwnFile(at(program), err);
+      return driver::OneFileRefused(found) ? driver::kExitPackage
+                                           : driver::RunCheck(at(program), found, out, err);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<int(std::ostream&, std::ostream&)> run;
+    int code;
+    bool on_out;        // the line is on standard output (else on standard error)
+    std::string shown;  // what the line holds
+  };
+  const Case cases[] = {
+      {"a one-file installer cut short", check("cut.run"), driver::kExitPackage, false,
+       "qinstall: " + shown + "cut.run: this one-file installer is cut short"},
+      {"--check of a one-file installer", check("setup.run"), driver::kExitInstalled, true,
+       shown + "setup.run: a one-file installer of "},
+      {"--check without a control file", check("bare"), driver::kExitControlFile, false,
+       "qinstall: " + shown + "bare.HLP: Can't read helpfile."},
+      {"an unattended run without a control file", unattended("bare", at("t")),
+       driver::kExitControlFile, false, "qinstall: " + shown + "bare.HLP: Can't read helpfile."},
+      {"an unattended run without a package", unattended("alone", at("t")), driver::kExitPackage,
+       false, "qinstall: " + shown + "alone.BIN: The package archive"},
+      {"--list of an entry named with control bytes",
+       [&](std::ostream& out, std::ostream& err) {
+         return driver::RunList(at("listed"), out, err);
+       },
+       driver::kExitInstalled, true, "    \\x1b[2JOUND.TPL  "},
+      {"a target that cannot be made", unattended("plain", at("file") + "/t"),
+       driver::kExitFileFailed, false, "qinstall: " + shown + "file/t: A file cannot be created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out, err;
+    EXPECT_EQ(c.run(out, err), c.code) << err.str();
+    const std::string text = c.on_out ? out.str() : err.str();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
+  }
 }
 
 }  // namespace

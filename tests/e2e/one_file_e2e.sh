@@ -39,6 +39,9 @@ setup=$folder/setup.run
 # 1. The modes that print and end.
 out=$("$setup" --help) || fail "--help: exit code $?"
 [[ $out == *"qinstall --check"* ]] || fail "--help: no usage text"
+# An argument holding an escape sequence is named with it as escapes, never sent to the terminal.
+err=$("$setup" $'a\e[31mb' 2>&1 >/dev/null) && fail "a stray argument: exit code 0"
+[[ $err == 'qinstall: unexpected argument "a\x1b[31mb"'* ]] || fail "a stray argument: $err"
 out=$("$setup" --version) || fail "--version: exit code $?"
 [[ $out == "qinstall (Quorvane Install) "* ]] || fail "--version: $out"
 out=$("$setup" --check) || fail "--check: exit code $?"
