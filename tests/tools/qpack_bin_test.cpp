@@ -552,7 +552,8 @@ TEST_F(QpackBin, PathsWithControlBytesAreShownWithEscapes) {
 
 // Regression: hlp check's and hlp build's FILE:LINE: findings, preview's errors and the summary
 // lines on standard output printed the path as typed, so an escape sequence or a line end in a
-// folder's name reached the terminal. Each is shown with escapes now; a plain path is unchanged.
+// folder's name reached the terminal (and preview --list a help topic's DEL as it stands). Each
+// is shown with escapes now; a plain path is unchanged.
 TEST_F(QpackBin, FindingsErrorsAndSummariesShowPathsWithControlBytesAsEscapes) {
   const std::string shown = "m\\x1b[31m\\nX/";
   const fs::path dir = dir_ / "m\x1b[31m\nX";
@@ -563,6 +564,11 @@ TEST_F(QpackBin, FindingsErrorsAndSummariesShowPathsWithControlBytesAsEscapes) {
   WriteFile(dir / "closing.hlp.txt", closing);
   WriteFile(dir / "bom.hlp.txt", "\xEF\xBB\xBF" + demo);
   WriteFile(dir / "euro.hlp.txt", "2.11-00-INST\n\xE2\x82\xAC\n");  // no glyph for U+20AC
+  // Field 5's help topic and its section hold DEL (the glyph ⌂), which a token may hold.
+  std::string topic = demo;
+  topic.replace(topic.find(":)          Docs\n"), 17, ":)          D⌂ocs\n");
+  topic.replace(topic.find("{Docs}"), 6, "{D⌂ocs}");
+  WriteFile(dir / "topic.hlp.txt", topic);
   WriteFile(dir / "not.BIN", "hello\n");
   WriteFile(dir / "stub", platform_test::TinyElf());
   auto at = [&](const char* name) { return (dir / name).string(); };
@@ -621,6 +627,11 @@ TEST_F(QpackBin, FindingsErrorsAndSummariesShowPathsWithControlBytesAsEscapes) {
        kQpackFailed,
        false,
        shown + "not.BIN: not a package archive"},
+      {"preview's caption of a help topic",
+       {"preview", "--list", at("topic.hlp.txt")},
+       kQpackOk,
+       true,
+       "help-5\tHelp window of field 5 (topic D⌂ocs)\n"},
       {"bin build's summary",
        {"bin", "build", (dir_ / "p.manifest").string(), at("p.BIN")},
        kQpackOk,

@@ -183,8 +183,11 @@ PreviewPlan PlanPreview(const PreviewInputs& inputs) {
   plan.screens.assign(std::begin(kScreensBeforeHelp), std::end(kScreensBeforeHelp));
   for (int i = 1; i <= form.fields; ++i) {
     const std::string& topic = form.topic[static_cast<std::size_t>(i)];
-    plan.screens.push_back({HelpName(i), "Help window of field " + std::to_string(i) +
-                                             (topic.empty() ? "" : " (topic " + topic + ")")});
+    plan.screens.push_back(
+        {HelpName(i),
+         "Help window of field " + std::to_string(i) +
+             (topic.empty() ? ""
+                            : " (topic " + os::ShownText(topic, os::TextCode::kCp437Caret) + ")")});
   }
   plan.screens.insert(plan.screens.end(), std::begin(kScreensAfterHelp),
                       std::end(kScreensAfterHelp));
