@@ -12,10 +12,10 @@
 #include "archive/package_format.h"
 #include "archive/package_install.h"
 #include "control/control_file.h"
+#include "control/form_layout.h"
 #include "control/sections.h"
 #include "driver/command_line.h"
 #include "driver/companion_files.h"
-#include "driver/path_form.h"
 #include "driver/plain_text.h"
 #include "os/file_services.h"
 #include "os/shown_text.h"
@@ -25,8 +25,6 @@
 namespace driver {
 
 namespace {
-
-constexpr int kDirectoryField = 6;  // the form's directory field: no component to switch
 
 // The package archive loaded and found sound, given back when the listing ends.
 struct LoadedPackage {
@@ -156,21 +154,13 @@ struct ComponentSwitch {
 
 std::vector<ComponentSwitch> ReadComponentSwitches() {
   std::vector<ComponentSwitch> fields;
-  control::SectionCursor cursor = control::FindSection("IPath");
-  control::NextToken(cursor);   // status text
-  control::NextNumber(cursor);  // width
-  control::NextNumber(cursor);  // height
-  const int count = std::clamp<int32_t>(control::NextNumber(cursor), 0, kMaxFormFields);
-  control::NextToken(cursor);  // title
-  for (int i = 1; i <= count; ++i) {
-    control::NextNumber(cursor);  // column
-    control::NextNumber(cursor);  // row
-    control::NextNumber(cursor);  // high number
-    const auto low = static_cast<uint8_t>(control::NextNumber(cursor));
-    const os::ShortString label = control::NextToken(cursor);
-    control::NextToken(cursor);  // help topic
-    if (i != kDirectoryField)
-      fields.push_back(ComponentSwitch{i, (low & 1) != 0, LabelText(label)});
+  const control::FormLayout layout = control::ReadFormLayout();
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    if (number != control::kDirectoryField) {
+      const control::FormFieldLayout& field = layout.fields[i];
+      fields.push_back(ComponentSwitch{number, field.starts_on, LabelText(field.label.text)});
+    }
   }
   return fields;
 }
