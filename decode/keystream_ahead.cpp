@@ -1,8 +1,8 @@
-#include "tools/qpack/keystream_ahead.h"
+#include "decode/keystream_ahead.h"
 
 #include <algorithm>
 
-namespace tools {
+namespace decode {
 namespace {
 
 int64_t ChunkCount(const KeystreamAhead& ahead) {
@@ -25,11 +25,11 @@ int64_t ChunkToCompute(KeystreamAhead& ahead) {
 // The keystream at the chunk's first byte, and where it was taken from: a mark, a start kept
 // beyond the marks, or the nearest of those stepped on. Called under the lock; the stepping is
 // left to the caller (*steps).
-decode::ScramblerState ChunkStart(KeystreamAhead& ahead, int64_t chunk, int64_t& steps) {
+ScramblerState ChunkStart(KeystreamAhead& ahead, int64_t chunk, int64_t& steps) {
   steps = 0;
-  if (chunk < decode::kKeystreamMarkCount) return decode::KeystreamMark(chunk);
-  int64_t from = decode::kKeystreamMarkCount - 1;
-  decode::ScramblerState state = decode::KeystreamMark(from);
+  if (chunk < kKeystreamMarkCount) return KeystreamMark(chunk);
+  int64_t from = kKeystreamMarkCount - 1;
+  ScramblerState state = KeystreamMark(from);
   auto found = ahead.found.upper_bound(chunk);
   if (found != ahead.found.begin()) {
     --found;
@@ -52,16 +52,16 @@ void Work(KeystreamAhead& ahead) {
     slot.ready = false;
     const int64_t length = std::min(kKeystreamChunk, ahead.size - chunk * kKeystreamChunk);
     int64_t steps = 0;
-    decode::ScramblerState state = ChunkStart(ahead, chunk, steps);
+    ScramblerState state = ChunkStart(ahead, chunk, steps);
     // The slot's old bytes are filled again: no new pages to fault in for every chunk.
     std::vector<uint8_t> bytes;
     bytes.swap(slot.bytes);
     lock.unlock();
-    decode::ScramblerSkip(state, steps);
+    ScramblerSkip(state, steps);
     bytes.assign(static_cast<size_t>(length), 0);
-    decode::ScramblerApplyFrom(state, bytes.data(), static_cast<int32_t>(length));
+    ScramblerApplyFrom(state, bytes.data(), static_cast<int32_t>(length));
     lock.lock();
-    if (chunk + 1 >= decode::kKeystreamMarkCount && length == kKeystreamChunk) {
+    if (chunk + 1 >= kKeystreamMarkCount && length == kKeystreamChunk) {
       ahead.found.emplace(chunk + 1, state);
     }
     if (slot.chunk == chunk && !slot.ready) {
@@ -129,4 +129,4 @@ void StopKeystreamAhead(KeystreamAhead& ahead) {
   ahead.workers.clear();
 }
 
-}  // namespace tools
+}  // namespace decode
