@@ -1,6 +1,5 @@
 #include "driver/install_state.h"
 
-#include "os/file_services.h"
 #include "platform/runtime.h"
 
 namespace driver {
@@ -12,8 +11,12 @@ InstallState& Install() {
 
 void ResetInstallState() {
   InstallState& state = Install();
-  if (state.package != nullptr) os::MemFree(state.package);
-  state = InstallState{};
+  archive::ClosePackage(state.package);
+  state.package.groups.clear();
+  state.executable_path.clear();
+  state.components = {};
+  state.target_directory = {};
+  state.help_topic = {};
 }
 
 void EndRun() {
