@@ -6,7 +6,8 @@
 // how far ahead the window reaches grows as the caller moves on, so that a small file costs
 // little more than its own keystream.
 //
-// One caller (one thread at a time) asks; the workers only compute.
+// One caller (one thread at a time) asks; the workers only compute. Where no worker can be
+// started, the caller computes each chunk itself when it asks for it.
 
 #include <condition_variable>
 #include <cstdint>
