@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "decode/keystream_marks.h"
 
@@ -131,6 +132,22 @@ PackageOpen WalkGroups(PackageFile& package, const GroupVisit& visit,
 }
 
 }  // namespace
+
+PackageFile::PackageFile(PackageFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+PackageFile& PackageFile::operator=(PackageFile&& other) noexcept {
+  if (this != &other) {
+    ClosePackage(*this);
+    fd = std::exchange(other.fd, -1);
+    file_offset = other.file_offset;
+    size = other.size;
+    image = other.image;
+    groups = std::move(other.groups);
+  }
+  return *this;
+}
 
 PackageFile::~PackageFile() {
   ClosePackage(*this);

@@ -45,9 +45,12 @@ struct PackageFile {
   // The groups in their order, each checked. After a refused group, those before it.
   std::vector<StreamedGroup> groups;
 
+  // The record owns its file: it moves, never copies, and closes the file when it goes.
   PackageFile() = default;
   PackageFile(const PackageFile&) = delete;
   PackageFile& operator=(const PackageFile&) = delete;
+  PackageFile(PackageFile&& other) noexcept;
+  PackageFile& operator=(PackageFile&& other) noexcept;
   ~PackageFile();
 };
 

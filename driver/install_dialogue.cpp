@@ -1,7 +1,6 @@
 #include "driver/install_dialogue.h"
 
-#include "archive/package_check.h"
-#include "archive/package_format.h"
+#include "archive/package_reader.h"
 #include "control/control_file.h"
 #include "control/logo_layout.h"
 #include "driver/button_definitions.h"
@@ -12,7 +11,6 @@
 #include "driver/licence_screen.h"
 #include "driver/path_form.h"
 #include "driver/section_texts.h"
-#include "os/file_services.h"
 #include "platform/executable_path.h"
 #include "platform/video.h"
 #include "ui/buttons.h"

@@ -11,12 +11,7 @@ InstallState& Install() {
 
 void ResetInstallState() {
   InstallState& state = Install();
-  archive::ClosePackage(state.package);
-  state.package.groups.clear();
-  state.executable_path.clear();
-  state.components = {};
-  state.target_directory = {};
-  state.help_topic = {};
+  state = InstallState{};  // closes the package file
 }
 
 void EndRun() {
