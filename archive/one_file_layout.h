@@ -29,7 +29,8 @@ inline constexpr std::array<uint8_t, 8> kLeaderMagic = {'Q', 'V', 'O', 'N', 'E',
 inline constexpr std::array<uint8_t, 8> kTrailerMagic = {'Q', 'V', 'T', 'R', 'A', 'I', 'L', 0x1A};
 inline constexpr int64_t kLeaderSize = 24;
 inline constexpr int64_t kTrailerSize = 192;
-// Each companion is loaded whole into one block, as beside the program.
+// A companion is at most as large as beside the program (the control file is loaded whole into
+// one block; the package's offsets are 32-bit numbers).
 inline constexpr int64_t kLargestPart = INT32_MAX;
 
 // Where the parts lie and what they hold.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/extract_engine.h"
+#include "decode/keystream_ahead.h"
 #include "os/directory_walk.h"
 #include "os/staging_directory.h"
 
@@ -32,21 +33,6 @@ std::string_view SubDirectoryName(uint16_t code) {
   if (!name.empty()) name.remove_suffix(1);
   return name;
 }
-
-// An inner archive held in memory, as the package image holds it.
-struct MemoryArchive {
-  const uint8_t* data = nullptr;
-  int32_t size = 0;
-
-  static int32_t ReadAt(void* context, int64_t position, uint8_t* buffer, int32_t count) {
-    const auto* archive = static_cast<const MemoryArchive*>(context);
-    if (position < 0 || count < 0) return -1;
-    if (position >= archive->size) return 0;
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, archive->size - position));
-    std::memcpy(buffer, archive->data + position, static_cast<std::size_t>(n));
-    return n;
-  }
-};
 
 // Where a group goes: its directory's handle, and its name below the target as shown on a failure.
 struct GroupDirectoryHandle {
@@ -136,28 +122,33 @@ InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& 
   return outcome;
 }
 
-InstallOutcome InstallPackageGroupsAt(const uint8_t* image, int32_t size, int32_t offset,
-                                      int target_fd, const ComponentFlags& flags,
-                                      const InstallHooks& hooks) {
+InstallOutcome InstallPackageFileAt(const PackageFile& package, int target_fd,
+                                    const ComponentFlags& flags, const InstallHooks& hooks) {
   InstallOutcome outcome;
+  const auto size = static_cast<int32_t>(package.size);
+  int32_t offset = kPackageSignatureSize;
   auto stop = [&](InstallFailure failure, const PackageGroup& group) {
     outcome.failure = failure;
     outcome.group = group;
     outcome.offset = offset;
     return outcome;
   };
-  while (offset < size) {
-    PackageGroup group;
-    if (!ReadPackageGroup(image, size, offset, group)) return stop(InstallFailure::kDamaged, group);
+  // The keystream of the groups' bytes is computed on worker threads while the engine decodes;
+  // they start with the first group installed, and stop when the walk ends.
+  decode::KeystreamAhead ahead;
+  bool ahead_started = false;
+  for (const StreamedGroup& streamed : package.groups) {
+    const PackageGroup& group = streamed.group;
     const uint16_t code = GroupCode(group.first_name);
     if (IsSelected(code, flags)) {
-      MemoryArchive archive{group.data, group.data_size};
-      ArchiveSource source;
-      source.context = &archive;
-      source.size = group.data_size;
-      source.read_at = MemoryArchive::ReadAt;
+      if (package.image == nullptr && !ahead_started) {
+        decode::StartKeystreamAhead(ahead, package.size);
+        ahead_started = true;
+      }
+      GroupSource source;
+      OpenGroupSource(package, streamed, source, package.image == nullptr ? &ahead : nullptr);
       const InstallFailure failure =
-          InstallGroup(group, code, source, target_fd, flags, hooks, outcome);
+          InstallGroup(group, code, source.source, target_fd, flags, hooks, outcome);
       if (failure == InstallFailure::kUnpack || failure == InstallFailure::kExport) {
         offset = group.next_offset;  // the group's data was taken, as it is on the way to unpacking
       }
@@ -166,34 +157,45 @@ InstallOutcome InstallPackageGroupsAt(const uint8_t* image, int32_t size, int32_
     offset = group.next_offset;
     if (hooks.progress) hooks.progress(hooks.context, offset, size);
   }
+  // The groups end where the package ends, unless the walk over the headers refused one there.
+  if (offset < size) {
+    PackageGroup refused;
+    return stop(InstallFailure::kDamaged, refused);
+  }
   outcome.offset = offset;
   return outcome;
 }
 
 namespace {
 
-// True when a group from offset on is to be installed: the target is made only then.
-bool AnySelected(const uint8_t* image, int32_t size, int32_t offset, const ComponentFlags& flags) {
-  PackageGroup group;
-  while (offset < size && ReadPackageGroup(image, size, offset, group)) {
-    if (IsSelected(GroupCode(group.first_name), flags)) return true;
-    offset = group.next_offset;
-  }
-  return offset < size;  // a damaged header: the walk reports it
+// True when a group is to be installed: the target is made only then.
+bool AnySelected(const PackageFile& package, const ComponentFlags& flags) {
+  for (const StreamedGroup& streamed : package.groups)
+    if (IsSelected(GroupCode(streamed.group.first_name), flags)) return true;
+  // A refused group: the walk reports it.
+  return package.groups.empty() ? package.size > kPackageSignatureSize
+                                : package.groups.back().group.next_offset < package.size;
 }
 
 }  // namespace
 
-InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
-                                    const os::ShortString& target, const ComponentFlags& flags,
-                                    const InstallHooks& hooks) {
+InstallOutcome InstallPackageFile(const PackageFile& package, const os::ShortString& target,
+                                  const ComponentFlags& flags, const InstallHooks& hooks) {
   const int target_fd =
-      !AnySelected(image, size, offset, flags)
+      !AnySelected(package, flags)
           ? -1
           : os::OpenTargetDirectory(target.empty() ? os::ShortString(".") : target);
-  InstallOutcome outcome = InstallPackageGroupsAt(image, size, offset, target_fd, flags, hooks);
+  InstallOutcome outcome = InstallPackageFileAt(package, target_fd, flags, hooks);
   if (target_fd >= 0) ::close(target_fd);
   return outcome;
+}
+
+InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size,
+                                    const os::ShortString& target, const ComponentFlags& flags,
+                                    const InstallHooks& hooks) {
+  PackageFile package;
+  OpenPackageImage(image, size, package);
+  return InstallPackageFile(package, target, flags, hooks);
 }
 
 }  // namespace archive

@@ -1,7 +1,7 @@
 #pragma once
 // The walk over the package groups that installs them: for each group whose component is
 // switched on it reaches the group directory, unpacks the group's inner archive there straight
-// from the package image with the extraction engine, and asks for the documentation export. It
+// from the package with the extraction engine, and asks for the documentation export. It
 // needs no screen: what the installer shows and waits for between the steps comes in through
 // InstallHooks, so that the installer's run window, the unattended installation and `qpack bin
 // extract` share this one walk.
@@ -9,8 +9,9 @@
 // The target directory is reached as the user's path reaches it; every sub-directory below it
 // (DOCUMENT\, TEMPLATE\, REGISTER\) is reached from the target's handle, made when missing and
 // never through a link at its name (os/directory_walk.h): a link there stops the walk (kCreate,
-// naming it). The group's archive is never written to disk: it is read from memory (or from the
-// caller's source).
+// naming it). The group's archive is never written to disk: it is read straight from the package
+// (archive/package_reader.h), descrambled piece by piece as the engine asks for it, or from the
+// caller's source.
 //
 // A group is installed as a whole. Its files are written into a private staging directory in the
 // group directory (os/staging_directory.h) and put in place only when the whole group unpacked
@@ -29,6 +30,7 @@
 
 #include "archive/archive_source.h"
 #include "archive/package_format.h"
+#include "archive/package_reader.h"
 #include "os/short_string.h"
 #include "os/staging_directory.h"
 
@@ -49,7 +51,7 @@ enum class InstallFailure : uint8_t {
   kWrite,    // a file of the group could not be written in full: a full disk (WrErr)
   kExport,   // the group's .DOC file could not be created or written completely (WrErr too)
   kUnpack,   // the extraction engine ended with a result other than 0 (UnpErr)
-  kDamaged,  // a group header could not be read (never after CheckPackageGroups)
+  kDamaged,  // a group header could not be read (never in a package opened sound)
 };
 
 // What the documentation export of a group reads and where it writes.
@@ -99,20 +101,24 @@ struct InstallOutcome {
 // target followed by the sub-directory the code chooses ("" for the target itself).
 os::ShortString GroupDirectory(const os::ShortString& target, uint16_t code);
 
-// Installs the groups from offset to the end of the image into target (a DOS-style directory
-// name, made as needed; empty for the current directory). flags[0] is taken as on.
-// REQUIRES: CheckPackageGroups found the image sound.
-InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size, int32_t offset,
-                                    const os::ShortString& target, const ComponentFlags& flags,
-                                    const InstallHooks& hooks);
+// Installs the groups of the open package (archive/package_reader.h) into target (a DOS-style
+// directory name, made as needed; empty for the current directory), each group's inner archive
+// read straight from the package. flags[0] is taken as on.
+// REQUIRES: the package was opened sound; after a refused group, the groups before it are
+// installed and the walk stops there with kDamaged.
+InstallOutcome InstallPackageFile(const PackageFile& package, const os::ShortString& target,
+                                  const ComponentFlags& flags, const InstallHooks& hooks);
 // The same into the target directory open as target_fd (-1: it could not be made, and the
 // first group installed stops with kCreate).
-InstallOutcome InstallPackageGroupsAt(const uint8_t* image, int32_t size, int32_t offset,
-                                      int target_fd, const ComponentFlags& flags,
-                                      const InstallHooks& hooks);
+InstallOutcome InstallPackageFileAt(const PackageFile& package, int target_fd,
+                                    const ComponentFlags& flags, const InstallHooks& hooks);
+// InstallPackageFile over a package image descrambled in memory.
+InstallOutcome InstallPackageGroups(const uint8_t* image, int32_t size,
+                                    const os::ShortString& target, const ComponentFlags& flags,
+                                    const InstallHooks& hooks);
 
-// Installs the one group as InstallPackageGroups does, but unpacks its inner archive from source:
-// for qpack, which reads packages too large to hold in memory. An entry named like the group's
+// Installs the one group as InstallPackageFile does, but unpacks its inner archive from the
+// caller's source (qpack bin extract). An entry named like the group's
 // first name is not followed, as in the installer. An unselected group is passed over (kNone).
 // The progress hook is the caller's to call.
 InstallOutcome InstallGroupFrom(const PackageGroup& group, const ArchiveSource& source,

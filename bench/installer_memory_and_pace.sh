@@ -145,7 +145,10 @@ for size in $sizes; do
       timed "$work/tar.txt" tar -xzf "$work/payload.tar.gz" -C "$work/untar"
       read -r our_seconds our_kib <"$work/ours.txt"
       read -r tar_seconds _ <"$work/tar.txt"
-      if ((round == 0)) && ! diff -r -q "$work/target" "$work/untar" >/dev/null; then
+      # The install record is the installer's own; every other file must be tar's.
+      if ((round == 0)) && ! diff -r -q -x .quorvane-install "$work/target" "$work/untar" \
+        >"$work/diff.txt"; then
+        head -5 "$work/diff.txt" >&2
         echo "${installers[$index]}: the installed files differ from tar's" >&2
         exit 1
       fi

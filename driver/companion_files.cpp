@@ -2,6 +2,7 @@
 
 #include "archive/one_file_layout.h"
 #include "os/shown_text.h"
+#include "platform/dos_path.h"
 
 namespace driver {
 
@@ -39,11 +40,13 @@ control::ControlLoadResult LoadControlCompanion(const std::string& executable) {
   return control::LoadControlFilePart(place.path, place.offset, static_cast<int32_t>(place.length));
 }
 
-int32_t LoadPackageCompanion(const std::string& executable, uint8_t*& block) {
+archive::PackageOpen OpenPackageCompanion(const std::string& executable,
+                                          archive::PackageFile& package) {
   const CompanionPlace place = FindCompanion(executable, kPackageExtension);
-  if (!place.inside) return control::LoadScrambledHostFile(place.path, block);
-  return control::LoadScrambledHostPart(place.path, place.offset,
-                                        static_cast<int32_t>(place.length), block);
+  // Beside the program, the name is found whatever the letter case of its last part.
+  if (!place.inside)
+    return archive::OpenPackage(platform::MatchLastComponentNoCase(place.path), package);
+  return archive::OpenPackagePart(place.path, place.offset, place.length, package);
 }
 
 }  // namespace driver

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/package_reader.h"
 #include "control/control_file.h"
 
 namespace driver {
@@ -39,7 +40,9 @@ CompanionPlace FindCompanion(const std::string& executable, std::string_view ext
 
 // Loads and checks the control file of executable, from where FindCompanion finds it.
 control::ControlLoadResult LoadControlCompanion(const std::string& executable);
-// Loads and descrambles the package archive of executable; -1 when it cannot be read.
-int32_t LoadPackageCompanion(const std::string& executable, uint8_t*& block);
+// Opens the package archive of executable, from where FindCompanion finds it, and walks its
+// group headers (archive/package_reader.h): the groups stay in the file, read when installed.
+archive::PackageOpen OpenPackageCompanion(const std::string& executable,
+                                          archive::PackageFile& package);
 
 }  // namespace driver

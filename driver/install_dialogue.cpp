@@ -1,7 +1,6 @@
 #include "driver/install_dialogue.h"
 
-#include "archive/package_check.h"
-#include "archive/package_format.h"
+#include "archive/package_reader.h"
 #include "control/control_file.h"
 #include "control/logo_layout.h"
 #include "driver/button_definitions.h"
@@ -12,7 +11,6 @@
 #include "driver/licence_screen.h"
 #include "driver/path_form.h"
 #include "driver/section_texts.h"
-#include "os/file_services.h"
 #include "platform/executable_path.h"
 #include "platform/video.h"
 #include "ui/buttons.h"
@@ -31,28 +29,21 @@ void ShowLogo() {
   }
 }
 
-// Loads, descrambles and checks the package archive; ends the run with NoBin or BadBin.
+// Opens the package archive and checks every group header, as before anything is written; ends
+// the run with NoBin or BadBin. The groups' bytes stay in the file until they are installed.
 void LoadPackage() {
   InstallState& state = Install();
   const std::string executable =
       state.executable_path.empty() ? platform::ExecutablePath() : state.executable_path;
-  if (state.package != nullptr) {  // a sequence run again in the same process (tests)
-    os::MemFree(state.package);
-    state.package = nullptr;
-    state.package_size = 0;
-  }
-  // A large package takes a while to read and descramble: the terminal shows the status line
-  // that says so (RdBin) and the logo meanwhile, not a screen still empty.
+  // The walk reads one header per group: the terminal shows the status line that says the
+  // package is read (RdBin) and the logo meanwhile, not a screen still empty.
   platform::VideoFlush();
-  uint8_t* block = nullptr;
-  const int32_t size = Storage().load_package(executable, block);
-  if (size < 0) FailWithBox("NoBin");
-  state.package = block;
-  state.package_size = size;
-  const bool sound = archive::HasPackageSignature(block, size) &&
-                     archive::CheckPackageGroups(block, size).fault == archive::PackageFault::kNone;
-  if (!sound) FailWithBox("BadBin");
-  state.read_offset = archive::kPackageSignatureSize;
+  const archive::PackageOpen opened = Storage().open_package(executable, state.package);
+  if (opened.fault == archive::PackageOpenFault::kCannotRead ||
+      opened.fault == archive::PackageOpenFault::kTooLarge) {
+    FailWithBox("NoBin");
+  }
+  if (opened.fault != archive::PackageOpenFault::kNone) FailWithBox("BadBin");
 }
 
 }  // namespace

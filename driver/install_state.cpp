@@ -1,6 +1,5 @@
 #include "driver/install_state.h"
 
-#include "os/file_services.h"
 #include "platform/runtime.h"
 
 namespace driver {
@@ -12,8 +11,7 @@ InstallState& Install() {
 
 void ResetInstallState() {
   InstallState& state = Install();
-  if (state.package != nullptr) os::MemFree(state.package);
-  state = InstallState{};
+  state = InstallState{};  // closes the package file
 }
 
 void EndRun() {

@@ -1,5 +1,5 @@
 #pragma once
-// What the install sequence carries from screen to screen: the loaded package archive, the
+// What the install sequence carries from screen to screen: the open package archive, the
 // component switches and the target directory chosen on the path form, the help topic of the
 // current field. (The driver's texts from ButDef are in button_definitions.h.)
 // One process-wide record, so that tests can run the whole sequence many times in one process.
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/package_install.h"
+#include "archive/package_reader.h"
 #include "control/form_layout.h"
 #include "os/short_string.h"
 
@@ -20,10 +21,9 @@ struct InstallState {
   // Tests set it.
   std::string executable_path;
 
-  // The package archive, descrambled, held until the process ends once loaded.
-  uint8_t* package = nullptr;
-  int32_t package_size = 0;
-  int32_t read_offset = 0;  // where the next package group starts
+  // The package archive, open once loaded: its file and its group table, not its bytes (each
+  // group is read from the file when it is installed).
+  archive::PackageFile package;
 
   archive::ComponentFlags components{};  // flag 0 is always on
   os::ShortString target_directory;      // TargetDirectory: upper case, ends with "\"
@@ -32,7 +32,7 @@ struct InstallState {
 
 InstallState& Install();
 
-// Back to the start values (the package block is given back). For tests.
+// Back to the start values (the package file is closed). For tests.
 void ResetInstallState();
 
 // Ends the run from inside the install sequence: every cancel and every failure of the

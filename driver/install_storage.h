@@ -1,5 +1,6 @@
 #pragma once
-// Where the install sequence meets the disk: the control file and the package archive it loads,
+// Where the install sequence meets the disk: the control file it loads, the package archive it
+// opens,
 // the walk that writes the package groups into the target directory, and the documentation
 // export's conversion. The installer keeps the defaults. `qpack preview` puts in its own, so
 // that the real screens run over files it holds in memory and nothing is written.
@@ -20,13 +21,14 @@ struct InstallStorage {
   // or beside it (driver/companion_files.h). Start-up.
   control::ControlLoadResult (*load_control_file)(const std::string& executable) =
       LoadControlCompanion;
-  // Loads and descrambles the package archive of the executable; -1 when it cannot be read.
-  int32_t (*load_package)(const std::string& executable, uint8_t*& block) = LoadPackageCompanion;
+  // Opens the package archive of the executable and walks its group headers.
+  archive::PackageOpen (*open_package)(const std::string& executable,
+                                       archive::PackageFile& package) = OpenPackageCompanion;
   // Installs the package groups (the installation run).
   archive::InstallOutcome (*install_groups)(
-      const uint8_t* image, int32_t size, int32_t offset, const os::ShortString& target,
+      const archive::PackageFile& package, const os::ShortString& target,
       const archive::ComponentFlags& flags,
-      const archive::InstallHooks& hooks) = archive::InstallPackageGroups;
+      const archive::InstallHooks& hooks) = archive::InstallPackageFile;
   // Writes a documentation source, open as source_fd, out as its .DOC file below the target
   // directory open as target_fd: the source's size (-1 when it gives no bytes) and whether the
   // .DOC was written whole.

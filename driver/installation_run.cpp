@@ -29,10 +29,9 @@ namespace {
 struct RunWindow {
   ProgressBar bar;
   // The group being installed, for the log's line when it is done (the walk's progress hook
-  // follows every group, installed or skipped).
-  const uint8_t* image = nullptr;
-  int32_t size = 0;
-  int32_t offset = 0;
+  // follows every group, installed or skipped, in the package's order).
+  const archive::PackageFile* package = nullptr;
+  std::size_t group_index = 0;
   bool installed = false;
   int16_t name_column = 0;  // line 1's value position and width: the group being installed
   int16_t name_row = 0;
@@ -86,9 +85,9 @@ bool ExportLead(void* /*context*/, const archive::DocumentLead& lead) {
 }
 
 // The log's line for the group that ends where the walk now stands.
-void LogGroupDone(RunWindow& run, int32_t next) {
-  archive::PackageGroup group;
-  if (RunLogOpen() && archive::ReadPackageGroup(run.image, run.size, run.offset, group)) {
+void LogGroupDone(RunWindow& run) {
+  if (RunLogOpen() && run.group_index < run.package->groups.size()) {
+    const archive::PackageGroup& group = run.package->groups[run.group_index].group;
     const uint16_t code = archive::GroupCode(group.first_name);
     if (run.installed) {
       LogLine("installed " + Shown(group.second_name) + " (" + Shown(group.first_name) + ") into " +
@@ -98,12 +97,12 @@ void LogGroupDone(RunWindow& run, int32_t next) {
               "): component " + std::to_string(archive::GroupComponent(code)) + " is off");
     }
   }
-  run.offset = next;
+  ++run.group_index;
   run.installed = false;
 }
 
 void Progress(void* context, int32_t offset, int32_t size) {
-  LogGroupDone(*static_cast<RunWindow*>(context), offset);
+  LogGroupDone(*static_cast<RunWindow*>(context));
   DrawProgressBar(static_cast<const RunWindow*>(context)->bar, offset, size);
   ui::Delay(kProgressPauseMs);
 }
@@ -128,9 +127,7 @@ void InstallPackage() {
   ShowStatusSection("DoIt");
   RunWindow run = OpenRunWindow();
   InstallState& state = Install();
-  run.image = state.package;
-  run.size = state.package_size;
-  run.offset = state.read_offset;
+  run.package = &state.package;
   std::string chosen = "components: 0";
   for (int i = 1; i < archive::kComponentCount; ++i)
     if (state.components[static_cast<std::size_t>(i)]) chosen += "," + std::to_string(i);
@@ -141,10 +138,8 @@ void InstallPackage() {
   // about at once and not when the group is done.
   archive::Extraction().poll = platform::CheckInterrupt;
   const archive::InstallOutcome outcome =
-      Storage().install_groups(state.package, state.package_size, state.read_offset,
-                               state.target_directory, state.components, hooks);
+      Storage().install_groups(state.package, state.target_directory, state.components, hooks);
   archive::Extraction().poll = nullptr;
-  state.read_offset = outcome.offset;
   const RecordingResult recording = FinishRecording();
   if (outcome.failure != archive::InstallFailure::kNone) {
     LogLine("not installed: the installation stopped at " + Shown(outcome.group.second_name) +

@@ -11,9 +11,11 @@
 #include "archive/package_check.h"
 #include "archive/package_format.h"
 #include "archive/package_install.h"
+#include "archive/package_reader.h"
 #include "control/control_file.h"
 #include "control/form_layout.h"
 #include "control/sections.h"
+#include "decode/keystream_ahead.h"
 #include "driver/command_line.h"
 #include "driver/companion_files.h"
 #include "driver/plain_text.h"
@@ -25,15 +27,6 @@
 namespace driver {
 
 namespace {
-
-// The package archive loaded and found sound, given back when the listing ends.
-struct LoadedPackage {
-  uint8_t* image = nullptr;
-  int32_t size = -1;
-  ~LoadedPackage() {
-    if (image != nullptr) os::MemFree(image);
-  }
-};
 
 // A section the control file lacks ends the run from inside, as in the installation.
 struct MissingSectionReport {
@@ -52,7 +45,7 @@ MissingSectionReport& MissingReport() {
 }
 
 // Loads the control file and the package archive; false with one line on err.
-bool LoadCompanions(const std::string& executable, LoadedPackage& package, std::ostream& err,
+bool LoadCompanions(const std::string& executable, archive::PackageFile& package, std::ostream& err,
                     int& code) {
   const CompanionPlace control_place = FindCompanion(executable, kControlExtension);
   switch (LoadControlCompanion(executable)) {
@@ -71,57 +64,44 @@ bool LoadCompanions(const std::string& executable, LoadedPackage& package, std::
   control::Control().missing_section = ReportMissingSection;
 
   const CompanionPlace package_place = FindCompanion(executable, kPackageExtension);
-  package.size = LoadPackageCompanion(executable, package.image);
-  if (package.size < 0) {
-    err << "qinstall: " << package_place.shown << ": cannot read the package archive\n";
-    code = kExitPackage;
-    return false;
+  const archive::PackageOpen opened = OpenPackageCompanion(executable, package);
+  switch (opened.fault) {
+    case archive::PackageOpenFault::kNone:
+      return true;
+    case archive::PackageOpenFault::kCannotRead:
+    case archive::PackageOpenFault::kTooLarge:
+      err << "qinstall: " << package_place.shown << ": cannot read the package archive\n";
+      break;
+    case archive::PackageOpenFault::kSignature:
+      err << "qinstall: " << package_place.shown
+          << ": not a package archive (its signature is wrong)\n";
+      break;
+    case archive::PackageOpenFault::kGroupRefused:
+      err << "qinstall: " << package_place.shown << ": the package archive is damaged: "
+          << archive::DescribePackageFault(opened.check.fault) << "\n";
+      break;
   }
-  if (!archive::HasPackageSignature(package.image, package.size)) {
-    err << "qinstall: " << package_place.shown
-        << ": not a package archive (its signature is wrong)\n";
-    code = kExitPackage;
-    return false;
-  }
-  const archive::PackageCheck check = archive::CheckPackageGroups(package.image, package.size);
-  if (check.fault != archive::PackageFault::kNone) {
-    err << "qinstall: " << package_place.shown
-        << ": the package archive is damaged: " << archive::DescribePackageFault(check.fault)
-        << "\n";
-    code = kExitPackage;
-    return false;
-  }
-  return true;
+  code = kExitPackage;
+  return false;
 }
-
-// An inner archive in memory, as an archive source.
-struct MemorySource {
-  const uint8_t* bytes = nullptr;
-  int64_t size = 0;
-  static int32_t ReadAt(void* context, int64_t position, uint8_t* buffer, int32_t count) {
-    const auto* self = static_cast<const MemorySource*>(context);
-    if (position < 0 || position > self->size) return -1;
-    const int64_t n = std::min<int64_t>(count, self->size - position);
-    std::memcpy(buffer, self->bytes + position, static_cast<std::size_t>(n));
-    return static_cast<int32_t>(n);
-  }
-};
 
 // Calls visit for each group with its code; for each of its entries, entry. Returns "" or why
 // an inner archive cannot be walked (naming the group).
 using EntryVisit = std::function<void(const archive::ArchiveReader& reader)>;
 using GroupVisit = std::function<void(int number, const archive::PackageGroup& group)>;
-std::string WalkGroups(const LoadedPackage& package, const GroupVisit& group_visit,
+std::string WalkGroups(const archive::PackageFile& package, const GroupVisit& group_visit,
                        const EntryVisit& entry_visit) {
-  int32_t offset = archive::kPackageSignatureSize;
+  // The inner archives are read in place; the keystream over them is computed ahead.
+  decode::KeystreamAhead ahead;
+  decode::StartKeystreamAhead(ahead, package.size);
   int number = 0;
-  while (offset < package.size) {
-    archive::PackageGroup group;
-    if (!archive::ReadPackageGroup(package.image, package.size, offset, group)) break;
+  for (const archive::StreamedGroup& streamed : package.groups) {
+    const archive::PackageGroup& group = streamed.group;
     ++number;
     group_visit(number, group);
-    MemorySource memory{group.data, group.data_size};
-    const archive::ArchiveSource source{&memory, group.data_size, MemorySource::ReadAt};
+    archive::GroupSource group_source;
+    archive::OpenGroupSource(package, streamed, group_source, &ahead);
+    const archive::ArchiveSource& source = group_source.source;
     archive::BlockWalk walk;
     walk.reader.source = &source;
     walk.reader.file_size = source.size;
@@ -132,7 +112,6 @@ std::string WalkGroups(const LoadedPackage& package, const GroupVisit& group_vis
       return "group " + std::to_string(number) + " (" +
              os::ShownText(group.first_name.view(), os::TextCode::kCp437) + "): " + walk.fault_text;
     }
-    offset = group.next_offset;
   }
   return {};
 }
@@ -188,7 +167,7 @@ int RunCheck(const std::string& executable, const archive::OneFile& found, std::
         << "  package        " << l.package_length << " bytes  sha256 "
         << os::Sha256Text(l.package_digest) << "\n";
   }
-  LoadedPackage package;
+  archive::PackageFile package;
   int code = kExitInstalled;
   if (!LoadCompanions(executable, package, err, code)) return code;
   out << "control file: " << control::kControlVersion << "\n";
@@ -211,7 +190,7 @@ int RunCheck(const std::string& executable, const archive::OneFile& found, std::
 }
 
 int RunList(const std::string& executable, std::ostream& out, std::ostream& err) {
-  LoadedPackage package;
+  archive::PackageFile package;
   int code = kExitInstalled;
   if (!LoadCompanions(executable, package, err, code)) return code;
   out << "components (--components N switches one on, -N off):\n"

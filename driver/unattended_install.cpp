@@ -118,9 +118,8 @@ struct Target {
 
 struct WalkReport {
   const Target* target = nullptr;
-  const uint8_t* image = nullptr;
-  int32_t size = 0;
-  int32_t offset = 0;  // where the group being installed starts
+  const archive::PackageFile* package = nullptr;
+  std::size_t group_index = 0;  // the group being installed or passed over
   bool installed = false;
   std::string exported;  // the .DOC file written for the group, as shown
   std::ostream* out = nullptr;
@@ -137,11 +136,11 @@ struct WalkReport {
     if (write.written) RecordExportedDocument(lead.target_fd, lead.name);
     return write.written;
   }
-  // After every group: one line for the group that ends at next.
-  static void Progress(void* self, int32_t next, int32_t /*size*/) {
+  // After every group, in the package's order: one line for the group just done.
+  static void Progress(void* self, int32_t /*next*/, int32_t /*size*/) {
     auto* report = static_cast<WalkReport*>(self);
-    archive::PackageGroup group;
-    if (archive::ReadPackageGroup(report->image, report->size, report->offset, group)) {
+    if (report->group_index < report->package->groups.size()) {
+      const archive::PackageGroup& group = report->package->groups[report->group_index].group;
       const uint16_t code = archive::GroupCode(group.first_name);
       std::string line;
       if (report->installed) {
@@ -155,7 +154,7 @@ struct WalkReport {
       *report->out << line << "\n";
       LogLine(line);
     }
-    report->offset = next;
+    ++report->group_index;
     report->installed = false;
     report->exported.clear();
   }
@@ -167,15 +166,13 @@ int Fail(std::ostream& out, int code, const std::string& result) {
   return code;
 }
 
-// The walk over the loaded package into target; reports each group and a failure.
-int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
+// The walk over the open package into target; reports each group and a failure.
+int InstallGroups(const archive::PackageFile& package, const Target& target,
                   const std::string& package_path, const archive::ComponentFlags& flags,
                   std::ostream& out, std::ostream& err) {
   WalkReport report;
   report.target = &target;
-  report.image = image;
-  report.size = size;
-  report.offset = archive::kPackageSignatureSize;
+  report.package = &package;
   report.out = &out;
   const archive::InstallHooks hooks{&report,
                                     WalkReport::Started,
@@ -184,8 +181,8 @@ int InstallGroups(const uint8_t* image, int32_t size, const Target& target,
                                     WalkReport::Progress,
                                     RecordFilesCommitted,
                                     RecordFolderCreated};
-  const archive::InstallOutcome outcome = archive::InstallPackageGroupsAt(
-      image, size, archive::kPackageSignatureSize, target.fd, flags, hooks);
+  const archive::InstallOutcome outcome =
+      archive::InstallPackageFileAt(package, target.fd, flags, hooks);
   const RecordingResult recording = FinishRecording();
   const std::string record_name =
       os::ShownText(target.host + os::kInstallRecordName, os::TextCode::kUtf8);
@@ -271,22 +268,22 @@ int Unattended(const CommandLine& command, const std::string& executable_path, s
   }
 
   const std::string package_path = FindCompanion(executable_path, kPackageExtension).shown;
-  uint8_t* image = nullptr;
-  const int32_t size = LoadPackageCompanion(executable_path, image);
-  if (size < 0) {
+  // Every group header is checked here, before the target is made: a damaged group anywhere in
+  // the package is refused before anything is written. The groups' bytes are read as each one
+  // is installed.
+  archive::PackageFile package;
+  const archive::PackageOpen opened = OpenPackageCompanion(executable_path, package);
+  if (opened.fault == archive::PackageOpenFault::kCannotRead ||
+      opened.fault == archive::PackageOpenFault::kTooLarge) {
     ReportBox(err, "NoBin", package_path);
     return Fail(out, kExitPackage, "no package archive");
   }
-  const bool sound = archive::HasPackageSignature(image, size) &&
-                     archive::CheckPackageGroups(image, size).fault == archive::PackageFault::kNone;
-  if (!sound) {
-    os::MemFree(image);
+  if (opened.fault != archive::PackageOpenFault::kNone) {
     ReportBox(err, "BadBin", package_path);
     return Fail(out, kExitPackage, "the package archive is damaged");
   }
 
   if (!command.accept_licence) {
-    os::MemFree(image);
     PrintLicence(out);
     err << "qinstall: the licence was not accepted; add --accept-licence to accept it and "
            "install\n";
@@ -301,12 +298,11 @@ int Unattended(const CommandLine& command, const std::string& executable_path, s
   Target target;
   int code = kExitFileFailed;
   if (PrepareTarget(command.target, target, err)) {
-    code = InstallGroups(image, size, target, package_path, form.flags, out, err);
+    code = InstallGroups(package, target, package_path, form.flags, out, err);
     ::close(target.fd);
   } else {
     Fail(out, code, "the target directory cannot be made");
   }
-  os::MemFree(image);
   return code;
 }
 

@@ -6,6 +6,9 @@
 // A group header whose 8 check bytes are not zero must carry its group check, which a mutated
 // header rarely does; so each input is also run with every group header it walks to sealed
 // (SealedGroups), which must then pass the group check.
+//
+// The installer reads its package in place, one header at a time (archive/package_reader.h):
+// that walk must refuse exactly what the check over the whole image refuses, at the same group.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "archive/byte_order.h"
 #include "archive/package_check.h"
 #include "archive/package_format.h"
+#include "archive/package_reader.h"
 
 namespace {
 
@@ -39,6 +43,12 @@ void CheckImage(const std::vector<uint8_t>& image) {
   const auto image_size = static_cast<int32_t>(image.size());
 
   const archive::PackageCheck check = archive::CheckPackageGroups(image.data(), image_size);
+  archive::PackageFile package;
+  const archive::PackageOpen opened = archive::OpenPackageImage(image.data(), image_size, package);
+  if (opened.check.fault != check.fault || opened.check.group_number != check.group_number ||
+      (check.fault != archive::PackageFault::kNone && opened.check.offset != check.offset)) {
+    std::abort();
+  }
   if (check.fault != archive::PackageFault::kNone) {
     if (check.group_number < 1 || check.offset < archive::kPackageSignatureSize ||
         check.offset >= image_size) {

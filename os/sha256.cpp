@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace os {
 
 namespace {
@@ -64,7 +69,88 @@ void Compress(std::array<uint32_t, 8>& h, const uint8_t* block) {
   h[7] += k;
 }
 
+#if defined(__x86_64__)
+
+// The same compression with the processor's SHA extensions, over count blocks: the state is kept
+// in two registers as the instructions want it (ABEF and CDGH), four rounds per step.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithExtensions(std::array<uint32_t, 8>& h,
+                                                                        const uint8_t* blocks,
+                                                                        std::size_t count) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));     // A B C D
+  __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));  // E F G H
+  low = _mm_shuffle_epi32(low, 0xB1);                                         // C D A B
+  state1 = _mm_shuffle_epi32(state1, 0x1B);                                   // H G F E
+  __m128i state0 = _mm_alignr_epi8(low, state1, 8);                           // ABEF
+  state1 = _mm_blend_epi16(state1, low, 0xF0);                                // CDGH
+  for (std::size_t b = 0; b < count; ++b, blocks += kSha256BlockSize) {
+    const __m128i abef = state0;
+    const __m128i cdgh = state1;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i) {
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                              byte_swap);
+    }
+    for (int i = 0; i < 16; ++i) {
+      __m128i words = _mm_add_epi32(
+          w[i % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * i])));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, words);
+      words = _mm_shuffle_epi32(words, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, words);
+      if (i < 12) {
+        // The schedule's next four words from the four before: w[i + 4].
+        __m128i next = _mm_sha256msg1_epu32(w[i % 4], w[(i + 1) % 4]);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(w[(i + 3) % 4], w[(i + 2) % 4], 4));
+        w[i % 4] = _mm_sha256msg2_epu32(next, w[(i + 3) % 4]);
+      }
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  low = _mm_shuffle_epi32(state0, 0x1B);        // F E B A
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // D C H G
+  state0 = _mm_blend_epi16(low, state1, 0xF0);  // D C B A
+  state1 = _mm_alignr_epi8(state1, low, 8);     // H G F E
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), state1);
+}
+
+bool ProcessorHasShaExtensions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool ssse3 = (c & bit_SSSE3) != 0;
+  const bool sse41 = (c & bit_SSE4_1) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return ssse3 && sse41 && (b & bit_SHA) != 0;
+}
+
+#else
+
+void CompressWithExtensions(std::array<uint32_t, 8>&, const uint8_t*, std::size_t) {}
+bool ProcessorHasShaExtensions() {
+  return false;
+}
+
+#endif
+
+bool& UseExtensions() {
+  static bool use = ProcessorHasShaExtensions();
+  return use;
+}
+
+// count blocks, with the extensions where the processor has them.
+void CompressBlocks(std::array<uint32_t, 8>& h, const uint8_t* blocks, std::size_t count) {
+  if (UseExtensions()) return CompressWithExtensions(h, blocks, count);
+  for (std::size_t i = 0; i < count; ++i)
+    Compress(h, blocks + i * kSha256BlockSize);
+}
+
 }  // namespace
+
+bool Sha256UseExtensions(bool wanted) {
+  UseExtensions() = wanted && ProcessorHasShaExtensions();
+  return UseExtensions();
+}
 
 Sha256 Sha256Start() {
   Sha256 digest;
@@ -82,13 +168,12 @@ void Sha256Add(Sha256& digest, std::span<const uint8_t> bytes) {
     digest.pending_size += n;
     taken = n;
     if (digest.pending_size < kSha256BlockSize) return;
-    Compress(digest.state, digest.pending.data());
+    CompressBlocks(digest.state, digest.pending.data(), 1);
     digest.pending_size = 0;
   }
-  while (bytes.size() - taken >= kSha256BlockSize) {
-    Compress(digest.state, bytes.data() + taken);
-    taken += kSha256BlockSize;
-  }
+  const std::size_t blocks = (bytes.size() - taken) / kSha256BlockSize;
+  CompressBlocks(digest.state, bytes.data() + taken, blocks);
+  taken += blocks * kSha256BlockSize;
   std::memcpy(digest.pending.data(), bytes.data() + taken, bytes.size() - taken);
   digest.pending_size = bytes.size() - taken;
 }

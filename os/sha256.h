@@ -32,6 +32,11 @@ Sha256Digest Sha256Finish(Sha256& digest);
 // The digest of bytes, at once.
 Sha256Digest Sha256Of(std::span<const uint8_t> bytes);
 
+// Where the processor has the SHA extensions (x86-64), the blocks are compressed with them, about
+// ten times as fast, with the same digests. For tests: false takes the portable form; true takes
+// the extensions where the processor has them. Returns whether they are used from now on.
+bool Sha256UseExtensions(bool wanted);
+
 // 64 lower-case hexadecimal digits, as sha256sum prints them.
 std::string Sha256Text(const Sha256Digest& digest);
 

@@ -232,7 +232,7 @@ TEST_F(InstallWalk, InstallsSelectedGroupsIntoTheirDirectoriesAndSkipsTheRest) {
   ComponentFlags flags{true, false, false, false, false, true, false, false};
   Recorder recorder;
   InstallOutcome outcome =
-      InstallPackageGroups(image.data(), Size(image), 4, target(), flags, recorder.Hooks());
+      InstallPackageGroups(image.data(), Size(image), target(), flags, recorder.Hooks());
 
   EXPECT_EQ(outcome.failure, InstallFailure::kNone) << int(outcome.failure);
   EXPECT_EQ(outcome.offset, Size(image));
@@ -271,7 +271,7 @@ TEST_F(InstallWalk, DocumentationIsExportedOnlyWithComponentFive) {
   ComponentFlags flags{true, true, false, false, false, false, false, false};
   Recorder recorder;
   InstallOutcome outcome =
-      InstallPackageGroups(image.data(), Size(image), 4, target(), flags, recorder.Hooks());
+      InstallPackageGroups(image.data(), Size(image), target(), flags, recorder.Hooks());
   EXPECT_EQ(outcome.failure, InstallFailure::kNone);
   EXPECT_EQ(ReadText(out() / "DOCUMENT" / "GUIDE.SRC"), "s");
   for (const std::string& e : recorder.events)
@@ -282,7 +282,7 @@ TEST_F(InstallWalk, AnOldLeadFileIsRemovedBeforeUnpacking) {
   fs::create_directories(out());
   std::ofstream(out() / "OLD.TXT") << "stale";
   Bytes image = PackageImage({{"0.PAK", "OLD.TXT", Inner({{"NEW.TXT", "n"}})}});
-  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kNone);
   EXPECT_FALSE(fs::exists(out() / "OLD.TXT"));
   EXPECT_EQ(ReadText(out() / "NEW.TXT"), "n");
@@ -297,7 +297,7 @@ TEST_F(InstallWalk, DamagedInnerArchiveStopsWithUnpackAndKeepsTheOldLead) {
                               {"2.PAK", "C.TXT", Inner({{"C.TXT", "c"}})}});
   fs::create_directories(out());
   std::ofstream(out() / "B.TXT") << "old lead";
-  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kUnpack);
   EXPECT_EQ(outcome.group.first_name, "1.PAK");
   EXPECT_EQ(outcome.extract_result, 2);
@@ -311,7 +311,7 @@ TEST_F(InstallWalk, PlainFileInPlaceOfTheGroupDirectoryStopsWithCreate) {
   std::ofstream(out() / "TEMPLATE") << "a file, not a directory";
   Bytes image = PackageImage(
       {{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}, {"514.PAK", "T.TPL", Inner({{"T.TPL", "t"}})}});
-  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+  InstallOutcome outcome = InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
   EXPECT_EQ(outcome.group.first_name, "514.PAK");
   EXPECT_EQ(ReadText(out() / "A.TXT"), "a");
@@ -358,9 +358,8 @@ TEST_F(InstallWalk, AFailedUpgradeLeavesThePreviousInstallationAsItWas) {
     fs::remove_all(out());
     const Bytes old_image = PackageImage(
         {{"0.PAK", "A.TXT", Inner({{"A.TXT", "old a"}, {"B.TXT", "old b"}, {"C.TXT", "old c"}})}});
-    ASSERT_EQ(
-        InstallPackageGroups(old_image.data(), Size(old_image), 4, target(), all_on, {}).failure,
-        InstallFailure::kNone);
+    ASSERT_EQ(InstallPackageGroups(old_image.data(), Size(old_image), target(), all_on, {}).failure,
+              InstallFailure::kNone);
     fs::permissions(out() / "B.TXT", fs::perms(0750));
     std::ofstream(out() / "MINE.TXT") << "the user's own";
     const auto before = Tree(out());
@@ -369,7 +368,7 @@ TEST_F(InstallWalk, AFailedUpgradeLeavesThePreviousInstallationAsItWas) {
     {
       std::optional<test_support::FileSizeLimit> limit;
       if (c.file_size_limit != 0) limit.emplace(c.file_size_limit);
-      outcome = InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+      outcome = InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
     }
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(outcome.extract_result, c.extract_result);
@@ -388,7 +387,7 @@ TEST_F(InstallWalk, ADirectoryAtAFilesNameStopsWithCreateAndChangesNothing) {
   std::ofstream(out() / "A.TXT") << "old a";
   Bytes image = PackageImage({{"0.PAK", "A.TXT", Inner({{"A.TXT", "new a"}, {"B.TXT", "b"}})}});
   const InstallOutcome outcome =
-      InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+      InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
   EXPECT_EQ(outcome.failed_name, "b.txt");
   EXPECT_EQ(ReadText(out() / "A.TXT"), "old a");
@@ -403,7 +402,7 @@ TEST_F(InstallWalk, AUsersFileNamedLikeTheGroupArchiveIsNeverTouched) {
   std::ofstream(out() / "DOCUMENT" / "260.pak") << "mine too";
   Bytes image = PackageImage(
       {{"0.PAK", "A.TXT", Inner({{"A.TXT", "a"}})}, {"260.PAK", "D.TXT", Inner({{"D.TXT", "d"}})}});
-  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(ReadText(out() / "0.PAK"), "mine");
   EXPECT_EQ(ReadText(out() / "DOCUMENT" / "260.pak"), "mine too");
@@ -411,7 +410,7 @@ TEST_F(InstallWalk, AUsersFileNamedLikeTheGroupArchiveIsNeverTouched) {
   // An entry named like the group's archive is still not followed (result 2).
   Bytes over = PackageImage({{"0.PAK", "A.TXT", Inner({{"a.txt", "x"}, {"0.pak", "y"}})}});
   const InstallOutcome outcome =
-      InstallPackageGroups(over.data(), Size(over), 4, target(), all_on, {});
+      InstallPackageGroups(over.data(), Size(over), target(), all_on, {});
   EXPECT_EQ(outcome.failure, InstallFailure::kUnpack);
   EXPECT_EQ(outcome.extract_result, kExtractDamaged);
   EXPECT_EQ(ReadText(out() / "0.PAK"), "mine");
@@ -428,24 +427,24 @@ TEST_F(InstallWalk, AnUpgradeKeepsTheReplacedFilesPermissionBits) {
     return ::stat((out() / name).c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
   };
   const mode_t kept_mask = ::umask(022);
-  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(mode_of("RUN.CMD"), 0644u);
   ASSERT_EQ(::chmod((out() / "RUN.CMD").c_str(), 0755), 0);
   ASSERT_EQ(::chmod((out() / "S.CMD").c_str(), 04775), 0);
-  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(mode_of("RUN.CMD"), 0755u);
   EXPECT_EQ(mode_of("S.CMD"), 0775u) << "never set-user-ID";
   fs::remove(out() / "RUN.CMD");
-  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+  ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(mode_of("RUN.CMD"), 0644u) << "a new file: 0666 less the umask";
   // Another user's file at the name hands nothing on: it could make the new file writable by all.
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod((out() / "RUN.CMD").c_str(), 0777), 0);
     ASSERT_EQ(::chown((out() / "RUN.CMD").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+    ASSERT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
               InstallFailure::kNone);
     EXPECT_EQ(mode_of("RUN.CMD"), 0644u);
   }
@@ -470,7 +469,7 @@ TEST_F(InstallWalk, ALinkAtASubDirectoryNameIsNeverFollowed) {
                               {"33025.PAK", "PASSWD", Inner({{"GUIDE.SRC", "mine"}})}});
   Recorder recorder;
   const InstallOutcome outcome =
-      InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, recorder.Hooks());
+      InstallPackageGroups(image.data(), Size(image), target(), all_on, recorder.Hooks());
   EXPECT_EQ(outcome.failure, InstallFailure::kCreate);
   EXPECT_EQ(outcome.group.first_name, "33025.PAK");
   EXPECT_EQ(outcome.failed_name, "document");
@@ -489,7 +488,7 @@ TEST_F(InstallWalk, AGroupOfThousandsOfFilesIsInstalledWhole) {
   for (int i = 0; i < 3000; ++i)
     files.push_back({"F" + std::to_string(i) + ".TXT", std::to_string(i)});
   Bytes image = PackageImage({{"0.PAK", "F0.TXT", Inner(files)}});
-  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {}).failure,
+  EXPECT_EQ(InstallPackageGroups(image.data(), Size(image), target(), all_on, {}).failure,
             InstallFailure::kNone);
   EXPECT_EQ(scratch.Written().size(), 3000u);
   EXPECT_EQ(ReadText(out() / "F2999.TXT"), "2999");
@@ -512,7 +511,7 @@ TEST_F(InstallWalk, AnEndDuringUnpackingLeavesNothingOfTheGroup) {
           // Well inside BIG.DAT: the first group and SMALL.TXT are done.
           if (++polls == 40) platform::Halt(0);
         };
-        InstallPackageGroups(image.data(), Size(image), 4, target(), all_on, {});
+        InstallPackageGroups(image.data(), Size(image), target(), all_on, {});
         std::_Exit(1);
       },
       testing::ExitedWithCode(0), "");

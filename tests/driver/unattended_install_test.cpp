@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "archive/byte_order.h"
 #include "archive/package_format.h"
 #include "control/control_file.h"
 #include "driver/run_log.h"
@@ -284,6 +285,45 @@ TEST_F(UnattendedTest, FailuresEndWithTheirCodesAndLeaveNothingInstalled) {
     } else {
       EXPECT_EQ(Files(), std::vector<std::string>{}) << run.out;
     }
+  }
+}
+
+// The groups' bytes are read from the package as each group is installed, but every group
+// header is checked before the target is made: a package whose last group is damaged is
+// refused with BadBin, and nothing is written, not even the target directory.
+TEST_F(UnattendedTest, ADamagedLastGroupIsRefusedBeforeAnythingIsWritten) {
+  const auto size = static_cast<int32_t>(image_.size());
+  int32_t last = archive::kPackageSignatureSize;
+  int groups = 0;
+  for (int32_t offset = last; offset < size; ++groups) {
+    archive::PackageGroup group;
+    ASSERT_TRUE(archive::ReadPackageGroup(image_.data(), size, offset, group));
+    last = offset;
+    offset = group.next_offset;
+  }
+  ASSERT_GE(groups, 3);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+  };
+  std::vector<Case> cases = {
+      {"a flipped bit in the last group's lead name", image_},
+      {"the last group's data size beyond the end", image_},
+      {"the last group's lead name with a drive", image_},
+  };
+  const auto at = static_cast<std::size_t>(last);
+  cases[0].image[at + archive::kGroupSecondNameOffset + 1] ^= 0x01;
+  archive::StoreLe32(cases[1].image.data() + at + archive::kGroupDataSizeOffset, 0x7FFFFFF0);
+  archive::SealGroupHeader(cases[1].image.data() + at);
+  cases[2].image[at + archive::kGroupSecondNameOffset + 2] = ':';
+  archive::SealGroupHeader(cases[2].image.data() + at);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir_ / "qinstall.BIN", install_test::Scrambled(c.image));
+    const Outcome run = Install();
+    EXPECT_EQ(run.code, driver::kExitPackage);
+    EXPECT_NE(run.err.find("The package archive is damaged"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(target_)) << run.out;
   }
 }
 

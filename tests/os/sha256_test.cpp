@@ -28,8 +28,33 @@ TEST(Sha256Test, GivesTheFipsExampleDigests) {
       {"a million a", std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const KnownDigest& c : cases) {
-    EXPECT_EQ(os::Sha256Text(os::Sha256Of(Bytes(c.message))), c.digest) << c.name;
+  // The portable form, then the processor's SHA extensions where it has them.
+  for (const bool extensions : {false, true}) {
+    const bool used = os::Sha256UseExtensions(extensions);
+    for (const KnownDigest& c : cases) {
+      EXPECT_EQ(os::Sha256Text(os::Sha256Of(Bytes(c.message))), c.digest)
+          << c.name << (used ? " (extensions)" : " (portable)");
+    }
+  }
+  os::Sha256UseExtensions(true);
+}
+
+// The SHA extensions give the portable form's digest for every length and content (the
+// schedule's words cross registers at every fourth round).
+TEST(Sha256Test, TheExtensionsGiveThePortableDigests) {
+  if (!os::Sha256UseExtensions(true)) GTEST_SKIP() << "the processor has no SHA extensions";
+  std::vector<uint8_t> bytes(70000);
+  uint32_t x = 12345;
+  for (uint8_t& b : bytes) {
+    x = x * 1103515245 + 12345;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  for (const std::size_t length : {0, 1, 55, 56, 63, 64, 65, 127, 128, 129, 1000, 4096, 70000}) {
+    const std::span<const uint8_t> message(bytes.data(), length);
+    os::Sha256UseExtensions(false);
+    const os::Sha256Digest portable = os::Sha256Of(message);
+    os::Sha256UseExtensions(true);
+    EXPECT_EQ(os::Sha256Of(message), portable) << length;
   }
 }
 

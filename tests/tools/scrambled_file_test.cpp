@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "decode/keystream_ahead.h"
 #include "decode/keystream_marks.h"
+#include "decode/scrambled_input.h"
 #include "decode/scrambler.h"
-#include "tools/qpack/keystream_ahead.h"
-#include "tools/qpack/scrambled_input.h"
 #include "tools/qpack/scrambled_output.h"
 
 namespace tools {
@@ -92,8 +92,8 @@ TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
   const int64_t kStart = 100001;  // the stretch
   decode::ScramblerState at_start = decode::ScramblerStart();
   decode::ScramblerSkip(at_start, kStart);
-  KeystreamAhead ahead;
-  StartKeystreamAhead(ahead, kSize);
+  decode::KeystreamAhead ahead;
+  decode::StartKeystreamAhead(ahead, kSize);
 
   struct Read {
     int64_t position;
@@ -106,13 +106,13 @@ TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
                         {20, 30},
                         {2999990, 9},
                         {kSize - kStart - 50, 100}};
-  for (KeystreamAhead* with : {static_cast<KeystreamAhead*>(nullptr), &ahead}) {
+  for (decode::KeystreamAhead* with : {static_cast<decode::KeystreamAhead*>(nullptr), &ahead}) {
     SCOPED_TRACE(with != nullptr ? "computed ahead" : "stepped along");
-    ScrambledInput input;
-    OpenScrambledInput(input, fd, kStart, kSize - kStart, at_start, with);
+    decode::ScrambledInput input;
+    decode::OpenScrambledInput(input, fd, kStart, kSize - kStart, at_start, with);
     for (const Read& read : reads) {
       std::vector<uint8_t> got(static_cast<size_t>(read.count));
-      const int32_t n = ReadScrambledInput(input, read.position, got.data(), read.count);
+      const int32_t n = decode::ReadScrambledInput(input, read.position, got.data(), read.count);
       const int64_t expected = std::min<int64_t>(read.count, kSize - kStart - read.position);
       ASSERT_EQ(n, expected) << read.position;
       got.resize(static_cast<size_t>(n));
@@ -120,34 +120,34 @@ TEST_F(ScrambledFile, InputReadsAnyStretchInAnyOrder) {
           << read.position;
     }
   }
-  StopKeystreamAhead(ahead);
+  decode::StopKeystreamAhead(ahead);
   ::close(fd);
 }
 
 // The keystream computed ahead is the stepped one anywhere: across a chunk's end, past the last
 // keystream mark (where chunks start from states found on the way), and back again.
 TEST(KeystreamAheadTest, AnyStretchIsTheSteppedKeystream) {
-  constexpr int64_t kPastMarks = decode::kKeystreamMarkCount * kKeystreamChunk;
+  constexpr int64_t kPastMarks = decode::kKeystreamMarkCount * decode::kKeystreamChunk;
   struct Stretch {
     int64_t offset;
     int64_t count;
   };
   const Stretch stretches[] = {{0, 10},
-                               {kKeystreamChunk - 5, 10},
+                               {decode::kKeystreamChunk - 5, 10},
                                {kPastMarks - 7, 20},
-                               {kPastMarks + kKeystreamChunk + 3, 100},
-                               {kPastMarks + 2 * kKeystreamChunk - 1, 2},
+                               {kPastMarks + decode::kKeystreamChunk + 3, 100},
+                               {kPastMarks + 2 * decode::kKeystreamChunk - 1, 2},
                                {kPastMarks + 5, 9},
-                               {3 * kKeystreamChunk + 11, 4000}};
-  KeystreamAhead ahead;
-  StartKeystreamAhead(ahead, kKeystreamUnbounded);
+                               {3 * decode::kKeystreamChunk + 11, 4000}};
+  decode::KeystreamAhead ahead;
+  decode::StartKeystreamAhead(ahead, decode::kKeystreamUnbounded);
   for (const Stretch& stretch : stretches) {
     SCOPED_TRACE(stretch.offset);
     std::vector<uint8_t> expected(static_cast<size_t>(stretch.count), 0);
     decode::ScramblerState state = decode::ScramblerStateAt(stretch.offset);
     decode::ScramblerApplyFrom(state, expected.data(), static_cast<int32_t>(stretch.count));
     std::vector<uint8_t> got(static_cast<size_t>(stretch.count), 0);
-    ApplyKeystreamAhead(ahead, stretch.offset, got.data(), stretch.count);
+    decode::ApplyKeystreamAhead(ahead, stretch.offset, got.data(), stretch.count);
     EXPECT_EQ(got, expected);
   }
 }

@@ -120,7 +120,7 @@ int BinList(const std::string& package_path, std::ostream& out, std::ostream& er
   std::vector<std::string> faults;  // why each group's inner archive is damaged, or ""
   PackageFile package;
   std::string error;
-  KeystreamAhead keystream;
+  decode::KeystreamAhead keystream;
   const bool opened = OpenPackage(
       package_path, package, error,
       [&](const StreamedGroup&, GroupSource& source) {
@@ -175,7 +175,7 @@ int BinVerify(const std::string& package_path, std::ostream& out, std::ostream& 
   std::vector<GroupVerdict> verdicts;
   PackageFile package;
   std::string error;
-  KeystreamAhead keystream;
+  decode::KeystreamAhead keystream;
   const bool opened = OpenPackage(
       package_path, package, error,
       [&](const StreamedGroup& streamed, GroupSource& source) {
@@ -261,7 +261,7 @@ int BinExtract(const std::string& package_path, const std::string& directory, st
   // then computed ahead, side by side.
   PackageFile package;
   std::string error;
-  KeystreamAhead keystream;
+  decode::KeystreamAhead keystream;
   if (!OpenPackage(package_path, package, error, {}, &keystream)) {
     return Refuse("bin extract", error, err);
   }

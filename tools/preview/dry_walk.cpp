@@ -7,7 +7,7 @@ constexpr int32_t kFailedExtractResult = 1;  // any result but 0 ends the run wi
 
 }  // namespace
 
-archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int32_t offset,
+archive::InstallOutcome WalkWithoutFiles(const archive::PackageFile& package,
                                          const os::ShortString& /*target*/,
                                          const archive::ComponentFlags& flags,
                                          const archive::InstallHooks& hooks, const DryWalk& walk) {
@@ -15,6 +15,8 @@ archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int
     if (walk.at != nullptr) walk.at(point);
   };
   archive::InstallOutcome outcome;
+  const auto size = static_cast<int32_t>(package.size);
+  int32_t offset = archive::kPackageSignatureSize;
   const auto stop = [&](archive::InstallFailure failure, const archive::PackageGroup& group) {
     outcome.failure = failure;
     outcome.group = group;
@@ -23,10 +25,8 @@ archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int
   };
   mark(WalkPoint::kStart);
   bool past_half = false;
-  while (offset < size) {
-    archive::PackageGroup group;
-    if (!archive::ReadPackageGroup(image, size, offset, group))
-      return stop(archive::InstallFailure::kDamaged, group);
+  for (const archive::StreamedGroup& streamed : package.groups) {
+    const archive::PackageGroup& group = streamed.group;
     const uint16_t code = archive::GroupCode(group.first_name);
     const uint8_t component = archive::GroupComponent(code);
     const bool selected = component == 0 || (component < archive::kComponentCount &&
@@ -58,6 +58,7 @@ archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int
       mark(WalkPoint::kHalf);
     }
   }
+  if (offset < size) return stop(archive::InstallFailure::kDamaged, archive::PackageGroup{});
   if (!past_half) mark(WalkPoint::kHalf);
   mark(WalkPoint::kEnd);
   outcome.offset = offset;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "archive/package_install.h"
+#include "archive/package_reader.h"
 #include "os/short_string.h"
 
 namespace tools::preview {
@@ -16,7 +17,7 @@ namespace tools::preview {
 // Points of the walk at which the preview keeps the screen.
 enum class WalkPoint : uint8_t {
   kStart,  // before the first group
-  kHalf,   // after the progress of the first group that ends at or past half the image
+  kHalf,   // after the progress of the first group that ends at or past half the package
   kEnd,    // after the last group (also with no group at all)
 };
 
@@ -25,8 +26,8 @@ struct DryWalk {
   void (*at)(WalkPoint point) = nullptr;
 };
 
-// Walks the groups from offset as archive::InstallPackageGroups would install them into target.
-archive::InstallOutcome WalkWithoutFiles(const uint8_t* image, int32_t size, int32_t offset,
+// Walks the package's groups as archive::InstallPackageFile would install them into target.
+archive::InstallOutcome WalkWithoutFiles(const archive::PackageFile& package,
                                          const os::ShortString& target,
                                          const archive::ComponentFlags& flags,
                                          const archive::InstallHooks& hooks, const DryWalk& walk);

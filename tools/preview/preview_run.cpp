@@ -86,15 +86,22 @@ control::ControlLoadResult AnswerControlFile(const std::string& /*host_path*/) {
   return control::ControlLoadResult::kCannotRead;
 }
 
-int32_t AnswerPackage(const std::string& /*host_path*/, uint8_t*& block) {
+// The package the preview holds in memory, walked as the installer walks a package file.
+archive::PackageOpen AnswerPackage(const std::string& /*host_path*/,
+                                   archive::PackageFile& package) {
   const ChildRun& child = Child();
   if (child.run->keep_loading) Keep("logo");
-  block = nullptr;
-  if (child.run->package == PackageAnswer::kMissing) return -1;
-  const std::vector<uint8_t>& package = child.inputs->package;
-  block = BlockCopy(package);
-  if (child.run->package == PackageAnswer::kWrongSignature) block[0] ^= kBrokenSignatureByte;
-  return static_cast<int32_t>(package.size());
+  if (child.run->package == PackageAnswer::kMissing)
+    return {archive::PackageOpenFault::kCannotRead, {}};
+  // The package with its signature broken, kept for as long as the run reads it.
+  static std::vector<uint8_t> broken;
+  const std::vector<uint8_t>* image = &child.inputs->package;
+  if (child.run->package == PackageAnswer::kWrongSignature) {
+    broken = *image;
+    if (!broken.empty()) broken[0] ^= kBrokenSignatureByte;
+    image = &broken;
+  }
+  return archive::OpenPackageImage(image->data(), static_cast<int32_t>(image->size()), package);
 }
 
 void KeepWalkPoint(WalkPoint point) {
@@ -108,13 +115,13 @@ void KeepWalkPoint(WalkPoint point) {
   }
 }
 
-archive::InstallOutcome AnswerInstall(const uint8_t* image, int32_t size, int32_t offset,
+archive::InstallOutcome AnswerInstall(const archive::PackageFile& package,
                                       const os::ShortString& target,
                                       const archive::ComponentFlags& flags,
                                       const archive::InstallHooks& hooks) {
   const PreviewRun& run = *Child().run;
   const DryWalk walk{run.failure, run.keep_run ? KeepWalkPoint : nullptr};
-  return WalkWithoutFiles(image, size, offset, target, flags, hooks, walk);
+  return WalkWithoutFiles(package, target, flags, hooks, walk);
 }
 
 control::DocumentConversion AnswerDocument(int /*target_fd*/, int /*source_fd*/,

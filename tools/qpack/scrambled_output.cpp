@@ -45,8 +45,8 @@ void WriteOnThread(ScrambledOutput& out) {
     writer.changed.wait(lock, [&] { return writer.busy || writer.stopping; });
     if (!writer.busy) return;
     lock.unlock();
-    ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(writer.offset), writer.piece.data(),
-                        static_cast<int64_t>(writer.piece.size()));
+    decode::ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(writer.offset),
+                                writer.piece.data(), static_cast<int64_t>(writer.piece.size()));
     int error = 0;
     if (!WriteAt(out.fd, writer.piece.data(), writer.piece.size(), writer.offset, error)) {
       lock.lock();
@@ -120,7 +120,7 @@ bool OpenScrambledOutput(const std::string& path, ScrambledOutput& out) {
     DiscardScrambledOutput(out);
     return Fail(out, ENAMETOOLONG);
   }
-  StartKeystreamAhead(out.keystream, kKeystreamUnbounded);
+  decode::StartKeystreamAhead(out.keystream, decode::kKeystreamUnbounded);
   out.pending.reserve(kPiece);
   out.writer = std::make_unique<ScrambledWriter>();
   out.writer->thread = std::thread(WriteOnThread, std::ref(out));
@@ -161,8 +161,8 @@ bool PatchScrambledOutput(ScrambledOutput& out, uint64_t mark, const uint8_t* da
       mark < out.flushed ? static_cast<std::size_t>(std::min<uint64_t>(count, out.flushed - mark))
                          : 0;
   std::vector<uint8_t> scrambled(data, data + on_disk);
-  ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(mark), scrambled.data(),
-                      static_cast<int64_t>(on_disk));
+  decode::ApplyKeystreamAhead(out.keystream, static_cast<int64_t>(mark), scrambled.data(),
+                              static_cast<int64_t>(on_disk));
   int error = 0;
   if (!WriteAt(out.fd, scrambled.data(), on_disk, mark, error)) return Fail(out, error);
   if (count > on_disk) {
@@ -192,7 +192,7 @@ bool CommitScrambledOutput(ScrambledOutput& out) {
   Flush(out);
   WaitForWriter(out);
   StopWriter(out);
-  StopKeystreamAhead(out.keystream);
+  decode::StopKeystreamAhead(out.keystream);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (out.error == 0 && ::fchmod(out.fd, kNewFileMode & ~mask) != 0) Fail(out, errno);
@@ -214,7 +214,7 @@ bool CommitScrambledOutput(ScrambledOutput& out) {
 
 void DiscardScrambledOutput(ScrambledOutput& out) {
   StopWriter(out);
-  StopKeystreamAhead(out.keystream);
+  decode::StopKeystreamAhead(out.keystream);
   if (out.fd >= 0) ::close(out.fd);
   out.fd = -1;
   if (!out.temporary.empty()) ::unlink(out.temporary.c_str());

@@ -12,7 +12,7 @@
 // mark ends that mark and every later one.
 //
 // Stepping the keystream takes most of the time, so it is computed ahead on worker threads
-// (tools/qpack/keystream_ahead.h), and each full piece is scrambled and written on a thread of
+// (decode/keystream_ahead.h), and each full piece is scrambled and written on a thread of
 // its own while the caller reads and packs the next one. Only a patch or a cut waits for that
 // thread, when it needs the bytes on disk.
 
@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/qpack/keystream_ahead.h"
+#include "decode/keystream_ahead.h"
 
 namespace tools {
 
@@ -49,7 +49,7 @@ struct ScrambledOutput {
   uint64_t flushed = 0;          // bytes handed to the writer (on disk once it is idle)
   std::vector<uint8_t> pending;  // plain bytes behind flushed, not yet handed over
   std::set<uint64_t> marks;
-  KeystreamAhead keystream;
+  decode::KeystreamAhead keystream;
   int error = 0;  // the system's error number of the first failure; 0 while all is well
   std::unique_ptr<ScrambledWriter> writer;
 

@@ -1,4 +1,4 @@
-#include "tools/qpack/scrambled_input.h"
+#include "decode/scrambled_input.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "decode/keystream_marks.h"
 
-namespace tools {
+namespace decode {
 namespace {
 
 constexpr int64_t kPiece = int64_t{1} << 20;
@@ -22,8 +22,8 @@ int64_t BufferEnd(const ScrambledInput& input) {
 // Empties the buffer at position, from which the keystream is then taken.
 void RestartAt(ScrambledInput& input, int64_t position) {
   if (input.ahead == nullptr) {
-    input.keystream = decode::ScramblerMoveTo(input.keystream, input.start + BufferEnd(input),
-                                              input.start + position);
+    input.keystream =
+        ScramblerMoveTo(input.keystream, input.start + BufferEnd(input), input.start + position);
   }
   input.buffer_start = position;
   input.buffer.clear();
@@ -48,7 +48,7 @@ bool ReadNextPiece(ScrambledInput& input) {
   int error = EIO;  // the file ends early
   while (got < want) {
     const ssize_t n = ::pread(input.fd, piece + got, static_cast<std::size_t>(want - got),
-                              static_cast<off_t>(input.start + end + got));
+                              static_cast<off_t>(input.file_offset + input.start + end + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;
@@ -62,7 +62,7 @@ bool ReadNextPiece(ScrambledInput& input) {
   if (input.ahead != nullptr) {
     ApplyKeystreamAhead(*input.ahead, input.start + end, piece, want);
   } else {
-    decode::ScramblerApplyFrom(input.keystream, piece, static_cast<int32_t>(want));
+    ScramblerApplyFrom(input.keystream, piece, static_cast<int32_t>(want));
   }
   return true;
 }
@@ -70,8 +70,10 @@ bool ReadNextPiece(ScrambledInput& input) {
 }  // namespace
 
 void OpenScrambledInput(ScrambledInput& input, int fd, int64_t start, int64_t size,
-                        const decode::ScramblerState& at_start, KeystreamAhead* ahead) {
+                        const ScramblerState& at_start, KeystreamAhead* ahead,
+                        int64_t file_offset) {
   input.fd = fd;
+  input.file_offset = file_offset;
   input.ahead = ahead;
   input.start = start;
   input.size = size;
@@ -100,4 +102,4 @@ int32_t ReadScrambledInput(ScrambledInput& input, int64_t position, uint8_t* out
   return done;
 }
 
-}  // namespace tools
+}  // namespace decode

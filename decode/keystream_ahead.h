@@ -6,7 +6,8 @@
 // how far ahead the window reaches grows as the caller moves on, so that a small file costs
 // little more than its own keystream.
 //
-// One caller (one thread at a time) asks; the workers only compute.
+// One caller (one thread at a time) asks; the workers only compute. Where no worker can be
+// started, the caller computes each chunk itself when it asks for it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -19,9 +20,9 @@
 #include "decode/keystream_marks.h"
 #include "decode/scrambler.h"
 
-namespace tools {
+namespace decode {
 
-inline constexpr int64_t kKeystreamChunk = decode::kKeystreamMarkSpacing;
+inline constexpr int64_t kKeystreamChunk = kKeystreamMarkSpacing;
 inline constexpr int kAheadWorkers = 4;
 inline constexpr int kAheadChunks = 2 * kAheadWorkers;
 // The size of a file still being written.
@@ -40,7 +41,7 @@ struct KeystreamAhead {
   bool stopping = false;
   std::vector<KeystreamSlot> slots;  // chunk c in slot c % kAheadChunks
   // The keystream at the start of chunks beyond the last mark, kept as chunks are computed.
-  std::map<int64_t, decode::ScramblerState> found;
+  std::map<int64_t, ScramblerState> found;
   std::mutex mutex;
   std::condition_variable wanted;    // the window moved, or stop
   std::condition_variable computed;  // a chunk is ready
@@ -62,4 +63,4 @@ void ApplyKeystreamAhead(KeystreamAhead& ahead, int64_t offset, uint8_t* buffer,
 // Stops and joins the workers; nothing when none run.
 void StopKeystreamAhead(KeystreamAhead& ahead);
 
-}  // namespace tools
+}  // namespace decode
