@@ -20,19 +20,18 @@ inline uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
+inline uint32_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 inline uint32_t HashAt(const uint8_t* p) {
   return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kHashBits);
 }
 
 inline uint32_t PairAt(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
-// The distance from pos back to a stored position, or 0 when it is out of reach.
-inline uint32_t DistanceTo(const MatchFinder& f, uint64_t pos, uint32_t stored) {
-  const uint32_t d = static_cast<uint32_t>(pos) - stored;
-  if (d == 0 || d > kWindowReach || d > pos - f.stream_start) return 0;
-  return d;
 }
 
 // Empties the tables of what the last stream linked into them, so that the next stream is
@@ -127,45 +126,46 @@ void HashUpTo(MatchFinder& f, uint64_t end) {
   if (end > f.hashed) f.hashed = end;
 }
 
-uint32_t MatchLengthAt(const MatchFinder& f, uint64_t pos, uint32_t distance, uint32_t limit) {
-  if (distance == 0 || distance > kWindowReach || distance > pos - f.stream_start ||
-      pos - distance < f.base) {
-    return 0;
-  }
-  return CommonLength(At(f, pos), At(f, pos - distance), limit);
-}
-
 uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_t max_chain,
-                     uint32_t nice_length, Match* out) {
+                     uint32_t nice_length, uint32_t shortest, Match* out) {
   uint32_t count = 0;
-  uint32_t best = 1;
+  // A candidate is reported only when it is longer than best.
+  uint32_t best = std::max(shortest, 2u) - 1;
   const uint8_t* here = At(f, pos);
-  if (limit < 2) return 0;
+  if (limit < 2 || best >= limit) return 0;
+  // The farthest distance a match may have: within the window, the stream and the buffer.
+  const auto reach =
+      static_cast<uint32_t>(std::min<uint64_t>({kWindowReach, pos - f.stream_start, pos - f.base}));
+  const auto pos32 = static_cast<uint32_t>(pos);
 
   // The 2-byte match: the latest earlier position of the same two bytes.
   if (f.pairs) {
-    const uint32_t stored = f.pair_chain[pos & kWindowMask];
-    const uint32_t d = DistanceTo(f, pos, stored);
-    if (d != 0 && d <= kPairReach && pos - d >= f.base) {
+    const uint32_t d = pos32 - f.pair_chain[pos & kWindowMask];
+    if (d != 0 && d <= kPairReach && d <= reach) {
       const uint8_t* there = here - d;
       if (there[0] == here[0] && there[1] == here[1]) {
         const uint32_t length = CommonLength(here, there, limit);
-        out[count++] = {d, length};
-        best = length;
+        if (length > best) {
+          out[count++] = {d, length};
+          best = length;
+        }
       }
     }
   }
   if (best >= nice_length || best >= limit || limit < kHashedBytes) return count;
 
+  // The distances along a chain grow; an entry from before the stream or the window (or one
+  // never set) lies beyond reach or breaks the growth, and ends the walk.
   uint32_t stored = f.chain[pos & kWindowMask];
   uint32_t last_distance = 0;
   for (uint32_t steps = 0; steps < max_chain; ++steps) {
-    const uint32_t d = DistanceTo(f, pos, stored);
-    if (d <= last_distance || pos - d < f.base) break;
+    const uint32_t d = pos32 - stored;
+    if (d <= last_distance || d > reach) break;
     last_distance = d;
     const uint8_t* there = here - d;
-    // Only a candidate that could beat the best needs comparing in full.
-    if (there[best] == here[best] && there[0] == here[0]) {
+    // Only a candidate that could beat the best needs comparing in full: its bytes at best - 1
+    // and best must be equal.
+    if (Load16(there + best - 1) == Load16(here + best - 1) && there[0] == here[0]) {
       const uint32_t length = CommonLength(here, there, limit);
       if (length > best) {
         // A longer match at a greater distance: keep the shorter ones already reported.

@@ -25,6 +25,7 @@ inline constexpr uint32_t kHashBits = 16;
 inline constexpr uint32_t kHashSize = 1u << kHashBits;
 inline constexpr uint32_t kPairHashSize = 1u << 16;  // every 2-byte value
 inline constexpr uint32_t kHashedBytes = 3;          // chains link positions that share 3 bytes
+inline constexpr uint32_t kWindowReach = 65535;      // the greatest distance a token can name
 
 // Reads up to count bytes of input into buffer. Returns the number read, 0 at the end of the
 // input, or -1 on failure.
@@ -92,14 +93,22 @@ struct Match {
 };
 
 // Follows the chain of pos (which must be hashed already, pos itself included) and reports,
-// shortest first, each match longer than every one before it at the smallest distance that
-// gives it: at most max_chain candidates, lengths up to limit, stopping at nice_length.
-// 2-byte matches within 256 bytes come from the pair table. Returns the number written to out.
+// shortest first, each match of at least shortest bytes that is longer than every one before it,
+// at the smallest distance that gives it: at most max_chain candidates, lengths up to limit,
+// stopping at nice_length. 2-byte matches within 256 bytes come from the pair table. Returns the
+// number written to out.
 uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_t max_chain,
-                     uint32_t nice_length, Match* out);
+                     uint32_t nice_length, uint32_t shortest, Match* out);
 
 // The length of the match at pos with distance (0 when the distance reaches outside the window
 // or before the stream), at most limit.
-uint32_t MatchLengthAt(const MatchFinder& f, uint64_t pos, uint32_t distance, uint32_t limit);
+inline uint32_t MatchLengthAt(const MatchFinder& f, uint64_t pos, uint32_t distance,
+                              uint32_t limit) {
+  if (distance == 0 || distance > kWindowReach || distance > pos - f.stream_start ||
+      pos - distance < f.base) {
+    return 0;
+  }
+  return CommonLength(At(f, pos), At(f, pos - distance), limit);
+}
 
 }  // namespace encode

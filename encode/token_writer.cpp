@@ -462,24 +462,32 @@ void PutLiteral(TokenWriter& w, uint8_t value) {
 }
 
 void PutMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
+  PutQuotedMatch(w, distance, length, QuoteMatch(w, distance, length));
+}
+
+LengthQuote QuoteMatch(const TokenWriter& w, uint32_t distance, uint32_t length) {
   const MatchOption option = BestOption(w, RecentOf(w), distance, length);
-  if (option.kind == MatchKind::kLiteralMode) {
+  return {option.price, option.kind, option.symbol};
+}
+
+void PutQuotedMatch(TokenWriter& w, uint32_t distance, uint32_t length, const LengthQuote& quote) {
+  if (quote.kind == MatchKind::kLiteralMode) {
     PutLiteralModeMatch(w, distance, length);
     return;
   }
   if (w.state.LiteralMode != 0) PutLiteralModeEnd(w);
-  switch (option.kind) {
+  switch (quote.kind) {
     case MatchKind::kRepeat:
       PutRepeat(w);
       break;
     case MatchKind::kRecent:
-      PutRecent(w, option.symbol, distance, length);
+      PutRecent(w, quote.symbol, distance, length);
       break;
     case MatchKind::kShort:
-      PutShort(w, option.symbol, distance);
+      PutShort(w, quote.symbol, distance);
       break;
     case MatchKind::kLong:
-      PutLong(w, option.symbol, distance);
+      PutLong(w, quote.symbol, distance);
       break;
     case MatchKind::kFar:
       PutFar(w, distance, length);
@@ -535,7 +543,7 @@ void QuoteMatchLengths(const TokenWriter& w, const RecentState& r, uint32_t dist
   const DistanceQuote q = QuoteDistance(w, r, distance);
   for (uint32_t i = 0; i < count; ++i) {
     const MatchOption option = OptionFor(q, lengths[i]);
-    out[i] = {option.price, option.kind};
+    out[i] = {option.price, option.kind, option.symbol};
   }
 }
 
