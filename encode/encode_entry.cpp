@@ -76,7 +76,7 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
     ResetFinder(work.finder);
     work.position = work.finder.filled;
   }
-  work.finder.pairs = level != Level::kFast;
+  work.finder.short_tables = level != Level::kFast;
   const uint64_t start = work.position;
   StartEntry(work.writer, solid);
   ParseOutput out{&io, start};

@@ -45,11 +45,14 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
   const decode::DecoderState& s = w.state;
   const uint32_t recent[] = {s.LastDistance, s.RecentDistances[0], s.RecentDistances[1],
                              s.RecentDistances[2], s.RecentDistances[3]};
+  const uint8_t* here = At(f, pos);
+  const uint32_t reach = Reach(f, pos);
   for (uint32_t k = 0; k < sizeof recent / sizeof recent[0]; ++k) {
     const uint32_t distance = recent[k];
-    const uint32_t length = MatchLengthAt(f, pos, distance, limit);
-    if (length >= decode::kShortMatchBase &&
-        std::find(recent, recent + k, distance) == recent + k) {
+    // Out of reach (or 0), or not even the first two bytes equal: no match.
+    if (distance - 1 >= reach || Load16(here - distance) != Load16(here)) continue;
+    const uint32_t length = CommonLength(here, here - distance, limit);
+    if (std::find(recent, recent + k, distance) == recent + k) {
       Consider(w, best, distance, length, literal_price);
       // The repeat sends exactly the last length: worth a try when the match is longer.
       if (distance == s.LastDistance && length > s.LastLength &&

@@ -20,14 +20,12 @@ inline uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-inline uint32_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+inline uint32_t HashAt(const uint8_t* p) {
+  return (Load32(p) * kHashMultiplier) >> (32 - kHashBits);
 }
 
-inline uint32_t HashAt(const uint8_t* p) {
-  return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kHashBits);
+inline uint32_t TripleAt(const uint8_t* p) {
+  return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kTripleHashBits);
 }
 
 inline uint32_t PairAt(const uint8_t* p) {
@@ -43,6 +41,8 @@ void ForgetStream(MatchFinder& f) {
     std::fill(f.chain.begin(), f.chain.end(), kNoPosition);
     std::fill(f.pair_head.begin(), f.pair_head.end(), kNoPosition);
     std::fill(f.pair_chain.begin(), f.pair_chain.end(), kNoPosition);
+    std::fill(f.triple_head.begin(), f.triple_head.end(), kNoPosition);
+    std::fill(f.triple_chain.begin(), f.triple_chain.end(), kNoPosition);
     return;
   }
   // Hashing reads no further than the zeroed slack behind the data.
@@ -53,6 +53,8 @@ void ForgetStream(MatchFinder& f) {
     f.chain[pos & kWindowMask] = kNoPosition;
     f.pair_head[PairAt(p)] = kNoPosition;
     f.pair_chain[pos & kWindowMask] = kNoPosition;
+    f.triple_head[TripleAt(p)] = kNoPosition;
+    f.triple_chain[pos & kWindowMask] = kNoPosition;
   }
 }
 
@@ -65,6 +67,8 @@ void ResetFinder(MatchFinder& f) {
     f.chain.assign(kWindowSize, kNoPosition);
     f.pair_head.assign(kPairHashSize, kNoPosition);
     f.pair_chain.assign(kWindowSize, kNoPosition);
+    f.triple_head.assign(kTripleHashSize, kNoPosition);
+    f.triple_chain.assign(kWindowSize, kNoPosition);
   } else {
     ForgetStream(f);
   }
@@ -117,10 +121,13 @@ void HashUpTo(MatchFinder& f, uint64_t end) {
     const uint32_t h = HashAt(p);
     f.chain[pos & kWindowMask] = f.head[h];
     f.head[h] = static_cast<uint32_t>(pos);
-    if (f.pairs) {
+    if (f.short_tables) {
       const uint32_t pair = PairAt(p);
       f.pair_chain[pos & kWindowMask] = f.pair_head[pair];
       f.pair_head[pair] = static_cast<uint32_t>(pos);
+      const uint32_t triple = TripleAt(p);
+      f.triple_chain[pos & kWindowMask] = f.triple_head[triple];
+      f.triple_head[triple] = static_cast<uint32_t>(pos);
     }
   }
   if (end > f.hashed) f.hashed = end;
@@ -133,17 +140,30 @@ uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_
   uint32_t best = std::max(shortest, 2u) - 1;
   const uint8_t* here = At(f, pos);
   if (limit < 2 || best >= limit) return 0;
-  // The farthest distance a match may have: within the window, the stream and the buffer.
-  const auto reach =
-      static_cast<uint32_t>(std::min<uint64_t>({kWindowReach, pos - f.stream_start, pos - f.base}));
+  const uint32_t reach = Reach(f, pos);
   const auto pos32 = static_cast<uint32_t>(pos);
 
   // The 2-byte match: the latest earlier position of the same two bytes.
-  if (f.pairs) {
+  if (f.short_tables) {
     const uint32_t d = pos32 - f.pair_chain[pos & kWindowMask];
     if (d != 0 && d <= kPairReach && d <= reach) {
       const uint8_t* there = here - d;
       if (there[0] == here[0] && there[1] == here[1]) {
+        const uint32_t length = CommonLength(here, there, limit);
+        if (length > best) {
+          out[count++] = {d, length};
+          best = length;
+        }
+      }
+    }
+  }
+  // The 3-byte match: the latest earlier position of the same 3 bytes. It lies no nearer than
+  // the 2-byte match, and no farther than the first position of the chain.
+  if (f.short_tables && best < kHashedBytes - 1 && limit >= kHashedBytes - 1) {
+    const uint32_t d = pos32 - f.triple_chain[pos & kWindowMask];
+    if (d != 0 && d <= reach) {
+      const uint8_t* there = here - d;
+      if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
         const uint32_t length = CommonLength(here, there, limit);
         if (length > best) {
           out[count++] = {d, length};
