@@ -26,9 +26,11 @@ ParseSettings SettingsOf(Level level) {
     case Level::kFast:
       return {4, 32, 4};
     case Level::kBest:
-      return {64, 64, kLongestToken};
+      // A match of 32 bytes ends the parse's block: searching every position inside long
+      // matches cost a third of the time for a tenth of a percent.
+      return {64, 32, kLongestToken};
     default:
-      return {48, 128, kLongestToken};
+      return {64, 128, kLongestToken};
   }
 }
 

@@ -6,9 +6,11 @@
 namespace encode {
 namespace {
 
-// A match at least this long is sent at once: looking one byte further rarely finds better.
-constexpr uint32_t kLazyLimit = 32;
-constexpr uint32_t kFairMatch = 8;
+// A match at least this long is sent at once: looking one byte further pays mostly behind the
+// shortest matches, and costs a second search at every match.
+constexpr uint32_t kLazyLimit = 5;
+// Behind a match this long the second search is shorter.
+constexpr uint32_t kFairMatch = 3;
 constexpr uint32_t kFairChainDivisor = 4;
 
 }  // namespace
@@ -55,6 +57,10 @@ bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& ou
         ++pos;
       } else {
         PutQuotedMatch(w, c.distance, c.length, c.quote);
+        if (c.length > settings.hash_in_match) {
+          HashUpTo(f, pos + settings.hash_in_match);
+          SkipHashing(f, pos + c.length);
+        }
         pos += c.length;
       }
     }
