@@ -26,9 +26,11 @@ ParseSettings SettingsOf(Level level) {
     case Level::kFast:
       return {4, 32, 4};
     case Level::kBest:
-      return {64, 64, kLongestToken};
+      // A match of 32 bytes ends the parse's block: searching every position inside long
+      // matches cost a third of the time for a tenth of a percent.
+      return {64, 32, kLongestToken};
     default:
-      return {48, 128, kLongestToken};
+      return {64, 128, kLongestToken};
   }
 }
 
@@ -76,7 +78,7 @@ EncodeResult EncodeEntry(EncoderWork& work, Level level, bool solid, const Encod
     ResetFinder(work.finder);
     work.position = work.finder.filled;
   }
-  work.finder.pairs = level != Level::kFast;
+  work.finder.short_tables = level != Level::kFast;
   const uint64_t start = work.position;
   StartEntry(work.writer, solid);
   ParseOutput out{&io, start};

@@ -17,14 +17,14 @@ bool ParseGreedy(EncoderWork& work, const ParseSettings& settings, ParseOutput& 
     const uint64_t stop = f.input_ended ? piece_end : piece_end - kLookahead + kLongestToken;
     while (pos < stop) {
       HashUpTo(f, pos + 1);
-      const Candidate c = BestCandidate(work, pos, settings, literal_price);
+      const Candidate c = BestCandidate(work, pos, settings, literal_price, 0);
       if (c.length == 0) {
         const uint8_t value = *At(f, pos);
         TrackLiteralPrice(literal_price, LiteralPrice(w, value));
         PutLiteral(w, value);
         ++pos;
       } else {
-        PutMatch(w, c.distance, c.length);
+        PutQuotedMatch(w, c.distance, c.length, c.quote);
         if (c.length > settings.hash_in_match) {
           HashUpTo(f, pos + settings.hash_in_match);
           SkipHashing(f, pos + c.length);

@@ -6,9 +6,11 @@
 namespace encode {
 namespace {
 
-// A match at least this long is sent at once: looking one byte further rarely finds better.
-constexpr uint32_t kLazyLimit = 32;
-constexpr uint32_t kFairMatch = 8;
+// A match at least this long is sent at once: looking one byte further pays mostly behind the
+// shortest matches, and costs a second search at every match.
+constexpr uint32_t kLazyLimit = 5;
+// Behind a match this long the second search is shorter.
+constexpr uint32_t kFairMatch = 3;
 constexpr uint32_t kFairChainDivisor = 4;
 
 }  // namespace
@@ -27,9 +29,10 @@ bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& ou
     const uint64_t stop = f.input_ended ? piece_end : piece_end - kLookahead + kLongestToken;
     while (pos < stop) {
       Candidate c = carried;
+      const bool priced_now = !have_carried;  // else priced before the literal in front of it
       if (!have_carried) {
         HashUpTo(f, pos + 1);
-        c = BestCandidate(work, pos, settings, literal_price);
+        c = BestCandidate(work, pos, settings, literal_price, 0);
       }
       have_carried = false;
       if (c.length != 0 && c.length < kLazyLimit && pos + 1 < stop) {
@@ -37,20 +40,27 @@ bool ParseLazy(EncoderWork& work, const ParseSettings& settings, ParseOutput& ou
         // Behind a fair match, a shorter search for a better one.
         ParseSettings ahead = settings;
         if (c.length >= kFairMatch) ahead.max_chain = settings.max_chain / kFairChainDivisor;
-        const Candidate next = BestCandidate(work, pos + 1, ahead, literal_price);
-        if (next.length != 0 && next.gain > c.gain + static_cast<int32_t>(literal_price)) {
+        // Only a match worth more than this one and the literal before it counts.
+        const Candidate next = BestCandidate(work, pos + 1, ahead, literal_price,
+                                             c.gain + static_cast<int32_t>(literal_price));
+        if (next.length != 0) {
           carried = next;
           have_carried = true;
           c.length = 0;
         }
       }
-      if (c.length == 0 || !CanSendMatch(w, c.distance, c.length)) {
+      if (c.length != 0 && !priced_now) c.quote = QuoteMatch(w, c.distance, c.length);
+      if (c.length == 0 || c.quote.price >= kNoPrice) {
         const uint8_t value = *At(f, pos);
         TrackLiteralPrice(literal_price, LiteralPrice(w, value));
         PutLiteral(w, value);
         ++pos;
       } else {
-        PutMatch(w, c.distance, c.length);
+        PutQuotedMatch(w, c.distance, c.length, c.quote);
+        if (c.length > settings.hash_in_match) {
+          HashUpTo(f, pos + settings.hash_in_match);
+          SkipHashing(f, pos + c.length);
+        }
         pos += c.length;
       }
     }

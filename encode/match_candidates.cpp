@@ -16,31 +16,43 @@ void Consider(const TokenWriter& w, Candidate& best, uint32_t distance, uint32_t
               uint32_t literal_price) {
   length = std::min(length, LongestMatch(w, distance));
   if (length < decode::kShortMatchBase) return;
-  const uint32_t price = MatchPrice(w, distance, length);
-  if (price >= kNoPrice) return;
-  const auto gain = static_cast<int32_t>(length * literal_price) - static_cast<int32_t>(price);
-  if (gain > best.gain) best = {distance, length, gain};
+  // Its gain is at most what its literals cost: when that does not beat the best, no price can.
+  if (static_cast<int32_t>(length * literal_price) <= best.gain) return;
+  const LengthQuote quote = QuoteMatch(w, distance, length);
+  if (quote.price >= kNoPrice) return;
+  const auto gain =
+      static_cast<int32_t>(length * literal_price) - static_cast<int32_t>(quote.price);
+  if (gain > best.gain) best = {distance, length, gain, quote};
 }
 
 }  // namespace
 
 Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& settings,
-                        uint32_t literal_price) {
+                        uint32_t literal_price, int32_t must_beat) {
   const MatchFinder& f = work.finder;
   const TokenWriter& w = work.writer;
-  Candidate best;
   const uint32_t limit = std::min(Available(f, pos), kLongestToken);
-  if (limit < decode::kShortMatchBase) return best;
+  if (limit < decode::kShortMatchBase) return {};
+  Candidate best;
+  best.gain = must_beat;
+  // A match must be longer than must_beat's worth of literals to beat it.
+  const uint32_t shortest =
+      literal_price == 0 || must_beat <= 0
+          ? decode::kShortMatchBase
+          : std::max(decode::kShortMatchBase, static_cast<uint32_t>(must_beat) / literal_price + 1);
 
   // The last match's distance and the recent ones are the cheapest to send again.
   const decode::DecoderState& s = w.state;
   const uint32_t recent[] = {s.LastDistance, s.RecentDistances[0], s.RecentDistances[1],
                              s.RecentDistances[2], s.RecentDistances[3]};
+  const uint8_t* here = At(f, pos);
+  const uint32_t reach = Reach(f, pos);
   for (uint32_t k = 0; k < sizeof recent / sizeof recent[0]; ++k) {
     const uint32_t distance = recent[k];
-    if (distance == 0 || std::find(recent, recent + k, distance) != recent + k) continue;
-    const uint32_t length = MatchLengthAt(f, pos, distance, limit);
-    if (length >= decode::kShortMatchBase) {
+    // Out of reach (or 0), or not even the first two bytes equal: no match.
+    if (distance - 1 >= reach || Load16(here - distance) != Load16(here)) continue;
+    const uint32_t length = CommonLength(here, here - distance, limit);
+    if (std::find(recent, recent + k, distance) == recent + k) {
       Consider(w, best, distance, length, literal_price);
       // The repeat sends exactly the last length: worth a try when the match is longer.
       if (distance == s.LastDistance && length > s.LastLength &&
@@ -52,7 +64,7 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
 
   Match found[kMaxFound];
   const uint32_t count =
-      FindMatches(f, pos, limit, settings.max_chain, settings.nice_length, found);
+      FindMatches(f, pos, limit, settings.max_chain, settings.nice_length, shortest, found);
   // The longest match nearly always wins: a short search (the fast level) prices it alone, a
   // longer one the two longest.
   const uint32_t priced = settings.max_chain <= kPriceLongestOnly ? 1 : 2;
@@ -63,7 +75,7 @@ Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& se
       Consider(w, best, found[i].distance, found[i].length, literal_price);
     }
   }
-  return best;
+  return best.length == 0 ? Candidate{} : best;
 }
 
 }  // namespace encode

@@ -21,18 +21,15 @@ inline uint32_t Load32(const uint8_t* p) {
 }
 
 inline uint32_t HashAt(const uint8_t* p) {
-  return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kHashBits);
+  return (Load32(p) * kHashMultiplier) >> (32 - kHashBits);
+}
+
+inline uint32_t TripleAt(const uint8_t* p) {
+  return ((Load32(p) & kThreeBytes) * kHashMultiplier) >> (32 - kTripleHashBits);
 }
 
 inline uint32_t PairAt(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
-// The distance from pos back to a stored position, or 0 when it is out of reach.
-inline uint32_t DistanceTo(const MatchFinder& f, uint64_t pos, uint32_t stored) {
-  const uint32_t d = static_cast<uint32_t>(pos) - stored;
-  if (d == 0 || d > kWindowReach || d > pos - f.stream_start) return 0;
-  return d;
 }
 
 // Empties the tables of what the last stream linked into them, so that the next stream is
@@ -44,6 +41,8 @@ void ForgetStream(MatchFinder& f) {
     std::fill(f.chain.begin(), f.chain.end(), kNoPosition);
     std::fill(f.pair_head.begin(), f.pair_head.end(), kNoPosition);
     std::fill(f.pair_chain.begin(), f.pair_chain.end(), kNoPosition);
+    std::fill(f.triple_head.begin(), f.triple_head.end(), kNoPosition);
+    std::fill(f.triple_chain.begin(), f.triple_chain.end(), kNoPosition);
     return;
   }
   // Hashing reads no further than the zeroed slack behind the data.
@@ -54,6 +53,8 @@ void ForgetStream(MatchFinder& f) {
     f.chain[pos & kWindowMask] = kNoPosition;
     f.pair_head[PairAt(p)] = kNoPosition;
     f.pair_chain[pos & kWindowMask] = kNoPosition;
+    f.triple_head[TripleAt(p)] = kNoPosition;
+    f.triple_chain[pos & kWindowMask] = kNoPosition;
   }
 }
 
@@ -66,6 +67,8 @@ void ResetFinder(MatchFinder& f) {
     f.chain.assign(kWindowSize, kNoPosition);
     f.pair_head.assign(kPairHashSize, kNoPosition);
     f.pair_chain.assign(kWindowSize, kNoPosition);
+    f.triple_head.assign(kTripleHashSize, kNoPosition);
+    f.triple_chain.assign(kWindowSize, kNoPosition);
   } else {
     ForgetStream(f);
   }
@@ -118,54 +121,71 @@ void HashUpTo(MatchFinder& f, uint64_t end) {
     const uint32_t h = HashAt(p);
     f.chain[pos & kWindowMask] = f.head[h];
     f.head[h] = static_cast<uint32_t>(pos);
-    if (f.pairs) {
+    if (f.short_tables) {
       const uint32_t pair = PairAt(p);
       f.pair_chain[pos & kWindowMask] = f.pair_head[pair];
       f.pair_head[pair] = static_cast<uint32_t>(pos);
+      const uint32_t triple = TripleAt(p);
+      f.triple_chain[pos & kWindowMask] = f.triple_head[triple];
+      f.triple_head[triple] = static_cast<uint32_t>(pos);
     }
   }
   if (end > f.hashed) f.hashed = end;
 }
 
-uint32_t MatchLengthAt(const MatchFinder& f, uint64_t pos, uint32_t distance, uint32_t limit) {
-  if (distance == 0 || distance > kWindowReach || distance > pos - f.stream_start ||
-      pos - distance < f.base) {
-    return 0;
-  }
-  return CommonLength(At(f, pos), At(f, pos - distance), limit);
-}
-
 uint32_t FindMatches(const MatchFinder& f, uint64_t pos, uint32_t limit, uint32_t max_chain,
-                     uint32_t nice_length, Match* out) {
+                     uint32_t nice_length, uint32_t shortest, Match* out) {
   uint32_t count = 0;
-  uint32_t best = 1;
+  // A candidate is reported only when it is longer than best.
+  uint32_t best = std::max(shortest, 2u) - 1;
   const uint8_t* here = At(f, pos);
-  if (limit < 2) return 0;
+  if (limit < 2 || best >= limit) return 0;
+  const uint32_t reach = Reach(f, pos);
+  const auto pos32 = static_cast<uint32_t>(pos);
 
   // The 2-byte match: the latest earlier position of the same two bytes.
-  if (f.pairs) {
-    const uint32_t stored = f.pair_chain[pos & kWindowMask];
-    const uint32_t d = DistanceTo(f, pos, stored);
-    if (d != 0 && d <= kPairReach && pos - d >= f.base) {
+  if (f.short_tables) {
+    const uint32_t d = pos32 - f.pair_chain[pos & kWindowMask];
+    if (d != 0 && d <= kPairReach && d <= reach) {
       const uint8_t* there = here - d;
       if (there[0] == here[0] && there[1] == here[1]) {
         const uint32_t length = CommonLength(here, there, limit);
-        out[count++] = {d, length};
-        best = length;
+        if (length > best) {
+          out[count++] = {d, length};
+          best = length;
+        }
+      }
+    }
+  }
+  // The 3-byte match: the latest earlier position of the same 3 bytes. It lies no nearer than
+  // the 2-byte match, and no farther than the first position of the chain.
+  if (f.short_tables && best < kHashedBytes - 1 && limit >= kHashedBytes - 1) {
+    const uint32_t d = pos32 - f.triple_chain[pos & kWindowMask];
+    if (d != 0 && d <= reach) {
+      const uint8_t* there = here - d;
+      if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+        const uint32_t length = CommonLength(here, there, limit);
+        if (length > best) {
+          out[count++] = {d, length};
+          best = length;
+        }
       }
     }
   }
   if (best >= nice_length || best >= limit || limit < kHashedBytes) return count;
 
+  // The distances along a chain grow; an entry from before the stream or the window (or one
+  // never set) lies beyond reach or breaks the growth, and ends the walk.
   uint32_t stored = f.chain[pos & kWindowMask];
   uint32_t last_distance = 0;
   for (uint32_t steps = 0; steps < max_chain; ++steps) {
-    const uint32_t d = DistanceTo(f, pos, stored);
-    if (d <= last_distance || pos - d < f.base) break;
+    const uint32_t d = pos32 - stored;
+    if (d <= last_distance || d > reach) break;
     last_distance = d;
     const uint8_t* there = here - d;
-    // Only a candidate that could beat the best needs comparing in full.
-    if (there[best] == here[best] && there[0] == here[0]) {
+    // Only a candidate that could beat the best needs comparing in full: its bytes at best - 1
+    // and best must be equal.
+    if (Load16(there + best - 1) == Load16(here + best - 1) && there[0] == here[0]) {
       const uint32_t length = CommonLength(here, there, limit);
       if (length > best) {
         // A longer match at a greater distance: keep the shorter ones already reported.

@@ -112,8 +112,8 @@ bool ParseOptimal(EncoderWork& work, const ParseSettings& settings, ParseOutput&
           longest_found = std::max(longest_found, length);
         }
       }
-      const uint32_t count =
-          FindMatches(f, pos + i, limit, settings.max_chain, settings.nice_length, found);
+      const uint32_t count = FindMatches(f, pos + i, limit, settings.max_chain,
+                                         settings.nice_length, decode::kShortMatchBase, found);
       uint32_t shortest = decode::kShortMatchBase;
       for (uint32_t m = 0; m < count; ++m) {
         // A recent distance has had all its lengths tried already.

@@ -27,12 +27,14 @@ struct Candidate {
   uint32_t distance = 0;
   uint32_t length = 0;
   int32_t gain = 0;
+  LengthQuote quote;  // how it is sent, in the state it was priced in
 };
 
 // The best candidate at pos: the recent distances and the last match's, and the finder's
-// matches, each cut to what one token can send. gain 0 and length 0 when none beats literals.
+// matches, each cut to what one token can send. Only a candidate whose gain is above must_beat
+// counts (0: any match worth sending); gain and length 0 when none is.
 Candidate BestCandidate(EncoderWork& work, uint64_t pos, const ParseSettings& settings,
-                        uint32_t literal_price);
+                        uint32_t literal_price, int32_t must_beat);
 
 // Follows the price of literals as they are sent: a running average in 1/16 bits.
 inline void TrackLiteralPrice(uint32_t& average, uint32_t price) {

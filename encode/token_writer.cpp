@@ -295,9 +295,81 @@ MatchOption OptionFor(const DistanceQuote& q, uint32_t length) {
   return best;
 }
 
+// OptionFor(QuoteDistance(w, r, distance), length) for a single length: only the kinds that can
+// send this length are priced, in the same order and at the same prices.
 MatchOption BestOption(const TokenWriter& w, const RecentState& r, uint32_t distance,
                        uint32_t length) {
-  return OptionFor(QuoteDistance(w, r, distance), length);
+  const decode::DecoderState& s = w.state;
+  MatchOption best;
+  if (distance == r.last_distance && r.last_length != 0 && length == r.last_length) {
+    Consider(best, MatchKind::kRepeat, 0,
+             r.repeat_count == decode::kRepeatsBeforeBit
+                 ? 2 * w.flag_bit_price + Bits(1)
+                 : ShortSymbolPrice(w, r, decode::kShortSymbolRepeat));
+  }
+  const uint32_t recent_base = decode::RecentMatchLength(0, distance, s.FarDistance);
+  if (RecentMatchReadsAlike(distance, s.FarDistance) && length >= recent_base &&
+      length - recent_base < decode::kLengthSymbols) {
+    const uint32_t length_symbol = length - recent_base;
+    uint32_t found = 0;
+    for (uint32_t symbol = decode::kShortSymbolRecentFirst;
+         symbol <= decode::kShortSymbolRecentLast && found < 2; ++symbol) {
+      const uint32_t back = symbol - decode::kShortSymbolRepeat;
+      if (r.distances[(r.index - back) & decode::kRecentIndexMask] != distance) continue;
+      ++found;
+      if (decode::IsVariantSwitch(symbol, length_symbol)) continue;
+      Consider(best, MatchKind::kRecent, symbol,
+               ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::LengthCodeA, length_symbol)));
+    }
+  }
+  if (distance <= decode::kShortDistanceLimit && length >= decode::kShortMatchBase &&
+      length - decode::kShortMatchBase <= decode::kShortSymbolMatchLast) {
+    const uint32_t symbol = length - decode::kShortMatchBase;
+    const uint32_t place = w.short_dist_places.place[distance - 1];
+    Consider(best, MatchKind::kShort, symbol,
+             ShortSymbolPrice(w, r, symbol) + Bits(Len(w, CodeId::PlaceCode2, place)));
+  }
+  if (distance < decode::kLongDistanceLimit) {
+    const uint32_t long_base = decode::LongMatchLength(0, distance, s.FarDistance);
+    if (length >= long_base && length - long_base < decode::kLengthSymbols) {
+      const uint32_t n = length - long_base;
+      const bool alike = n != 0 || ShortestLongMatchReadsAlike(
+                                       distance, s.FarDistance,
+                                       decode::NextFarDistance(s, s.NearMatchAvg, s.LongLenAvg));
+      if (alike) {
+        const uint32_t place = w.long_dist_places.place[distance >> decode::kLongDistanceLowBits];
+        Consider(best, MatchKind::kLong, n,
+                 KindFlagPrice(w, false) +
+                     Bits(Len(w, decode::LongDistPlaceCode(s.LongDistPlaceAvg), place) +
+                          decode::kLongDistanceLowBits) +
+                     LongLengthPrice(w, n));
+      }
+    }
+  } else if (length >= decode::kFarMatchBase &&
+             length - decode::kFarMatchBase < decode::kLengthSymbols) {
+    uint32_t far_price;
+    if ((s.ShortTableVariant & 1) != 0) {
+      far_price = ShortSymbolPrice(w, r, decode::kShortSymbolFar) + Bits(decode::kFarDistanceBits);
+    } else {
+      const CodeId alt = s.ShortLenAvg >= decode::kShortLenHighFrom ? CodeId::ShortCodeHighAlt
+                                                                    : CodeId::ShortCodeLowAlt;
+      far_price = VariantSwitchPrice(w, r) + 2 * w.flag_bit_price +
+                  Bits(Len(w, alt, decode::kShortSymbolFar) + decode::kFarDistanceBits);
+    }
+    Consider(best, MatchKind::kFar, 0,
+             far_price + Bits(Len(w, CodeId::LengthCodeB, length - decode::kFarMatchBase)));
+  }
+  if (s.LiteralMode != 0) {
+    const uint32_t escape = EscapePrice(w);
+    if (best.kind != MatchKind::kNone) best.price += escape + Bits(1);
+    if (distance < decode::kEscapeDistanceLimit &&
+        (length == decode::kEscapeMatchShort || length == decode::kEscapeMatchLong)) {
+      const uint32_t high = distance >> decode::kEscapeLowBits;
+      Consider(best, MatchKind::kLiteralMode, 0,
+               escape + Bits(2 + Len(w, CodeId::PlaceCode2, high) + decode::kEscapeLowBits));
+    }
+  }
+  return best;
 }
 
 // ---- Token output -----------------------------------------------------------------------------
@@ -462,24 +534,32 @@ void PutLiteral(TokenWriter& w, uint8_t value) {
 }
 
 void PutMatch(TokenWriter& w, uint32_t distance, uint32_t length) {
+  PutQuotedMatch(w, distance, length, QuoteMatch(w, distance, length));
+}
+
+LengthQuote QuoteMatch(const TokenWriter& w, uint32_t distance, uint32_t length) {
   const MatchOption option = BestOption(w, RecentOf(w), distance, length);
-  if (option.kind == MatchKind::kLiteralMode) {
+  return {option.price, option.kind, option.symbol};
+}
+
+void PutQuotedMatch(TokenWriter& w, uint32_t distance, uint32_t length, const LengthQuote& quote) {
+  if (quote.kind == MatchKind::kLiteralMode) {
     PutLiteralModeMatch(w, distance, length);
     return;
   }
   if (w.state.LiteralMode != 0) PutLiteralModeEnd(w);
-  switch (option.kind) {
+  switch (quote.kind) {
     case MatchKind::kRepeat:
       PutRepeat(w);
       break;
     case MatchKind::kRecent:
-      PutRecent(w, option.symbol, distance, length);
+      PutRecent(w, quote.symbol, distance, length);
       break;
     case MatchKind::kShort:
-      PutShort(w, option.symbol, distance);
+      PutShort(w, quote.symbol, distance);
       break;
     case MatchKind::kLong:
-      PutLong(w, option.symbol, distance);
+      PutLong(w, quote.symbol, distance);
       break;
     case MatchKind::kFar:
       PutFar(w, distance, length);
@@ -535,7 +615,7 @@ void QuoteMatchLengths(const TokenWriter& w, const RecentState& r, uint32_t dist
   const DistanceQuote q = QuoteDistance(w, r, distance);
   for (uint32_t i = 0; i < count; ++i) {
     const MatchOption option = OptionFor(q, lengths[i]);
-    out[i] = {option.price, option.kind};
+    out[i] = {option.price, option.kind, option.symbol};
   }
 }
 

@@ -25,7 +25,6 @@ inline constexpr uint32_t kPriceScale = 16;  // prices are in 1/16 bits
 inline constexpr uint32_t kFlagBitsPerByte = 8;
 // Longest match any single token can send (a long match at a distance of 256 or less).
 inline constexpr uint32_t kLongestToken = 266;
-inline constexpr uint32_t kWindowReach = 65535;  // the greatest distance a token can name
 
 // Where each value stands in one ranking table: the inverse of its value-at-place view.
 struct PlaceIndex {
@@ -113,9 +112,17 @@ RecentState RecentOf(const TokenWriter& w);
 enum class MatchKind : uint8_t { kNone, kRepeat, kRecent, kShort, kLong, kFar, kLiteralMode };
 
 struct LengthQuote {
-  uint32_t price;  // kNoPrice when no token can send it
-  MatchKind kind;  // the cheapest token
+  uint32_t price = kNoPrice;          // kNoPrice when no token can send it
+  MatchKind kind = MatchKind::kNone;  // the cheapest token
+  uint32_t symbol = 0;                // recent: short symbol 10-13; short: 0-8; long: length symbol
 };
+
+// The cheapest single token for a match of length at distance in the current state.
+LengthQuote QuoteMatch(const TokenWriter& w, uint32_t distance, uint32_t length);
+
+// Sends a match as QuoteMatch quoted it, with nothing sent since: PutMatch without pricing it
+// again. REQUIRES: quote.price < kNoPrice.
+void PutQuotedMatch(TokenWriter& w, uint32_t distance, uint32_t length, const LengthQuote& quote);
 
 // Prices a match at distance for each of count lengths, with the recent state r in place of the
 // writer's own (the rest of the writer's state as it is): the cheapest single token for each.

@@ -60,10 +60,10 @@ constexpr char kManifest[] =
 
 // The package's SHA-256 as qpack made it when it built the whole image in memory and then
 // scrambled it: any change here makes packages that differ from the ones authors have. (Last
-// changed when the group headers took their group check and the empty files of a solid group
-// moved behind its stream, where other readers need them.)
+// changed when the encoder's match finder came to chain positions by their first 4 bytes, which
+// packs the files to other, smaller bytes.)
 constexpr char kPackageSha256[] =
-    "a97dbd1f16772ff1bca7fa8bfb71cbf34603f2756e4359d585d9fa0acfd77500";
+    "ffa43a88cd3908477cad13806e6a793fa91937ad8944adb1531affb34445fdee";
 
 class PackageStream : public ::testing::Test {
  protected:
