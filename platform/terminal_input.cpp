@@ -1,6 +1,8 @@
 #include "platform/terminal_input.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cwchar>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,9 +45,21 @@ void ReadUnits(const TerminalSession& session) {
   std::vector<TerminalInput> units;
   std::deque<std::string> names;  // stable storage for the key names the units point at
   g_read_cut_short = true;
+  // Under a locale of one byte per character (LANG=C), wget_wch drops the key typed behind a
+  // byte the locale cannot decode (a UTF-8 letter typed anyway): such a terminal is read byte
+  // by byte, and a byte the locale has no character for is passed over alone.
+  const bool byte_locale = MB_CUR_MAX == 1;
   for (int i = 0; i < kMaxUnitsPerRead; ++i) {
     wint_t value = 0;
-    const int kind = wget_wch(session.input, &value);
+    int kind;
+    if (byte_locale) {
+      const int got = wgetch(session.input);
+      kind = got == ERR ? ERR : got >= KEY_MIN ? KEY_CODE_YES : OK;
+      value = kind == OK ? btowc(got) : static_cast<wint_t>(got);
+      if (kind == OK && value == WEOF) continue;
+    } else {
+      kind = wget_wch(session.input, &value);
+    }
     if (kind == ERR) {
       g_read_cut_short = false;
       break;

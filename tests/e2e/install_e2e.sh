@@ -8,7 +8,9 @@
 #    code 0 and nothing written;
 # 3. a package whose inner archive has one bit flipped ends with the UnpErr box;
 # 4. a plain file where a group directory belongs ends with the CrErr box;
-# 5. started from a Cyrillic and CJK folder deeper than 255 bytes, it reaches the licence.
+# 5. started from a Cyrillic and CJK folder deeper than 255 bytes, it reaches the licence;
+# 6. under LANG=C, a UTF-8 letter typed with Enter right behind it: the letter is passed over and
+#    the Enter ends the edit, so that F10 installs.
 # Usage: install_e2e.sh BIN_DIR
 set -euo pipefail
 
@@ -27,7 +29,7 @@ keys() { tmux -L "$socket" send-keys -t e2e "$@"; sleep 0.15; }
 
 # One case: a directory holding qinstall with its demo package; the shell shows a line, then
 # waits for a go file before it starts qinstall, so the pane is captured as it was before.
-run_case() {  # run_case NAME [PACKAGE] [DIRECTORY]
+run_case() {  # run_case NAME [PACKAGE] [DIRECTORY] [LOCALE]
   local dir=${3:-$scratch/$1}
   mkdir -p "$dir"
   cp "$bin_dir/qinstall" "$bin_dir/qinstall.HLP" "$dir/"
@@ -35,7 +37,8 @@ run_case() {  # run_case NAME [PACKAGE] [DIRECTORY]
   # Quoted as the pane's bash reads them, so that any folder name is one word.
   tmux -L "$socket" send-keys -t e2e "clear; cd $(printf %q "$dir"); " \
     "printf 'before the start: %s\\n' $(printf %q "$1"); " \
-    "while [ ! -e go ]; do sleep 0.05; done; rm go; ./qinstall; echo \"EXIT=\$?\"" Enter
+    "while [ ! -e go ]; do sleep 0.05; done; rm go; LC_ALL=${4:-C.UTF-8} ./qinstall; " \
+    "echo \"EXIT=\$?\"" Enter
   wait_for "before the start: $1" || fail "$1: the shell did not get ready"
   before=$(pane)
   touch "$dir/go"
@@ -185,6 +188,23 @@ if wait_for "Licence agreement" 5; then
   check_restored deep
 else
   fail "deep: no licence (the companion files were not found)"
+fi
+
+# 6. The letter and the Enter reach the terminal in one write.
+run_case c_locale "" "" C
+if accept_licence c_locale; then
+  keys End
+  keys Enter
+  keys -l target
+  keys ü Enter
+  keys F10
+  if wait_for "Quorvane has been installed." 20; then
+    [ -f "$scratch/c_locale/TARGET/QUORVANE.CMD" ] || fail "c_locale: not installed into TARGET"
+    keys Enter
+    check_restored c_locale
+  else
+    fail "c_locale: the Enter behind the letter was lost: no Done box"
+  fi
 fi
 
 if [ $failures -ne 0 ]; then
