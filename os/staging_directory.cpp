@@ -179,7 +179,7 @@ std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_comp
   const auto it = staging.by_folded.find(Folded(platform::HostComponent(dos_component)));
   if (it != staging.by_folded.end()) return staging.entries[it->second].final_name;
   staging.probed_name =
-      platform::HostNameAt(staging.parent_fd, dos_component, staging.probed_directory);
+      platform::ListedHostNameAt(staging.parent_fd, dos_component, staging.probed_directory);
   return staging.probed_name;
 }
 

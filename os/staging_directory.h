@@ -91,7 +91,7 @@ bool OpenStaging(int parent_fd, std::string_view lead, StagingDirectory& staging
 
 // The name, as the system takes it, that a file for dos_component gets in the parent: the final
 // name of a file staged already whose name matches it without regard to case, else the name
-// that platform::HostNameAt finds.
+// that platform::ListedHostNameAt finds (the name platform::HostNameAt would find).
 std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_component);
 
 // Creates the temporary file for a file that goes to final_name (from StagedFinalName). Returns
