@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <unordered_map>
 
 #include "os/staging_directory.h"
 
@@ -162,6 +163,23 @@ void RecordFile(InstallRecord& record, RecordedFile file) {
   record.files.push_back(std::move(file));
 }
 
+void RecordFiles(InstallRecord& record, std::vector<RecordedFile> files) {
+  if (files.size() == 1) return RecordFile(record, std::move(files.front()));
+  // Where each recorded path stands; of paths recorded twice, the first, as RecordFile finds.
+  std::unordered_map<std::string, std::size_t> places;
+  places.reserve(record.files.size() + files.size());
+  for (std::size_t i = 0; i < record.files.size(); ++i)
+    places.emplace(record.files[i].path, i);
+  for (RecordedFile& file : files) {
+    const auto [place, added] = places.try_emplace(file.path, record.files.size());
+    if (added) {
+      record.files.push_back(std::move(file));
+    } else {
+      record.files[place->second] = std::move(file);
+    }
+  }
+}
+
 void RecordFolder(InstallRecord& record, std::string_view path) {
   for (const std::string& earlier : record.folders)
     if (earlier == path) return;
@@ -188,6 +206,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
   read.state = RecordReadState::kDamaged;
   int number = 0;
   bool header = false;
+  std::vector<RecordedFile> files;  // recorded at the end, in one pass
   while (!text.empty()) {
     ++number;
     read.line = number;
@@ -208,7 +227,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
     } else if (kind == "file") {
       RecordedFile file;
       if (!ParseFileLine(line, file)) return read;
-      RecordFile(read.record, std::move(file));
+      files.push_back(std::move(file));
     } else {
       return read;
     }
@@ -217,6 +236,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
     read.line = 1;
     return read;
   }
+  RecordFiles(read.record, std::move(files));
   read.line = 0;
   read.state = RecordReadState::kRead;
   return read;
