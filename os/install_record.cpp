@@ -166,17 +166,25 @@ void RecordFile(InstallRecord& record, RecordedFile file) {
 void RecordFiles(InstallRecord& record, std::vector<RecordedFile> files) {
   if (files.size() == 1) return RecordFile(record, std::move(files.front()));
   // Where each recorded path stands; of paths recorded twice, the first, as RecordFile finds.
-  std::unordered_map<std::string, std::size_t> places;
+  // The keys are the record's own paths: the record grows no further than reserved here, and a
+  // replaced file keeps its path (the same one), so none of them moves.
+  record.files.reserve(record.files.size() + files.size());
+  std::unordered_map<std::string_view, std::size_t> places;
   places.reserve(record.files.size() + files.size());
   for (std::size_t i = 0; i < record.files.size(); ++i)
     places.emplace(record.files[i].path, i);
   for (RecordedFile& file : files) {
-    const auto [place, added] = places.try_emplace(file.path, record.files.size());
-    if (added) {
-      record.files.push_back(std::move(file));
-    } else {
-      record.files[place->second] = std::move(file);
+    const auto found = places.find(file.path);
+    if (found != places.end()) {
+      // Every field but the path, which is the same.
+      RecordedFile& earlier = record.files[found->second];
+      earlier.size = file.size;
+      earlier.mode = file.mode;
+      earlier.digest = file.digest;
+      continue;
     }
+    record.files.push_back(std::move(file));
+    places.emplace(record.files.back().path, record.files.size() - 1);
   }
 }
 
