@@ -410,7 +410,7 @@ int32_t WriteUnpacked(void* context, const uint8_t* buffer, int32_t count) {
   if (run.settings->poll != nullptr) run.settings->poll();
   if (count <= 0) return count < 0 ? -1 : 0;
   if (!run.write_off) {
-    int32_t n = os::FileWrite(run.staging->open_fd, buffer, count);
+    int32_t n = os::WriteStagedFile(*run.staging, buffer, count);
     if (n < 0) QV_RUN_ERROR(platform::kErrorFileWrite);
     if (n < count) {
       run.write_failed = true;

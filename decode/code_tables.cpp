@@ -295,6 +295,8 @@ void BuildDecodeTables(DecoderWork& work) {
   // Packed bytes that were never delivered can still be peeked at by damaged data; a cleared
   // buffer makes such input decode the same way on every run.
   std::memset(work.InputBuffer, 0, sizeof work.InputBuffer);
+  // Whatever the block held before: the first fresh stream clears the whole ring.
+  work.RingDirty = kHistoryRingSize;
 }
 
 }  // namespace decode

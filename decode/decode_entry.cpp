@@ -1,5 +1,7 @@
 // DecodeEntry: the main loop that turns the packed data of one entry into its bytes.
 
+#include <algorithm>
+
 #include "decode/bit_input.h"
 #include "decode/decoder.h"
 #include "decode/decoder_context.h"
@@ -126,6 +128,7 @@ int32_t DecodeEntry(DecoderWork& work, ReadPackedFn read, WriteOutputFn write, v
   ResetDecoderState(work, solid);
   work.BytesRemaining = CountOff(work.BytesRemaining, 1);
   if (work.BytesRemaining < 0) return 0;  // an empty entry: neither function is called
+  const int32_t remaining_at_start = work.BytesRemaining;
 
   // The state is decoded in a local copy: stores into the ring could otherwise alias every
   // field of it, and the running averages, weights and modes would go back to memory after
@@ -136,6 +139,14 @@ int32_t DecodeEntry(DecoderWork& work, ReadPackedFn read, WriteOutputFn write, v
   const int32_t result = DecodeSteps(d);
   StoreDecoder(d, work);
   work.State = state;
+  // A fresh stream appends to the ring from its start, each step as many bytes as it counts off
+  // BytesRemaining (a match copies in pieces, but the bytes past its end are put back as they
+  // were); a continued one may have written anywhere.
+  const uint32_t appended =
+      static_cast<uint32_t>(remaining_at_start) - static_cast<uint32_t>(work.BytesRemaining);
+  work.RingDirty = (solid != 0 || appended >= kHistoryRingSize)
+                       ? kHistoryRingSize
+                       : std::max(work.RingDirty, appended);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "decode/decoder_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "decode/rank_tables.h"
@@ -28,7 +29,9 @@ void ResetDecoderState(DecoderWork& work, uint8_t solid) {
   work.PackedDelivered = 0;
   work.PackedConsumed = 0;
   if (solid == 0) {
-    std::memset(work.HistoryRing, 0, sizeof work.HistoryRing);
+    // Every byte past RingDirty is 0 already.
+    std::memset(work.HistoryRing, 0, std::min(work.RingDirty, kHistoryRingSize));
+    work.RingDirty = 0;
     work.OutPos = 0;
   } else {
     work.OutPos = work.State.FlushPos & kHistoryRingMask;

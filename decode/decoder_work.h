@@ -161,6 +161,11 @@ struct DecoderWork {
   // current entry, and packed bytes the decoder has moved past.
   uint64_t PackedDelivered;
   uint64_t PackedConsumed;
+  // HistoryRing bytes from its start that may hold anything but 0 (those past them are 0): a
+  // fresh stream clears only these, so that an entry of a few hundred bytes does not cost a
+  // clear of the whole ring. BuildDecodeTables counts the whole ring; DecodeEntry counts what
+  // an entry wrote.
+  uint32_t RingDirty;
 };
 
 static_assert(std::is_trivial_v<DecoderWork> && std::is_standard_layout_v<DecoderWork>,

@@ -68,7 +68,9 @@ void Write(Recording& recording) {
   }
 }
 
-void Note(Recording& recording, os::RecordedFile file) {
+// Logs a file put in place.
+void LogFile(const os::RecordedFile& file) {
+  if (!RunLogOpen()) return;
   LogLine("file " + ShownPath(file.path) + ": put in place, " + std::to_string(file.size) +
           " bytes, mode " +
           [&] {
@@ -77,6 +79,10 @@ void Note(Recording& recording, os::RecordedFile file) {
             return std::string(mode);
           }() +
           ", sha256 " + os::Sha256Text(file.digest));
+}
+
+void Note(Recording& recording, os::RecordedFile file) {
+  LogFile(file);
   os::RecordFile(recording.record, std::move(file));
 }
 
@@ -85,14 +91,18 @@ void Note(Recording& recording, os::RecordedFile file) {
 void RecordFilesCommitted(void* /*context*/, int target_fd, std::string_view folder,
                           const std::vector<os::CommittedFile>& files) {
   Recording& recording = Started(target_fd);
+  std::vector<os::RecordedFile> recorded;
+  recorded.reserve(files.size());
   for (const os::CommittedFile& committed : files) {
     os::RecordedFile file;
     file.path = std::string(folder) + committed.name;
     file.size = committed.size;
     file.mode = committed.mode;
     file.digest = committed.digest;
-    Note(recording, std::move(file));
+    LogFile(file);
+    recorded.push_back(std::move(file));
   }
+  os::RecordFiles(recording.record, std::move(recorded));
   Write(recording);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <unordered_map>
 
 #include "os/staging_directory.h"
 
@@ -162,6 +163,31 @@ void RecordFile(InstallRecord& record, RecordedFile file) {
   record.files.push_back(std::move(file));
 }
 
+void RecordFiles(InstallRecord& record, std::vector<RecordedFile> files) {
+  if (files.size() == 1) return RecordFile(record, std::move(files.front()));
+  // Where each recorded path stands; of paths recorded twice, the first, as RecordFile finds.
+  // The keys are the record's own paths: the record grows no further than reserved here, and a
+  // replaced file keeps its path (the same one), so none of them moves.
+  record.files.reserve(record.files.size() + files.size());
+  std::unordered_map<std::string_view, std::size_t> places;
+  places.reserve(record.files.size() + files.size());
+  for (std::size_t i = 0; i < record.files.size(); ++i)
+    places.emplace(record.files[i].path, i);
+  for (RecordedFile& file : files) {
+    const auto found = places.find(file.path);
+    if (found != places.end()) {
+      // Every field but the path, which is the same.
+      RecordedFile& earlier = record.files[found->second];
+      earlier.size = file.size;
+      earlier.mode = file.mode;
+      earlier.digest = file.digest;
+      continue;
+    }
+    record.files.push_back(std::move(file));
+    places.emplace(record.files.back().path, record.files.size() - 1);
+  }
+}
+
 void RecordFolder(InstallRecord& record, std::string_view path) {
   for (const std::string& earlier : record.folders)
     if (earlier == path) return;
@@ -188,6 +214,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
   read.state = RecordReadState::kDamaged;
   int number = 0;
   bool header = false;
+  std::vector<RecordedFile> files;  // recorded at the end, in one pass
   while (!text.empty()) {
     ++number;
     read.line = number;
@@ -208,7 +235,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
     } else if (kind == "file") {
       RecordedFile file;
       if (!ParseFileLine(line, file)) return read;
-      RecordFile(read.record, std::move(file));
+      files.push_back(std::move(file));
     } else {
       return read;
     }
@@ -217,6 +244,7 @@ RecordRead ParseInstallRecord(std::string_view text) {
     read.line = 1;
     return read;
   }
+  RecordFiles(read.record, std::move(files));
   read.line = 0;
   read.state = RecordReadState::kRead;
   return read;

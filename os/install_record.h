@@ -46,6 +46,10 @@ struct InstallRecord {
 
 // Notes a file put in place: a recorded file of the same path is replaced.
 void RecordFile(InstallRecord& record, RecordedFile file);
+// Notes the files put in place, in their order, as RecordFile one after another would, but in
+// one pass over the record: a group of 50,000 files is not compared with every file recorded
+// before it.
+void RecordFiles(InstallRecord& record, std::vector<RecordedFile> files);
 // Notes a folder made; nothing when it is recorded already.
 void RecordFolder(InstallRecord& record, std::string_view path);
 

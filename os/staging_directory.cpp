@@ -8,6 +8,7 @@
 
 #include "os/directory_walk.h"
 #include "os/file_digest.h"
+#include "os/file_services.h"
 #include "os/temporary_name.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_listing.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr mode_t kStagingMode = 0700;  // nobody else may place anything in it
 constexpr mode_t kNewFileMode = 0666;  // the umask takes off what the user withholds
 constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kRecordedModeBits = 07777;  // what the install record keeps of a file's mode
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
@@ -28,18 +30,38 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-// The size, mode and digest of the staged file entry; false when it cannot be read.
+// The size, mode and digest of the staged file entry: as written, or read from the file when
+// something wrote it past WriteStagedFile; false when it cannot be read.
 bool DescribeStagedFile(const StagingDirectory& staging, const StagedEntry& entry,
                         CommittedFile& file) {
-  FileDigest read;
-  if (DigestFileAt(staging.fd, entry.temporary, read) != DigestState::kRead) return false;
+  if (entry.described) {
+    file.size = entry.size;
+    file.mode = entry.mode;
+    file.digest = entry.digest;
+  } else {
+    FileDigest read;
+    if (DigestFileAt(staging.fd, entry.temporary, read) != DigestState::kRead) return false;
+    file.size = read.size;
+    file.mode = read.mode;
+    file.digest = read.digest;
+  }
   file.name = entry.folder < 0 ? entry.final_name
                                : staging.folders[static_cast<std::size_t>(entry.folder)].path +
                                      "/" + entry.final_name;
-  file.size = read.size;
-  file.mode = read.mode;
-  file.digest = read.digest;
   return true;
+}
+
+// Describes the complete file open as fd from the bytes written through WriteStagedFile, when
+// the file holds exactly those: a regular file whose size is their count.
+void DescribeFromWrites(StagingDirectory& staging, int fd) {
+  StagedEntry& entry = staging.open_entry;
+  struct stat info;
+  entry.described = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    static_cast<uint64_t>(info.st_size) == staging.open_digest.total;
+  if (!entry.described) return;
+  entry.size = staging.open_digest.total;
+  entry.mode = static_cast<uint32_t>(info.st_mode & kRecordedModeBits);
+  entry.digest = Sha256Finish(staging.open_digest);
 }
 
 void CloseIfOpen(int& fd) {
@@ -110,6 +132,7 @@ int CreateStagedFile(StagingDirectory& staging, const StagePlace& place,
       staging.open_fd = fd;
       staging.open_entry = {std::move(temporary), final_name, place.folder, place.own_mode};
       staging.open_is_lead = place.is_lead;
+      staging.open_digest = Sha256Start();
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -156,7 +179,7 @@ std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_comp
   const auto it = staging.by_folded.find(Folded(platform::HostComponent(dos_component)));
   if (it != staging.by_folded.end()) return staging.entries[it->second].final_name;
   staging.probed_name =
-      platform::HostNameAt(staging.parent_fd, dos_component, staging.probed_directory);
+      platform::ListedHostNameAt(staging.parent_fd, dos_component, staging.probed_directory);
   return staging.probed_name;
 }
 
@@ -208,8 +231,16 @@ int StageUnixFile(StagingDirectory& staging, const std::vector<std::string>& par
   return fd;
 }
 
+int32_t WriteStagedFile(StagingDirectory& staging, const uint8_t* bytes, int32_t count) {
+  const int32_t n = FileWrite(staging.open_fd, bytes, count);
+  if (n > 0)
+    Sha256Add(staging.open_digest, std::span<const uint8_t>(bytes, static_cast<std::size_t>(n)));
+  return n;
+}
+
 bool FinishStagedFile(StagingDirectory& staging) {
   if (staging.open_fd < 0) return false;
+  DescribeFromWrites(staging, staging.open_fd);
   if (staging.open_is_lead) {
     CloseIfOpen(staging.lead_fd);
     staging.lead_fd = staging.open_fd;  // kept open: the lead is read again after the commit
@@ -241,6 +272,10 @@ bool FinishStagedFile(StagingDirectory& staging) {
     StagedEntry& earlier = staging.entries[it->second];
     ::unlinkat(staging.fd, earlier.temporary.c_str(), 0);
     earlier.temporary = std::move(staging.open_entry.temporary);
+    earlier.described = staging.open_entry.described;
+    earlier.size = staging.open_entry.size;
+    earlier.mode = staging.open_entry.mode;
+    earlier.digest = staging.open_entry.digest;
   }
   staging.open_entry = {};
   return true;
@@ -261,7 +296,7 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
   const int parent = staging.parent_fd;
   // First what stands at every final name: a directory there stops the group before anything
   // has moved; a regular file hands its permission bits on.
-  for (const StagedEntry& entry : staging.entries) {
+  for (StagedEntry& entry : staging.entries) {
     struct stat info;
     const int folder = FolderFd(staging, entry.folder);
     if (::fstatat(folder, entry.final_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -272,8 +307,9 @@ StagingCommit CommitStaging(StagingDirectory& staging) {
     // Only a file of the installing user's own hands its bits on: whoever else may write the
     // directory could otherwise have a file of theirs make the installed one writable by all.
     // A file of a Unix entry says its mode itself.
-    if (!entry.own_mode && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-      (void)::fchmodat(staging.fd, entry.temporary.c_str(), info.st_mode & kPermissionBits, 0);
+    if (!entry.own_mode && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::fchmodat(staging.fd, entry.temporary.c_str(), info.st_mode & kPermissionBits, 0) == 0) {
+      entry.mode = static_cast<uint32_t>(info.st_mode & kPermissionBits);
     }
   }
   for (const StagedEntry& entry : staging.entries) {

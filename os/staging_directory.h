@@ -40,6 +40,12 @@ struct StagedEntry {
   std::string final_name;  // its name in the parent directory, as the system takes it
   int folder = -1;         // the folder (StagingDirectory::folders) it goes to; -1: the parent
   bool own_mode = false;   // it carries its own mode, which stays when it replaces a file
+  // What the install record keeps of it, when every byte of it went through WriteStagedFile:
+  // then the commit need not read it back. Otherwise the commit reads it.
+  bool described = false;
+  uint64_t size = 0;
+  uint32_t mode = 0;  // permission bits
+  Sha256Digest digest{};
 };
 
 // A folder below the parent that files of Unix entries go to, opened (or made) without
@@ -66,6 +72,7 @@ struct StagingDirectory {
   int open_fd = -1;
   StagedEntry open_entry;
   bool open_is_lead = false;
+  Sha256 open_digest;  // of the bytes written through WriteStagedFile
   // What StagedFinalName last found on disk: a file staged next under that name need not look
   // again whether a directory stands there (the commit looks once more before anything moves).
   std::string probed_name;
@@ -84,7 +91,7 @@ bool OpenStaging(int parent_fd, std::string_view lead, StagingDirectory& staging
 
 // The name, as the system takes it, that a file for dos_component gets in the parent: the final
 // name of a file staged already whose name matches it without regard to case, else the name
-// that platform::HostNameAt finds.
+// that platform::ListedHostNameAt finds (the name platform::HostNameAt would find).
 std::string StagedFinalName(StagingDirectory& staging, std::string_view dos_component);
 
 // Creates the temporary file for a file that goes to final_name (from StagedFinalName). Returns
@@ -101,6 +108,11 @@ int StageFileAt(StagingDirectory& staging, std::string_view dos_component,
 // link or anything but a directory stands at a folder's name on the way (refused_name is then
 // the path up to it, when it is the first refusal).
 int StageUnixFile(StagingDirectory& staging, const std::vector<std::string>& parts, uint32_t mode);
+// Writes count bytes to the file being written and adds them to its digest. Returns what
+// os::FileWrite returns: count, fewer when the system took fewer (a full disk), -1 on an error.
+// A file written only this way is described to the install record from the bytes written; one
+// written otherwise too (through its handle) is read back at the commit.
+int32_t WriteStagedFile(StagingDirectory& staging, const uint8_t* bytes, int32_t count);
 // The file being written is complete: its handle is closed (a lead file's is kept open as the
 // staging's lead_fd). Returns false when the close failed; the file is dropped then.
 bool FinishStagedFile(StagingDirectory& staging);
@@ -130,9 +142,12 @@ struct StagingCommit {
 
 // Puts every complete file in place, in the order written; then deletes the old lead file when
 // the group did not replace it itself (the lead named at OpenStaging); then removes the staging
-// directory. lead_fd stays open for the caller (who closes it). Each file's size, mode and
-// SHA-256 are read from the staged file itself, through the private staging directory, just
-// before it is renamed.
+// directory. lead_fd stays open for the caller (who closes it). Each file's size and SHA-256
+// are those of the bytes written through WriteStagedFile when the file, looked at through its
+// own handle before it was closed, holds that many bytes and nothing else wrote it; else they are
+// read from the staged file itself, through the private staging directory (mode 0700: only the
+// installing user could have changed it meanwhile), just before it is renamed. Its mode is the
+// one it has then.
 StagingCommit CommitStaging(StagingDirectory& staging);
 // Removes the staging directory with everything in it, and closes lead_fd. Nothing when none is
 // open.

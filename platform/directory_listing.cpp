@@ -110,6 +110,17 @@ bool FindIn(const std::string& component, std::string& found) {
   return true;
 }
 
+// Makes the kept listing that of the directory open as dir_fd as it is now; false when it cannot
+// be read.
+bool CurrentListingAt(int dir_fd) {
+  struct stat info;
+  DirectoryIdentity now;
+  if (::fstat(dir_fd, &info) != 0 || !IdentityFrom(info, now)) return false;
+  const bool current =
+      g_listing.kept && g_listing.by_handle && SameIdentity(now, g_listing.identity);
+  return current || ReadListingAt(dir_fd, now);
+}
+
 // The directory of a host path and the entry's name in it.
 void SplitEntryPath(const std::string& path, std::string& directory, std::string& name) {
   const std::size_t slash = path.rfind('/');
@@ -129,13 +140,15 @@ bool FindEntryNoCase(const std::string& directory, const std::string& component,
 }
 
 bool FindEntryNoCaseAt(int dir_fd, const std::string& component, std::string& found) {
-  struct stat info;
-  DirectoryIdentity now;
-  if (::fstat(dir_fd, &info) != 0 || !IdentityFrom(info, now)) return false;
-  const bool current =
-      g_listing.kept && g_listing.by_handle && SameIdentity(now, g_listing.identity);
-  if (!current && !ReadListingAt(dir_fd, now)) return false;
-  return FindIn(component, found);
+  return CurrentListingAt(dir_fd) && FindIn(component, found);
+}
+
+ListedEntry ListedEntryAt(int dir_fd, const std::string& component, std::string& found) {
+  if (!CurrentListingAt(dir_fd)) return ListedEntry::kUnlisted;
+  const auto it = g_listing.names.find(Folded(component));
+  if (it == g_listing.names.end() || it->second.empty()) return ListedEntry::kAbsent;
+  found = it->second.count(component) != 0 ? component : *it->second.begin();
+  return ListedEntry::kFound;
 }
 
 DirectoryChange BeginDirectoryChange(const std::string& entry_path) {

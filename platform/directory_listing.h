@@ -14,6 +14,7 @@
 // system's clock as the identity taken; such a change, in the middle of a run, was never safe
 // from the run either (it may as well come between a lookup and the creation that follows).
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -27,6 +28,16 @@ bool FindEntryNoCase(const std::string& directory, const std::string& component,
 // with the directory's identity as for a path; a change this process makes below the handle
 // (os/staging_directory.h) shows as a differing identity, so the next lookup reads it again.
 bool FindEntryNoCaseAt(int dir_fd, const std::string& component, std::string& found);
+
+// What the kept listing of the directory open as dir_fd (read again when its identity differs)
+// says of the name component.
+enum class ListedEntry : uint8_t {
+  kFound,     // found: component itself when an entry has exactly that name, else the first
+              // entry in byte order whose name equals it without regard to ASCII case
+  kAbsent,    // no entry has that name in any case
+  kUnlisted,  // the directory cannot be read
+};
+ListedEntry ListedEntryAt(int dir_fd, const std::string& component, std::string& found);
 
 // A change this process is about to make to the directory of a host path.
 struct DirectoryChange {

@@ -91,6 +91,26 @@ std::string HostNameAt(int dir_fd, std::string_view dos_component, bool& directo
   return found;
 }
 
+std::string ListedHostNameAt(int dir_fd, std::string_view dos_component, bool& directory) {
+  directory = false;
+  std::string name = HostComponent(dos_component);
+  if (name.empty()) return name;
+  std::string found;
+  switch (ListedEntryAt(dir_fd, name, found)) {
+    case ListedEntry::kAbsent:
+      return name;
+    case ListedEntry::kFound: {
+      struct stat info;
+      directory = ::fstatat(dir_fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(info.st_mode);
+      return found;
+    }
+    case ListedEntry::kUnlisted:
+      break;
+  }
+  return HostNameAt(dir_fd, dos_component, directory);
+}
+
 std::string HostPath(std::string_view name) {
   if (name.empty()) return {};
   std::string path;

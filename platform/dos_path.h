@@ -38,6 +38,13 @@ std::string MatchLastComponentNoCase(std::string_view host_path);
 std::string HostNameAt(int dir_fd, std::string_view dos_component);
 // The same, and whether a directory (not a link to one) stood at that name when it was looked up.
 std::string HostNameAt(int dir_fd, std::string_view dos_component, bool& directory);
+// HostNameAt for many names in one directory that this process does not change meanwhile (the
+// files of a group, staged elsewhere): the names are looked up in the kept listing of the
+// directory (platform/directory_listing.h), which costs one look at the directory's identity
+// while it is current, where HostNameAt looks at the exact name first and so spends a second
+// system call on every name that is not there. Only a name that is found is looked at itself.
+// A directory that cannot be listed is left to HostNameAt.
+std::string ListedHostNameAt(int dir_fd, std::string_view dos_component, bool& directory);
 
 // True when the two names are equal, ASCII letters compared without regard to case.
 bool SameNameNoCase(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -109,6 +110,37 @@ TEST(DecodeEntry, SolidContinuationKeepsRingAndPosition) {
   DecodeHarness fresh;
   fresh.Decode(a.entries[1].packed, a.entries[1].unpacked_size, 0);
   EXPECT_NE(Crc32(fresh.output), a.entries[1].file_crc);
+}
+
+// A non-solid entry starts on a ring of zeros whatever the work block decoded before (damaged
+// data that copies from before its start finds zeros, never an earlier entry's bytes), also
+// when the ring is cleared only as far as earlier entries wrote it.
+TEST(DecodeEntry, AFreshEntryStartsOnARingOfZeros) {
+  const FixtureEntry small = Entry("compressed.rar", 0);
+  const FixtureEntry text = Entry("readme_154_normal.rar", 0);
+  std::mt19937 random(2024);
+  std::vector<uint8_t> damaged(3000);
+  for (auto& b : damaged)
+    b = static_cast<uint8_t>(random());
+  struct Before {
+    const char* what;
+    std::vector<uint8_t> packed;
+    uint32_t size;
+  };
+  const Before befores[] = {{"a text entry", text.packed, text.unpacked_size},
+                            {"damaged data run long", damaged, 0x7FFFFFFF},
+                            {"the small entry itself", small.packed, small.unpacked_size}};
+  for (const Before& before : befores) {
+    DecodeHarness h;
+    h.Decode(before.packed, before.size);
+    h.output.clear();
+    ASSERT_EQ(h.Decode(small.packed, small.unpacked_size), 0) << before.what;
+    const uint8_t* ring = h.work->HistoryRing;
+    EXPECT_EQ(std::vector<uint8_t>(ring, ring + small.unpacked_size), h.output) << before.what;
+    EXPECT_EQ(std::count(ring + small.unpacked_size, ring + decode::kHistoryRingSize, 0),
+              decode::kHistoryRingSize - small.unpacked_size)
+        << before.what;
+  }
 }
 
 // Damaged sizes and data must end: a valid stream told to produce 2^31 - 1 bytes runs past its

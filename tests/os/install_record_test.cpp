@@ -86,6 +86,13 @@ TEST(InstallRecordTest, TheFormIsAsDocumentedAndALaterEntryReplacesTheEarlier) {
           os::Sha256Text(FileOf("", "new!", 0).digest) +
           " 0700 bin/run\n"
           "file 0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 0644 README\n");
+  // A group's files noted at once: the same as one after another, in the order put.
+  os::InstallRecord batch;
+  os::RecordFolder(batch, "bin");
+  os::RecordFile(batch, FileOf("bin/run", "old", 0755));
+  os::RecordFiles(batch, {FileOf("README", "", 0644), FileOf("bin/run", "new?", 0700),
+                          FileOf("bin/run", "new!", 0700)});
+  EXPECT_EQ(os::InstallRecordText(batch), os::InstallRecordText(record));
 }
 
 TEST(InstallRecordTest, ADamagedRecordIsRefusedWithItsLine) {
